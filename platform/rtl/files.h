@@ -1,0 +1,166 @@
+// Files as the system uses them: CR LF text, 16-bit words, 4096-byte records.
+// Every failed operation throws InOutError carrying the file name and the system's error text.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vd::rtl {
+
+class InOutError : public std::runtime_error {
+public:
+    InOutError(std::string fileName, int errnoCode, std::string operation = {});
+    const std::string& FileName() const { return file_; }  // host path, UTF-8 as the host gives it
+    int Code() const { return code_; }
+    const std::string& Operation() const { return op_; }
+    std::string SystemText() const;  // strerror-like text of Code()
+
+private:
+    std::string file_;
+    int code_;
+    std::string op_;
+};
+
+// ---- CR LF text files -------------------------------------------------------------------
+// Lines end in CR LF on writing; on reading LF, CR LF or a final unterminated line are all
+// taken. Bytes are kept as they are (cp1251).
+class TextReader {
+public:
+    explicit TextReader(const std::filesystem::path& p);  // throws InOutError when missing
+    ~TextReader();
+    TextReader(const TextReader&) = delete;
+    TextReader& operator=(const TextReader&) = delete;
+
+    bool Eof();
+    // Next line without its ending; past the end returns "" (and Eof() is true).
+    std::string ReadLine();
+    // Next line cut to capacity, the rest of the line skipped.
+    std::string ReadLine(std::size_t capacity);
+    // Next line read as a number (ValInt / ValReal of the whole line; 0 when not a number).
+    int64_t ReadInt();
+    double ReadReal();
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+    std::FILE* f_ = nullptr;
+};
+
+class TextWriter {
+public:
+    enum class Mode { Rewrite, Append };
+    explicit TextWriter(const std::filesystem::path& p, Mode m = Mode::Rewrite);
+    ~TextWriter();  // closes; errors on close in the destructor are swallowed, call Close()
+    TextWriter(const TextWriter&) = delete;
+    TextWriter& operator=(const TextWriter&) = delete;
+
+    void Write(std::string_view s);      // no line ending
+    void WriteLine(std::string_view s);  // s + CR LF
+    void Close();                        // flushes and closes, throws on failure
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+    std::FILE* f_ = nullptr;
+};
+
+// Whole-file helpers.
+std::vector<std::string> ReadLines(const std::filesystem::path& p);
+void WriteLines(const std::filesystem::path& p, const std::vector<std::string>& lines);
+std::string ReadAll(const std::filesystem::path& p);
+void WriteAll(const std::filesystem::path& p, std::string_view bytes);
+
+// ---- files of 16-bit little-endian words ------------------------------------------------
+class WordFile {
+public:
+    enum class Mode { Read, ReadWrite, Create };
+    WordFile(const std::filesystem::path& p, Mode m);
+    ~WordFile();
+    WordFile(const WordFile&) = delete;
+    WordFile& operator=(const WordFile&) = delete;
+
+    int64_t SizeWords();               // a trailing odd byte is not a word
+    void Seek(int64_t word);
+    int64_t Position() const { return pos_; }
+    int16_t Read();                    // throws InOutError at the end
+    void Read(int16_t* dst, std::size_t n);
+    void Write(int16_t w);
+    void Write(const int16_t* src, std::size_t n);
+    void Truncate();                   // cut the file at the current position
+    void Append(int16_t w);            // at the end, whatever the position
+    void Close();
+
+private:
+    std::filesystem::path path_;
+    std::FILE* f_ = nullptr;
+    int64_t pos_ = 0;
+};
+
+// Files of 4096-byte records (2048 words): the last record is read as far as it goes.
+class RecordFile {
+public:
+    static constexpr std::size_t RecordBytes = 4096;
+    explicit RecordFile(const std::filesystem::path& p);  // read only
+    ~RecordFile();
+    RecordFile(const RecordFile&) = delete;
+    RecordFile& operator=(const RecordFile&) = delete;
+    // Reads the next record into buf (4096 bytes); returns the bytes read, 0 at the end.
+    std::size_t ReadRecord(unsigned char* buf);
+
+private:
+    std::filesystem::path path_;
+    std::FILE* f_ = nullptr;
+};
+
+// ---- modification time and atomic replacement --------------------------------------------
+std::filesystem::file_time_type GetFileTime(const std::filesystem::path& p);
+void SetFileTime(const std::filesystem::path& p, std::filesystem::file_time_type t);
+// Keeps a file's modification time across a rewrite: taken at construction, set back by
+// Restore() (or the destructor when Restore was not called and the file exists).
+class KeepFileTime {
+public:
+    explicit KeepFileTime(const std::filesystem::path& p);
+    ~KeepFileTime();
+    void Restore();
+
+private:
+    std::filesystem::path path_;
+    std::filesystem::file_time_type t_;
+    bool done_ = false;
+};
+
+// Writes through a temporary file in the target's folder, flushes it, and renames it over
+// the target on Commit(); with keepBak the old file becomes name + ".bak" (".bak" replacing
+// the extension when replaceExtension). Without Commit the temporary file is removed.
+class AtomicFile {
+public:
+    explicit AtomicFile(const std::filesystem::path& target, bool keepBak = false,
+                        std::string_view tempName = {});
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+    const std::filesystem::path& TempPath() const { return temp_; }
+    void Commit();  // fsyncs the temporary file, renames it over the target
+
+private:
+    std::filesystem::path target_, temp_;
+    bool keepBak_;
+    bool done_ = false;
+};
+// Text shortcut: whole content replaced atomically.
+void ReplaceFileAtomically(const std::filesystem::path& target, std::string_view bytes,
+                           bool keepBak = false);
+
+// ---- file dates -------------------------------------------------------------------------
+std::string DateDDMMYYYY(std::filesystem::file_time_type t);  // "05.03.2003"
+std::string DateDDMMYYYY(std::time_t t);
+std::string ShortDate(std::filesystem::file_time_type t);     // system short date: "05.03.03"
+std::string ShortDate(std::time_t t);
+std::time_t ToTimeT(std::filesystem::file_time_type t);
+
+}  // namespace vd::rtl

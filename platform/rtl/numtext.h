@@ -1,0 +1,34 @@
+// Number text as the system writes and reads it.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vd::rtl {
+
+// Rounding to the nearest integer, ties to the even neighbour; Trunc rounds toward zero.
+int64_t Round(double x);
+int64_t Trunc(double x);
+
+// Integer right-aligned in w characters (the field grows when needed). Str(5, 3) == "  5".
+std::string Str(int64_t v, int w = 0);
+// Real in w:d notation: right-aligned, d decimals, the field grows. Str(3.14159, 8, 3) == "   3.142".
+std::string Str(double v, int w, int d);
+// Exponent form of width w (w >= 10): sign position (' ' or '-'), one digit, '.', w-9 digits,
+// 'E', exponent sign, four exponent digits. ExpStr(123456, 10) == " 1.2E+0005";
+// ExpStr(x, 23) is the 23-character form (14 digits after the point) of settings files.
+// A width below 10 still gives one digit after the point (field grows, as the original).
+std::string ExpStr(double v, int w = 23);
+// The w:d/E fields of the tables: w:d below 100000 (negative values always w:d),
+// otherwise the 10-character exponent form.
+std::string StrOrExp(double v, int w, int d);
+
+// Reading: any decimal or exponent notation with surrounding blanks; 0 when nothing converts.
+int64_t ValInt(std::string_view s);
+double ValReal(std::string_view s);
+// Variants that report failure (nothing, or trailing garbage, or out of range).
+std::optional<int64_t> TryValInt(std::string_view s);
+std::optional<double> TryValReal(std::string_view s);
+
+}  // namespace vd::rtl

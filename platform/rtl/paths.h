@@ -1,0 +1,58 @@
+// Host paths: names looked up and masks matched without regard to case, as on the original
+// file system; the folder that stands for drive C:.
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vd::rtl {
+
+namespace fs = std::filesystem;
+
+// Finds an existing path whose components match p's without regard to case (exact path
+// first). Returns nothing when some component is missing.
+std::optional<fs::path> FindPath(const fs::path& p);
+// The path to use for p: the existing one found without case, or p itself (to create it).
+// When only the last component is missing, the found folder plus the given name.
+fs::path Resolve(const fs::path& p);
+bool Exists(const fs::path& p);  // Resolve-aware
+
+// Mask match as the original: '*' any run, '?' one character, case-insensitive (cp1251),
+// "*.*" matches every name, also one without a point.
+bool MatchMask(std::string_view name, std::string_view mask);
+// Names (not paths) in a folder matching a mask, sorted without regard to case.
+std::vector<std::string> ListFolder(const fs::path& dir, std::string_view mask = "*.*",
+                                    bool files = true, bool folders = false);
+
+// Joining the original's "\" paths: "c:\vddoc" style text becomes a host path below drive C:,
+// other text has "\" turned into "/".
+fs::path HostPath(std::string_view dosPath);
+
+// Drive C: is a folder: VD_DRIVE_C, default ~/.local/share/vedalit/c (created when missing).
+fs::path DriveC();
+fs::path VdDocDir();       // c:\vddoc
+fs::path BufAdrPath();     // C:\bufadr
+fs::path AutoexecPath();   // c:\autoexec.bat
+
+// Changes the current folder; throws InOutError when it cannot.
+void ChDir(const fs::path& p);
+fs::path CurrentDir();
+// Makes the given (working) folder current again when the command that changed folders ends.
+class DirGuard {
+public:
+    explicit DirGuard(fs::path back = CurrentDir()) : back_(std::move(back)) {}
+    ~DirGuard();
+    DirGuard(const DirGuard&) = delete;
+    DirGuard& operator=(const DirGuard&) = delete;
+
+private:
+    fs::path back_;
+};
+
+// Path cuts of the original on "/" (and "\") without case: the folder part, the name part.
+std::string FolderOf(std::string_view path);  // up to and without the last separator
+std::string NameOf(std::string_view path);
+
+}  // namespace vd::rtl

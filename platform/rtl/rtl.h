@@ -1,0 +1,7 @@
+// The run-time layer in one include.
+#pragma once
+#include "codepage.h"
+#include "files.h"
+#include "numtext.h"
+#include "paths.h"
+#include "shortstring.h"
