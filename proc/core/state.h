@@ -1,0 +1,163 @@
+// The processing program's program-wide records: one open chromatogram, one peak table, one
+// set of processing parameters, the file names and the view. ProcState owns one of each;
+// main creates it and every window and procedure works on that one instance.
+#pragma once
+#include <cmath>
+#include <cstdint>
+
+#include "platform/rtl/shortstring.h"
+
+namespace vd::proc {
+
+using rtl::ShortString;
+
+// Working points of one chromatogram; Signal is indexed 1..MaxPoints.
+inline constexpr int MaxPoints = 32768;
+// Peak slots; Count stays below it (the last slot is never filled).
+inline constexpr int PeakSlots = 256;
+inline constexpr int MaxPeaks = 255;
+// Chromatograms chosen together in the chooser.
+inline constexpr int MaxBatch = 32;
+// Points of a temperature program (indices 0..TempPoints-1).
+inline constexpr int TempPoints = 12;
+
+// The open chromatogram, filled by loading from its file.
+struct Chromatogram {
+    double AdcFrequency = 0;             // Hz, decoded header word 0
+    uint8_t Decimation = 0;              // raw samples per working point, 1..255
+    uint16_t PointCount = 0;             // working points, at most MaxPoints
+    int16_t Signal[MaxPoints + 1] = {};  // [1..PointCount]; point 8 is the zero after loading
+    int32_t FileWords = 0;               // file length in 16-bit words
+    uint8_t DetectorIndex = 0;           // 1-based lines of "detect", "gas", "kolon", "temp", "sm"
+    uint8_t GasIndex = 0;
+    uint8_t ColumnIndex = 0;
+    uint8_t TempProgramIndex = 0;
+    uint8_t SmIndex = 0;
+    uint8_t RangeExponent = 0;  // header word 17
+    int16_t Attenuation = 0;    // header word 10, at least 1 once loaded
+    // Texts of header words 4, 5, 15, 16, 6, 7, 8 (width 4) and of AdcFrequency; 0-based.
+    ShortString<4> RegimeTexts[8];
+    double ChannelFactor = 0;  // exp(word 9 / 1000)
+    ShortString<255> RunNote;
+    uint16_t DurationSec = 0;  // Round(PointCount x Decimation / AdcFrequency)
+};
+
+// mV per signal count of the open chromatogram.
+inline double MvPerCount(const Chromatogram& c) {
+    // Round(10^RangeExponent): nearbyint rounds ties to even, as Round does.
+    return 10000.0 / (32768.0 * 64.0) * std::nearbyint(std::pow(10.0, c.RangeExponent)) *
+           c.Attenuation;
+}
+
+// The marking and the per-peak results; peaks 1..Count are valid.
+struct PeakTable {
+    uint8_t Count = 0;
+    uint16_t Start[PeakSlots + 1] = {};
+    uint16_t End[PeakSlots + 1] = {};
+    int16_t Apex[PeakSlots + 1] = {};
+    int16_t ApexLevel[PeakSlots + 1] = {};
+    int16_t StartLevel[PeakSlots + 1] = {};
+    int16_t EndLevel[PeakSlots + 1] = {};
+    char Kind[PeakSlots + 1] = {};  // 'M' single; 'B', 'G', 'E' first, inner, last of a group
+    ShortString<32> Substance[PeakSlots + 1];
+    double Area[PeakSlots + 1] = {};
+    double Conc[PeakSlots + 1] = {};
+    uint8_t Clipped[PeakSlots + 1] = {};
+    double TotalArea = 0;
+};
+
+// The processing parameters ("treat.dat", method files ".trp").
+struct ProcessingMethod {
+    int16_t FilterTimeMs = 0;
+    double MinPeakMv = 0;
+    int16_t MarkingMode = 0;     // 0 "Авто", 1 "Архив", 2 "Файл", 3 "Комбин"
+    uint8_t IdentCriterion = 0;  // 0 "t абс", 1 "t отн"
+    double RtTolerancePct = 0;
+    uint8_t RefPeakNo = 0;  // 0 taken as 1
+    ShortString<32> RefSubstance;
+    uint8_t QuantMethod = 0;  // 0 "АбсГр", 1 "ВнутрСт"
+    uint8_t StdPeakNo = 0;    // 0 taken as 1
+    double StdAmount = 0;
+    double StdDivisor = 0;
+    uint8_t AreaMethod = 0;      // 0 "Перпендик", 1 "ДемокрРазд"
+    ShortString<12> MethodName;  // "?" after an edit not yet saved
+};
+
+struct ProgramFiles {
+    ShortString<80> WorkDir;
+    ShortString<128> DataDir;
+    ShortString<80> ChromFileName;
+    ShortString<8> CalibFileName;
+    ShortString<12> ChannelMethods[4 + 1];     // [1..4] for channels A, B, C, D
+    bool MethodsByChannel = false;             // "Методика ЖЕСТКО"
+    ShortString<16> BatchNames[MaxBatch + 1];  // [1..BatchSize]
+    uint8_t BatchSize = 0;                     // 0 or 1: a single file
+    uint8_t BatchPos = 0;                      // 1-based
+};
+
+// The view of the main window.
+struct ViewStateRecord {
+    // 0 nothing open, 1 chromatogram shown, 2 marking editor, 3 group marking, 4 processed
+    uint8_t ViewState = 0;
+    uint8_t ClickMode = 0;
+    uint16_t ViewFromSec = 0;
+    uint16_t ViewToSec = 0;
+    uint8_t OverlayCount = 0;
+    bool FragmentShown = false;
+    bool ShowTemperature = false;
+    double VZoom = 0;
+    int16_t VShift = 0;
+    double PointsPerPixel = 0;
+    uint16_t FirstShownPoint = 0;
+    uint16_t FrameTop = 0;
+    uint16_t FrameBottom = 0;
+    uint16_t PlotLeft = 0;
+    uint16_t PlotTop = 0;
+    uint16_t PlotRight = 0;
+    uint16_t PlotBottom = 0;
+    int16_t BaseRow = 0;
+    uint16_t MouseColumn = 0;
+    bool SecondLoad = false;    // "Наложение (N)"
+    bool SubtractMode = false;  // "Вычитание (S)"
+    uint16_t HelpTopic = 0;
+    uint16_t SavedHelpTopic = 0;
+    bool PassportChanged = false;
+    int16_t PrinterDpiX = 0;
+    int16_t PrinterDpiY = 0;
+};
+
+// The temperature program of the open chromatogram: points 0..TempPointCount.
+struct TempProgram {
+    uint8_t TempPointCount = 0;
+    uint16_t TempTimes[TempPoints] = {};   // whole minutes from injection
+    uint16_t TempValues[TempPoints] = {};  // whole degrees
+    uint16_t FinalTemp = 0;
+};
+
+// Picture formats the processing run writes ("pictfms"; CheckBox1..3 of the main window).
+struct PictureFormats {
+    bool Bmp = false;
+    bool Jpg = false;
+    bool Gif = false;
+};
+
+// Everything program-wide, zero at construction. Large (the signal alone is 64 KiB): keep
+// one per program, on the heap where a stack would be tight.
+struct ProcState {
+    Chromatogram chrom;
+    PeakTable peaks;
+    ProcessingMethod method;
+    ProgramFiles files;
+    ViewStateRecord view;
+    TempProgram temp;
+    PictureFormats pictures;
+    // "treat.dat" line 13: an integer kept from reading to writing.
+    int32_t TreatCarried = 0;
+    // "treat.dat" line 18: the chromatogram name it was written with (start-up takes the
+    // name from "files.dat").
+    ShortString<80> TreatChromName;
+    // The parameter window was clicked; leaving it reopens the chromatogram.
+    bool ParametersChanged = false;
+};
+
+}  // namespace vd::proc
