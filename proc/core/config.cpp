@@ -1,0 +1,101 @@
+#include "proc/core/config.h"
+
+#include <cerrno>
+#include <system_error>
+
+#include "platform/rtl/rtl.h"
+#include "proc/core/method.h"
+
+namespace vd::proc {
+
+namespace {
+
+std::string JoinCrLf(const std::vector<std::string>& lines) {
+    std::string s;
+    for (const std::string& l : lines) s += l + "\r\n";
+    return s;
+}
+
+}  // namespace
+
+fs::path SpaceFile(const fs::path& workDir, std::string_view name) {
+    return rtl::Resolve(workDir / "space" / fs::path(std::string(name)));
+}
+
+void RewriteTextFile(const fs::path& file, const std::vector<std::string>& lines) {
+    rtl::ReplaceFileAtomically(file, JoinCrLf(lines));
+}
+
+PictureFormats ParsePictFormats(std::string_view line) {
+    PictureFormats f;
+    f.Bmp = line.find("bmp") != std::string_view::npos;
+    f.Jpg = line.find("jpg") != std::string_view::npos;
+    f.Gif = line.find("gif") != std::string_view::npos;
+    return f;
+}
+
+std::string PictFormatsLine(const PictureFormats& f) {
+    std::string s;
+    if (f.Bmp) s += "bmp";
+    if (f.Jpg) s += "jpg";
+    if (f.Gif) s += "gif";
+    return s;
+}
+
+void ReadConfiguration(ProcState& st, const fs::path& workDir) {
+    st.files.WorkDir = workDir.string();
+    {
+        rtl::TextReader r(SpaceFile(workDir, "part"));
+        st.files.CalibFileName = r.ReadLine(8);
+    }
+    {
+        rtl::TextReader r(SpaceFile(workDir, "pictfms"));
+        st.pictures = ParsePictFormats(r.ReadLine());
+    }
+    {
+        rtl::TextReader r(SpaceFile(workDir, "metod"));
+        for (int ch = 1; ch <= 4; ++ch) st.files.ChannelMethods[ch] = r.ReadLine(12);
+    }
+    ReadTreatDat(st, SpaceFile(workDir, "treat.dat"));
+    {
+        rtl::TextReader r(SpaceFile(workDir, "files.dat"));
+        st.files.DataDir = r.ReadLine(128);
+        st.files.ChromFileName = r.ReadLine(80);
+    }
+    if (st.method.RefPeakNo == 0) st.method.RefPeakNo = 1;
+    if (st.method.StdPeakNo == 0) st.method.StdPeakNo = 1;
+}
+
+bool PrepareDocumentsFolder(ProcState& st, const fs::path& workDir) {
+    fs::path doc = rtl::VdDocDir();
+    if (auto found = rtl::FindPath(doc); found && fs::is_directory(*found)) return false;
+    std::error_code ec;
+    fs::create_directories(doc, ec);
+    if (ec) throw rtl::InOutError(doc.string(), ec.value(), "mkdir");
+    fs::path picture = rtl::Resolve(workDir / "doc" / "lab3.gif");
+    rtl::WriteAll(doc / "lab3.gif", rtl::ReadAll(picture));
+    st.files.DataDir = (workDir / "data" / "samples").string();
+    st.files.ChromFileName = "H5a.hrm";
+    return true;
+}
+
+bool StartUpConfiguration(ProcState& st, const fs::path& workDir) {
+    ReadConfiguration(st, workDir);
+    bool first = PrepareDocumentsFolder(st, workDir);
+    st.view.HelpTopic = 10;
+    st.view.ViewState = 0;
+    return first;
+}
+
+void WriteConfiguration(const ProcState& st, const fs::path& workDir) {
+    RewriteTextFile(SpaceFile(workDir, "part"), {st.files.CalibFileName.str()});
+    RewriteTextFile(SpaceFile(workDir, "pictfms"), {PictFormatsLine(st.pictures)});
+    std::vector<std::string> metod;
+    for (int ch = 1; ch <= 4; ++ch) metod.push_back(st.files.ChannelMethods[ch].str());
+    RewriteTextFile(SpaceFile(workDir, "metod"), metod);
+    WriteTreatDat(st, SpaceFile(workDir, "treat.dat"));
+    RewriteTextFile(SpaceFile(workDir, "files.dat"),
+                    {st.files.DataDir.str(), st.files.ChromFileName.str()});
+}
+
+}  // namespace vd::proc
