@@ -1,0 +1,198 @@
+// The application and the form base: top-level windows created at start in the system's
+// order, hidden until shown, with the original's event names as virtual functions.
+#pragma once
+#include <QImage>
+#include <QMainWindow>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "canvas.h"
+#include "dialogs.h"
+#include "keys.h"
+#include "qtcanvas.h"
+
+class QApplication;
+
+namespace vd::vcl {
+
+class TForm;
+class TMainMenu;
+
+enum TWindowState { wsNormal, wsMinimized, wsMaximized };
+enum TCloseAction { caNone, caHide, caFree, caMinimize };
+enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+
+class Application {
+public:
+    // Creates the toolkit's application object unless one exists (tests make their own).
+    Application(int& argc, char** argv, std::string_view titleCp1251);
+    explicit Application(std::string_view titleCp1251);  // over an existing QApplication
+    ~Application();  // destroys the forms in reverse order, each after its FormDestroy
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    static Application* Instance();
+
+    std::string Title() const { return title_; }
+    void SetTitle(std::string_view cp1251);
+
+    // Creates a form, runs its FormCreate (guarded) and keeps it; the first one is the main
+    // form, whose closing ends the program.
+    template <class F, class... A>
+    F& CreateForm(A&&... args) {
+        auto f = std::make_unique<F>(std::forward<A>(args)...);
+        F& ref = *f;
+        Adopt(std::move(f));
+        return ref;
+    }
+    TForm* MainForm() const { return forms_.empty() ? nullptr : forms_.front().get(); }
+    const std::vector<std::unique_ptr<TForm>>& Forms() const { return forms_; }
+
+    // Shows the main form and runs the message loop until Terminate or the main form closes.
+    int Run();
+    void Terminate();
+    bool Terminated() const { return terminated_; }
+    void ProcessMessages();
+
+private:
+    void Adopt(std::unique_ptr<TForm> f);
+    std::unique_ptr<QApplication> ownApp_;
+    std::string title_;
+    std::vector<std::unique_ptr<TForm>> forms_;
+    bool terminated_ = false;
+};
+
+namespace detail {
+class FormClient;
+// Key dispatch shared by the form and every control: the form's preview first (when the form
+// has KeyPreview), then the control's own handlers. Returns true when the key was consumed.
+bool PreviewKeyDown(QWidget* control, uint16_t& key, TShiftState shift);
+bool PreviewKeyPress(QWidget* control, char& key);
+uint16_t VirtualKey(int qtKey, const QString& text);
+TShiftState ShiftOf(Qt::KeyboardModifiers m);
+TShiftState ShiftOf(Qt::KeyboardModifiers m, Qt::MouseButtons b);
+// Controls placed with Align re-laid in their parent, in creation order (top, bottom, left,
+// right, then client takes the rest).
+void Realign(QWidget* parent);
+// The widget that holds a form's controls (its client area); other widgets stand for
+// themselves.
+QWidget* ClientOf(QWidget* parent);
+}  // namespace detail
+
+class TForm : public QMainWindow {
+public:
+    explicit TForm(std::string_view name, std::string_view captionCp1251 = {});
+    ~TForm() override;
+
+    // Designed properties.
+    std::string Caption() const;
+    void SetCaption(std::string_view cp1251);
+    void Show();   // shows, raises and activates
+    void Hide();
+    bool Visible() const { return isVisible(); }
+    // Shows the form modally until ModalResult becomes non-zero or the form is closed.
+    TModalResult ShowModal();
+    TModalResult ModalResult() const { return modalResult_; }
+    void SetModalResult(TModalResult r);
+    void Close();  // FormClose decides (default caHide)
+    bool StaysOnTop() const { return stayOnTop_; }
+    void SetStaysOnTop(bool on);
+    bool KeyPreview() const { return keyPreview_; }
+    void SetKeyPreview(bool on) { keyPreview_ = on; }
+    int Left() const;
+    int Top() const;
+    int Width() const;
+    int Height() const;
+    void SetLeft(int x);
+    void SetTop(int y);
+    void SetWidth(int w);
+    void SetHeight(int h);
+    void SetBounds(int left, int top, int width, int height);
+    int ClientWidth() const;
+    int ClientHeight() const;
+    void SetClientWidth(int w);
+    void SetClientHeight(int h);
+    TWindowState WindowState() const;
+    void SetWindowState(TWindowState s);
+    TColor Color() const { return color_; }
+    void SetColor(TColor c);
+    const TFont& Font() const { return font_; }
+    void SetFont(const TFont& f);  // the default font of controls created afterwards too
+    bool BorderFixed() const { return fixed_; }
+    void SetBorderFixed(bool fixed);  // no resizing by the user
+
+    // Painting the form itself: a persistent back buffer of the client area, so the form may
+    // be drawn outside FormPaint as the original did.
+    TCanvas& Canvas() { return canvas_; }
+    void Invalidate();   // repaint later (FormPaint, then the buffer is shown)
+    void Repaint();      // paint now
+    QWidget* ClientArea() const;
+
+    QWidget* ActiveControl() const;
+    void SetActiveControl(QWidget* w);
+    void SetMenu(TMainMenu* m);
+    TMainMenu* Menu() const { return menu_; }
+
+    // Tests: deliver a key as the keyboard would (to the focused control, or the form).
+    void SendKey(uint16_t vk, TShiftState shift = 0);
+    void SendChar(char cp1251);
+    // Tests and start-up: the activation events as the window system would send them.
+    void SimulateActivate();
+    void SimulateDeactivate();
+
+    // Events, named as in the system. FormKeyDown/FormKeyPress receive the keys of the form
+    // and, with KeyPreview, those of its controls first; setting key to 0 consumes it.
+    virtual void FormCreate() {}
+    virtual void FormShow() {}
+    virtual void FormHide() {}
+    virtual void FormActivate() {}
+    virtual void FormDeactivate() {}
+    virtual void FormClose(TCloseAction& action) {}
+    virtual void FormCloseQuery(bool& canClose) {}
+    virtual void FormDestroy() {}
+    virtual void FormResize() {}
+    virtual void FormPaint() {}
+    virtual void FormKeyDown(uint16_t& key, TShiftState shift) {}
+    virtual void FormKeyUp(uint16_t& key, TShiftState shift) {}
+    virtual void FormKeyPress(char& key) {}
+    virtual void FormMouseDown(TMouseButton b, TShiftState s, int x, int y) {}
+    virtual void FormMouseMove(TShiftState s, int x, int y) {}
+    virtual void FormMouseUp(TMouseButton b, TShiftState s, int x, int y) {}
+    virtual void FormClick() {}
+    virtual void FormDblClick() {}
+
+protected:
+    bool event(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+
+private:
+    friend class Application;
+    friend class detail::FormClient;
+    void ClientResized();
+    void ClientPaint(QPaintEvent* e);
+    void EnsureBuffer();
+    detail::FormClient* client_;
+    QImage buffer_;
+    QtCanvas canvas_;
+    TColor color_ = clBtnFace;
+    TFont font_;
+    bool keyPreview_ = false;
+    bool stayOnTop_ = false;
+    bool fixed_ = false;
+    bool active_ = false;
+    bool inPaint_ = false;
+    TModalResult modalResult_ = mrNone;
+    class QEventLoop* modalLoop_ = nullptr;
+    TMainMenu* menu_ = nullptr;
+};
+
+// Opens a local file with the desktop's associated program (the shell's "open").
+bool ShellOpen(const std::string& hostPath);
+
+}  // namespace vd::vcl
