@@ -165,7 +165,7 @@ protected:
 // A canvas that draws nothing and records every call with the pen, brush and font in force,
 // for tests of drawing procedures. Its text metrics are a fixed approximation independent of
 // installed fonts: every character is (Font.Height() * 6 + 5) / 10 pixels wide and a line
-// is Font.Height() + 2 pixels high (for the default 8-point font: 6 by 13), so expected
+// is Font.Height() + 2 pixels high (for the default 8-point font, 11 pixels high: 7 by 13), so expected
 // positions can be computed exactly. Pixels set are remembered; others read as the
 // background colour given at construction.
 class RecordingCanvas : public TCanvas {
