@@ -14,6 +14,9 @@ namespace vd::rtl {
 
 class InOutError : public std::runtime_error {
 public:
+    // Codes of failures that have no errno of their own.
+    static constexpr int ReadPastEnd = -100;  // a read past the end of a file of words
+    static constexpr int BadFormat = -101;    // the content does not fit its format
     InOutError(std::string fileName, int errnoCode, std::string operation = {});
     const std::string& FileName() const { return file_; }  // host path, UTF-8 as the host gives it
     int Code() const { return code_; }
@@ -135,12 +138,15 @@ private:
 };
 
 // Writes through a temporary file in the target's folder, flushes it, and renames it over
-// the target on Commit(); with keepBak the old file becomes name + ".bak" (".bak" replacing
-// the extension when replaceExtension). Without Commit the temporary file is removed.
+// the target on Commit(); with keepBak a copy of the old file is kept as name + ".bak" (".bak"
+// replacing the extension when bakReplacesExtension). Without a tempName the temporary file
+// gets a unique hidden name (created empty). Without Commit the temporary file is removed.
 class AtomicFile {
 public:
     explicit AtomicFile(const std::filesystem::path& target, bool keepBak = false,
                         std::string_view tempName = {});
+    AtomicFile(const std::filesystem::path& target, bool keepBak, std::string_view tempName,
+               bool bakReplacesExtension);
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
@@ -150,6 +156,7 @@ public:
 private:
     std::filesystem::path target_, temp_;
     bool keepBak_;
+    bool bakReplacesExtension_ = false;
     bool done_ = false;
 };
 // Text shortcut: whole content replaced atomically.
