@@ -1,0 +1,217 @@
+#include "proc/core/loading.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/rtl/rtl.h"
+#include "proc/core/hrm_file.h"
+#include "proc/core/method.h"
+
+namespace vd::proc {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int16_t Clamp16(double v) {
+    if (v > 32767) return 32767;
+    if (v < -32768) return -32768;
+    return static_cast<int16_t>(v);
+}
+
+int16_t Clamp16(int64_t v) {
+    return static_cast<int16_t>(std::clamp<int64_t>(v, -32768, 32767));
+}
+
+uint16_t ClampU16(int64_t v) {
+    return static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 65535));
+}
+
+// The decimation word is one byte: a rate and a time constant asking for more samples per
+// point than it holds get the largest it can hold.
+int DecimationFor(double frequency, int filterTimeMs) {
+    int64_t d = rtl::Round(frequency * filterTimeMs * 0.001);
+    return static_cast<int>(std::clamp<int64_t>(d, 1, 255));
+}
+
+fs::path ChromPath(const ProgramFiles& files) {
+    return rtl::Resolve(fs::path(files.DataDir.str()) / files.ChromFileName.str());
+}
+
+// Streams the file in records through ReduceBlock; only one record is ever held.
+int ReduceFile(const fs::path& path, int decimation, int16_t* signal, bool subtract) {
+    rtl::RecordFile in(path);
+    unsigned char buf[rtl::RecordFile::RecordBytes];
+    int16_t words[LoadRecordWords];
+    int highest = 0;
+    for (int64_t b = 0;; ++b) {
+        std::size_t got = in.ReadRecord(buf);
+        if (got == 0) break;
+        int n = static_cast<int>(got / 2);
+        for (int i = 0; i < n; ++i)
+            words[i] = static_cast<int16_t>(static_cast<uint16_t>(buf[2 * i]) |
+                                            static_cast<uint16_t>(buf[2 * i + 1]) << 8);
+        highest = std::max(highest, ReduceBlock(words, n, b, decimation, signal, subtract));
+        if (got < rtl::RecordFile::RecordBytes) break;
+    }
+    return highest;
+}
+
+// Picks the channel's method by the letter before the first "." of the file name.
+void MethodByChannel(ProcState& st) {
+    char letter = ChannelLetterOf(st.files.ChromFileName.str());
+    int channel = 0;
+    switch (letter) {
+        case 'A': case 'a': channel = 1; break;
+        case 'B': case 'b': channel = 2; break;
+        case 'C': case 'c': channel = 3; break;
+        case 'D': case 'd': channel = 4; break;
+        default: return;
+    }
+    st.method.MethodName = st.files.ChannelMethods[channel];
+    const std::string& name = st.method.MethodName.str();
+    if (name.empty()) return;
+    if (!rtl::Exists(fs::path(st.files.WorkDir.str()) / "space" / name)) return;
+    st.method.MethodName = name.substr(0, name.find('.'));
+    LoadMethod(st);
+}
+
+}  // namespace
+
+int16_t GroupValue(const int16_t* g, int d) {
+    if (d <= 2) return g[d - 1];
+    int lo = 0, hi = 0;
+    int16_t mn = 32767, mx = -32767;
+    for (int k = 0; k < d; ++k)
+        if (g[k] < mn) mn = g[k], lo = k;
+    for (int k = 0; k < d; ++k)
+        if (g[k] > mx) mx = g[k], hi = k;
+    // One word both smallest and largest (a constant group): the next word goes as the
+    // largest, so exactly two words always leave the mean.
+    if (lo == hi) hi = lo + 1;
+    int64_t sum = 0;
+    for (int k = 0; k < d; ++k)
+        if (k != lo && k != hi) sum += g[k];
+    return Clamp16(static_cast<double>(rtl::Trunc(static_cast<double>(sum) / (d - 2))));
+}
+
+int ReduceBlock(const int16_t* record, int validWords, int64_t b, int decimation,
+                int16_t* signal, bool subtract) {
+    const int d = decimation;
+    const int p = LoadRecordWords / d;
+    const int h = 20 / d;
+    int highest = 0;
+    for (int i = 1; i <= p; ++i) {
+        if (i * d > validWords) break;
+        int64_t j = b * p + i - h;
+        if (j < 1) continue;
+        if (j > MaxPoints) break;
+        int16_t v = GroupValue(record + (i - 1) * d, d);
+        if (subtract)
+            signal[j] = Clamp16(int64_t(signal[j]) - v);
+        else
+            signal[j] = v;
+        highest = static_cast<int>(j);
+    }
+    return highest;
+}
+
+std::string TooLongNotice(int16_t filterTimeMs) {
+    return rtl::W("Файл велик. Тф устанавливается ") + rtl::Str(filterTimeMs, 4) + rtl::W(" мс");
+}
+
+std::string EmptyFileNotice() { return rtl::W("Файл пустой"); }
+
+LoadResult LoadChromatogram(ProcState& st) {
+    LoadResult result;
+    Chromatogram& c = st.chrom;
+    PeakTable& pk = st.peaks;
+    ProcessingMethod& m = st.method;
+
+    if (st.files.MethodsByChannel && !st.view.SecondLoad) MethodByChannel(st);
+
+    const fs::path path = ChromPath(st.files);
+    // Everything is checked before the records are touched, so a damaged file leaves the
+    // open chromatogram as it was.
+    HrmFile h = ReadHrmFile(path);
+    if (h.Status != HrmStatus::Ok) {
+        result.Status = LoadStatus::Empty;
+        result.Notices.push_back(EmptyFileNotice());
+        return result;
+    }
+    const double f = h.AdcFrequency;
+    const int64_t n = h.SampleCount;
+
+    int d = 0;
+    int grown = 0;  // the decimation forced by a file too long for the signal
+    for (;;) {
+        d = std::max(DecimationFor(f, m.FilterTimeMs), grown);
+        if (h.MarkCount > 0 && m.MarkingMode == 2) {
+            if (grown == 0) m.FilterTimeMs = h.TailFilterTime;
+            d = std::max(DecimationFor(f, m.FilterTimeMs), grown);
+        }
+        if (rtl::Round(static_cast<double>(n) / d) <= MaxPoints) break;
+        int want = static_cast<int>(std::min<int64_t>(255, n / MaxPoints + 1));
+        // At 255 samples per point the rest of a still longer file is left out.
+        if (want <= d) break;
+        grown = want;
+        m.FilterTimeMs = Clamp16(static_cast<double>(rtl::Round(want * 1000.0 / f)));
+        result.Notices.push_back(TooLongNotice(m.FilterTimeMs));
+    }
+
+    c.AdcFrequency = f;
+    c.Decimation = static_cast<uint8_t>(d);
+    c.FileWords = h.FileWords;
+    pk.Count = static_cast<uint8_t>(h.MarkCount);
+    for (int i = 1; i <= h.MarkCount && i <= MaxPeaks; ++i) {
+        pk.Start[i] = h.Marks[i - 1].Start;
+        pk.End[i] = h.Marks[i - 1].End;
+        pk.Kind[i] = h.Marks[i - 1].Kind();
+    }
+    if (st.view.OverlayCount == 0) {
+        st.view.ViewFromSec = 0;
+        st.view.ViewToSec = ClampU16(rtl::Round(static_cast<double>(n) / f));
+    }
+
+    const int16_t* w = h.Header;
+    c.DetectorIndex = static_cast<uint8_t>(w[WordDetectorIndex] & 0xFF);
+    c.GasIndex = static_cast<uint8_t>(w[WordGasIndex] & 0xFF);
+    c.ColumnIndex = static_cast<uint8_t>(w[WordColumnIndex] & 0xFF);
+    c.TempProgramIndex = static_cast<uint8_t>(w[WordTempProgramIndex] & 0xFF);
+    static constexpr int RegimeWords[7] = {4, 5, 15, 16, 6, 7, 8};
+    for (int k = 0; k < 7; ++k) c.RegimeTexts[k] = rtl::Str(int64_t(w[RegimeWords[k]]), 4);
+    c.ChannelFactor = std::exp(w[WordChannelFactor] * 0.001);
+    c.RegimeTexts[7] = rtl::ExpStr(f, 4);
+    c.Attenuation = w[WordAttenuation] == 0 ? int16_t(1) : w[WordAttenuation];
+    c.SmIndex = static_cast<uint8_t>(w[WordSmIndex] & 0xFF);
+    c.RangeExponent = static_cast<uint8_t>(w[WordRangeExponent] & 0xFF);
+    c.RunNote = h.RunNote;
+
+    // Points the file does not reach stay 0 instead of keeping the previous chromatogram's.
+    std::memset(c.Signal, 0, sizeof c.Signal);
+    int stored = ReduceFile(path, d, c.Signal, false);
+    c.PointCount = static_cast<uint16_t>(std::min<int64_t>({MaxPoints, n / d, stored}));
+
+    const int16_t z = c.Signal[8];
+    for (int k = 1; k <= c.PointCount; ++k) c.Signal[k] = Clamp16(int64_t(c.Signal[k]) - z);
+
+    // A saved mark that does not lie on this signal (a damaged file, or a marking of another
+    // decimation) would index outside it: the marking is kept up to the first such mark.
+    int keep = 0;
+    while (keep < pk.Count && pk.Start[keep + 1] >= 1 && pk.Start[keep + 1] < pk.End[keep + 1] &&
+           pk.End[keep + 1] <= c.PointCount)
+        ++keep;
+    pk.Count = static_cast<uint8_t>(keep);
+
+    c.DurationSec = ClampU16(rtl::Round(c.PointCount * double(d) / f));
+    return result;
+}
+
+void SubtractChromatogram(ProcState& st) {
+    if (st.chrom.Decimation < 1) return;
+    ReduceFile(ChromPath(st.files), st.chrom.Decimation, st.chrom.Signal, true);
+}
+
+}  // namespace vd::proc

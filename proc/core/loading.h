@@ -1,0 +1,52 @@
+// Loading a chromatogram file into the working signal: header decoding, the saved marking,
+// and the reduction of raw samples to working points by a trimmed mean per group.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "proc/core/state.h"
+
+namespace vd::proc {
+
+// Raw words per record of the streamed read.
+inline constexpr int LoadRecordWords = 2048;
+
+enum class LoadStatus {
+    Loaded,
+    Empty,  // "Файл пустой": nothing of the file was taken, the previous data stay
+};
+
+// What loading tells the user. The engine shows no windows: the caller puts every text of
+// Notices (cp1251) into an information box, in order.
+struct LoadResult {
+    LoadStatus Status = LoadStatus::Loaded;
+    std::vector<std::string> Notices;
+};
+
+// Reduces one record of raw words into Signal. The record holds validWords words (a last,
+// partial record fewer than LoadRecordWords); groups reaching past them are not stored.
+// b is the record's number from 0. subtract: Signal[j] -= value instead of Signal[j] = value.
+// Returns the highest point index stored (0 when none).
+int ReduceBlock(const int16_t* record, int validWords, int64_t b, int decimation, int16_t* signal,
+                bool subtract);
+
+// The value of one group of D raw words: its last word for D <= 2, else the mean of the
+// words left after dropping the first minimum and the first maximum, truncated.
+int16_t GroupValue(const int16_t* group, int d);
+
+// Reads files.DataDir / files.ChromFileName into chrom and the saved marking into peaks.
+// With MethodsByChannel the channel letter of the name picks the method first, except for
+// an overlay load (view.SecondLoad set). The caller refreshes the parameter and passport
+// grids afterwards. Throws rtl::InOutError when a file cannot be read.
+LoadResult LoadChromatogram(ProcState& st);
+
+// Subtracts the working points of files.DataDir / files.ChromFileName, reduced with the open
+// chromatogram's Decimation, from Signal. Nothing else of that file is taken.
+void SubtractChromatogram(ProcState& st);
+
+// The text of the notice shown when the decimation had to grow.
+std::string TooLongNotice(int16_t filterTimeMs);
+std::string EmptyFileNotice();
+
+}  // namespace vd::proc

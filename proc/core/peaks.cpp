@@ -1,0 +1,336 @@
+#include "proc/core/peaks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+#include "platform/rtl/rtl.h"
+
+namespace vd::proc {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Round(10^RangeExponent) x Attenuation: counts to the scale of the converter.
+double ScaleFactor(const Chromatogram& c) {
+    return std::nearbyint(std::pow(10.0, c.RangeExponent)) * c.Attenuation;
+}
+
+// Signal at an index that may come from a file; points off the signal read as 0.
+int16_t SignalAt(const Chromatogram& c, int64_t k) {
+    return (k >= 1 && k <= c.PointCount) ? c.Signal[k] : int16_t(0);
+}
+
+bool FitsSignal(const Chromatogram& c, const PeakTable& pk, int i) {
+    return pk.Start[i] >= 1 && pk.Start[i] < pk.End[i] && pk.End[i] <= c.PointCount;
+}
+
+// Keeps the marking up to its first peak that does not lie on the signal.
+void KeepFittingPeaks(const Chromatogram& c, PeakTable& pk) {
+    int keep = 0;
+    while (keep < pk.Count && FitsSignal(c, pk, keep + 1)) ++keep;
+    pk.Count = static_cast<uint8_t>(keep);
+}
+
+std::string Key(const std::string& line) { return line.substr(0, ConditionsKeyLength); }
+
+bool IsSectionHeader(const std::string& line) { return !line.empty() && line[0] == '#'; }
+
+// Positions the reader just after the header of the section with this key.
+bool FindSection(rtl::TextReader& r, const std::string& key) {
+    while (!r.Eof())
+        if (Key(r.ReadLine()) == key) return true;
+    return false;
+}
+
+std::string Field(const std::string& line, std::size_t from, std::size_t len) {
+    return from < line.size() ? line.substr(from, len) : std::string();
+}
+
+// An archive time field converted to a working point; -1 when it is no usable number.
+int64_t FieldPoint(const Chromatogram& c, const std::string& line, std::size_t from) {
+    return ArchiveTimeToPoint(c, rtl::ValReal(Field(line, from, 8)));
+}
+
+char LineKind(const std::string& line) { return line.size() > 24 ? line[24] : 'M'; }
+
+uint16_t PointField(int64_t p) { return static_cast<uint16_t>(std::clamp<int64_t>(p, 0, 65535)); }
+
+}  // namespace
+
+fs::path ArchivePath(const ProgramFiles& files) {
+    return rtl::Resolve(fs::path(files.WorkDir.str()) / "space" / "pics");
+}
+
+std::string ConditionsLine(const Chromatogram& c) {
+    std::string s = "#";
+    s += rtl::Str(int64_t(c.DetectorIndex), 2);
+    s += rtl::Str(int64_t(c.GasIndex), 2);
+    s += rtl::Str(int64_t(c.ColumnIndex), 3);
+    for (int k = 0; k < 7; ++k) s += c.RegimeTexts[k].str();
+    s += "   0   0";
+    s += rtl::Str(int64_t(c.SmIndex), 4);
+    s += rtl::ExpStr(c.ChannelFactor, 10);
+    s += " 4";
+    s += rtl::Str(int64_t(c.RangeExponent), 2);
+    s += rtl::Str(int64_t(c.Attenuation), 5);
+    return s;
+}
+
+int64_t PointToArchiveTime(const Chromatogram& c, int point) {
+    return rtl::Round(c.Decimation * 100.0 * point / c.AdcFrequency);
+}
+
+int64_t ArchiveTimeToPoint(const Chromatogram& c, double time) {
+    double p = time * 0.01 / c.Decimation * c.AdcFrequency;
+    if (!(std::fabs(p) < 1e9)) return -1;
+    return rtl::Round(p);
+}
+
+std::string CombineNotice() { return rtl::W("Настройте.."); }
+
+void DetectPeaks(ProcState& st) {
+    Chromatogram& c = st.chrom;
+    PeakTable& pk = st.peaks;
+    ProcessingMethod& m = st.method;
+    const double s = ScaleFactor(c);
+    const double rise = m.MinPeakMv * 0.01 * 0.0001 * 32768 * 64 / s;
+    const double fall = rise / 2;
+    if (c.PointCount < 4) {
+        pk.Count = 0;
+        return;
+    }
+    enum { Searching, Rising, Falling } state = Searching;
+    const int16_t* y = c.Signal;
+    int i = 1;
+    for (int k = 2; k <= c.PointCount - 2; ++k) {
+        const int d = y[k + 1] - y[k];
+        if (state == Searching && d > rise) {
+            pk.Start[i] = static_cast<uint16_t>(k - 1);
+            pk.StartLevel[i] = y[std::max(1, k - 10)];
+            pk.ApexLevel[i] = pk.StartLevel[i];
+            state = Rising;
+        }
+        if (state == Rising) {
+            if (pk.ApexLevel[i] < y[k]) {
+                pk.ApexLevel[i] = y[k];
+                pk.Apex[i] = static_cast<int16_t>(k);
+            }
+            if (d < 0) state = Falling;
+        }
+        if (state == Falling && -d < fall) {
+            pk.End[i] = static_cast<uint16_t>(k - 1);
+            pk.EndLevel[i] = y[k - 1];
+            state = Searching;
+            const double height =
+                pk.ApexLevel[i] - std::min(pk.StartLevel[i], pk.EndLevel[i]);
+            if (m.FilterTimeMs == 0)
+                m.FilterTimeMs = static_cast<int16_t>(rtl::Round(1000 / c.AdcFrequency));
+            const int64_t minWidth = m.FilterTimeMs == 0 ? 0 : rtl::Round(1000.0 / m.FilterTimeMs);
+            if (height * 10000 / 32768 / 64 * s >= m.MinPeakMv &&
+                pk.End[i] - pk.Start[i] >= minWidth) {
+                if (++i > MaxPeaks) break;
+            }
+        }
+    }
+    pk.Count = static_cast<uint8_t>(i - 1);
+    ClassifyGroups(pk);
+}
+
+void ClassifyGroups(PeakTable& pk) {
+    const int n = pk.Count;
+    for (int i = 1; i <= n; ++i) pk.Kind[i] = 'M';
+    for (int i = 2; i <= n; ++i)
+        if (int(pk.Start[i]) - int(pk.End[i - 1]) < 2) pk.Kind[i] = 'G';
+    for (int i = 2; i <= n; ++i) {
+        if (pk.Kind[i] == 'G' && (pk.Kind[i - 1] == 'M' || pk.Kind[i - 1] == 'E'))
+            pk.Kind[i - 1] = 'B';
+        if (pk.Kind[i - 1] == 'G' && pk.Kind[i] == 'M') pk.Kind[i - 1] = 'E';
+        if (pk.Kind[i] == 'G' && i == n) pk.Kind[i] = 'E';
+    }
+    // A valley under the straight line of the group's outer levels separates the peaks.
+    for (int i = 1; i <= n; ++i) {
+        if (pk.Kind[i] != 'B') continue;
+        const int b = i;
+        int e = b + 1;
+        while (e <= n && pk.Kind[e] != 'E') ++e;
+        if (e > n) break;
+        const int span = int(pk.End[e]) - int(pk.Start[b]);
+        const double slope = span == 0 ? 0.0 : double(pk.EndLevel[e] - pk.StartLevel[b]) / span;
+        for (int j = b + 1; j <= e; ++j) {
+            const int64_t y =
+                rtl::Round(slope * (int(pk.Start[j]) - int(pk.Start[b])) + pk.StartLevel[b]);
+            if (pk.StartLevel[j] >= y) continue;
+            const char before = pk.Kind[j - 1] == 'G' ? 'E' : 'M';
+            if (pk.Kind[j] == 'G') {
+                pk.Kind[j] = 'B';
+                pk.Kind[j - 1] = before;
+            } else if (pk.Kind[j] == 'E') {
+                pk.Kind[j] = 'M';
+                pk.Kind[j - 1] = before;
+            }
+        }
+        i = e;
+    }
+}
+
+void LocateApexes(ProcState& st) {
+    Chromatogram& c = st.chrom;
+    PeakTable& pk = st.peaks;
+    const int last = std::max<int>(1, c.PointCount);
+    for (int i = 1; i <= pk.Count; ++i) {
+        if (st.view.ViewState < 4 && st.view.ClickMode == 0) pk.Substance[i] = "?";
+        // Boundaries set by hand may run off the signal; they are kept on it.
+        pk.Start[i] = static_cast<uint16_t>(std::clamp<int>(pk.Start[i], 1, last));
+        pk.End[i] = static_cast<uint16_t>(std::clamp<int>(pk.End[i], 1, last));
+        const int s = pk.Start[i], e = pk.End[i];
+        pk.StartLevel[i] = c.Signal[s];
+        pk.EndLevel[i] = c.Signal[e];
+        const int mid = static_cast<int>(rtl::Round((s + e) * 0.5));
+        const bool positive = c.Signal[mid] > std::min(pk.StartLevel[i], pk.EndLevel[i]);
+        int apex = s;
+        for (int k = s + 1; k <= e; ++k)
+            if (positive ? c.Signal[k] > c.Signal[apex] : c.Signal[k] < c.Signal[apex]) apex = k;
+        pk.Apex[i] = static_cast<int16_t>(apex);
+        pk.ApexLevel[i] = c.Signal[apex];
+    }
+}
+
+void ReadArchiveMarking(ProcState& st) {
+    Chromatogram& c = st.chrom;
+    PeakTable& pk = st.peaks;
+    pk.Count = 0;
+    const fs::path path = ArchivePath(st.files);
+    if (!rtl::Exists(path)) return;
+    rtl::TextReader r(path);
+    if (!FindSection(r, Key(ConditionsLine(c)))) return;
+    const bool combine = st.method.MarkingMode == MarkCombine;
+    int n = 0;
+    while (n < MaxPeaks && !r.Eof()) {
+        const std::string line = r.ReadLine();
+        if (IsSectionHeader(line)) break;
+        const int i = n + 1;
+        const int64_t start = FieldPoint(c, line, 0);
+        const int64_t apex = FieldPoint(c, line, 8);
+        const int64_t end = FieldPoint(c, line, 16);
+        pk.Start[i] = PointField(start);
+        pk.Apex[i] = static_cast<int16_t>(std::clamp<int64_t>(apex, -32768, 32767));
+        pk.End[i] = PointField(end);
+        pk.Area[i] = rtl::ValReal(Field(line, 25, 9));
+        // A line off this signal (a shorter run) ends the taken marking; the combination
+        // only needs the lines' times and takes them all.
+        if (!combine && !(start >= 1 && start < end && end <= c.PointCount)) break;
+        pk.StartLevel[i] = SignalAt(c, start);
+        pk.EndLevel[i] = SignalAt(c, end);
+        pk.Kind[i] = LineKind(line);
+        n = i;
+    }
+    pk.Count = static_cast<uint8_t>(n);
+}
+
+void WriteArchiveMarking(const ProcState& st) {
+    const Chromatogram& c = st.chrom;
+    const PeakTable& pk = st.peaks;
+    const fs::path path = ArchivePath(st.files);
+    const std::string header = ConditionsLine(c);
+    const std::string key = Key(header);
+    const double mv = MvPerCount(c);
+
+    rtl::AtomicFile target(path, false, "z");
+    rtl::TextWriter w(target.TempPath());
+    w.WriteLine(header);
+    for (int i = 1; i <= pk.Count; ++i) {
+        const int apexLevel = SignalAt(c, pk.Apex[i]);
+        const int height = std::max(apexLevel - SignalAt(c, pk.Start[i]),
+                                    apexLevel - SignalAt(c, pk.End[i]));
+        const char kind = pk.Kind[i] == 'B' || pk.Kind[i] == 'G' || pk.Kind[i] == 'E'
+                              ? pk.Kind[i] : 'M';
+        w.WriteLine(rtl::Str(PointToArchiveTime(c, pk.Start[i]), 8) +
+                    rtl::Str(PointToArchiveTime(c, pk.Apex[i]), 8) +
+                    rtl::Str(PointToArchiveTime(c, pk.End[i]), 8) + kind +
+                    rtl::StrOrExp(height * mv, 9, 3));
+    }
+    if (rtl::Exists(path)) {
+        rtl::TextReader old(path);
+        bool skipping = false;
+        while (!old.Eof()) {
+            const std::string line = old.ReadLine();
+            if (IsSectionHeader(line)) skipping = Key(line) == key;
+            if (!skipping) w.WriteLine(line);
+        }
+    }
+    w.Close();
+    target.Commit();
+}
+
+bool CombineMarking(ProcState& st) {
+    Chromatogram& c = st.chrom;
+    PeakTable& pk = st.peaks;
+    bool notice = false;
+    ReadArchiveMarking(st);
+    if (pk.Count < std::max<int>(1, st.method.RefPeakNo)) {
+        KeepFittingPeaks(c, pk);
+        return false;
+    }
+    DetectPeaks(st);
+    const int m = pk.Count;
+    // The detected peaks are read while rows of the same table are being filled.
+    std::vector<uint16_t> dStart(pk.Start, pk.Start + m + 1), dEnd(pk.End, pk.End + m + 1);
+    std::vector<int16_t> dApex(pk.Apex, pk.Apex + m + 1);
+
+    int n = 0;
+    const fs::path path = ArchivePath(st.files);
+    std::optional<rtl::TextReader> r;
+    if (rtl::Exists(path)) r.emplace(path);
+    if (r && FindSection(*r, Key(ConditionsLine(c)))) {
+        int j0 = 1;
+        bool placing = m > 0;
+        while (!r->Eof()) {
+            const std::string line = r->ReadLine();
+            if (IsSectionHeader(line)) break;
+            if (!placing || n == MaxPeaks) {
+                notice = true;  // archive peaks left without a place
+                break;
+            }
+            const int64_t p = FieldPoint(c, line, 8);
+            int best = j0;
+            for (int j = j0 + 1; j <= m; ++j)
+                if (std::llabs(dApex[j] - p) < std::llabs(dApex[best] - p)) best = j;
+            j0 = best;
+            bool taken = false;
+            for (int row = 1; row <= n; ++row) taken = taken || pk.Apex[row] == dApex[j0];
+            // Two archive peaks on one detected peak: the second is left out, not counted,
+            // so no row keeps a stale detected peak.
+            if (!taken) {
+                ++n;
+                pk.Start[n] = dStart[j0];
+                pk.Apex[n] = dApex[j0];
+                pk.End[n] = dEnd[j0];
+                pk.Kind[n] = LineKind(line);
+            }
+            if (j0 == m) placing = false;
+        }
+    } else {
+        n = 0;
+    }
+    pk.Count = static_cast<uint8_t>(n);
+    LocateApexes(st);
+    for (int i = 2; i <= pk.Count; ++i)
+        if (pk.Apex[i] <= pk.Apex[i - 1]) notice = true;
+    return notice;
+}
+
+bool MarkPeaks(ProcState& st) {
+    const int mode = st.method.MarkingMode;
+    if (mode == MarkArchive) ReadArchiveMarking(st);
+    if (mode == MarkAuto || st.peaks.Count == 0) DetectPeaks(st);
+    bool notice = false;
+    if (mode == MarkCombine) notice = CombineMarking(st);
+    LocateApexes(st);
+    return notice;
+}
+
+}  // namespace vd::proc
