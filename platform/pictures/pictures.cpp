@@ -1,0 +1,125 @@
+// The common part of the picture files: the bitmap, the system palette and file handling.
+#include "platform/pictures/pictures.h"
+
+#include <cerrno>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+#include "platform/pictures/picture_io.h"
+#include "platform/rtl/rtl.h"
+
+namespace vd::pictures {
+
+Bitmap::Bitmap(int w, int h, uint32_t fill) : Width(w), Height(h) {
+    if (w < 0 || h < 0 || std::size_t(w) * std::size_t(h) > MaxPixels) {
+        throw std::invalid_argument("picture size out of range");
+    }
+    Pixels.assign(std::size_t(w) * std::size_t(h), fill & 0xFFFFFF);
+}
+
+const std::array<uint32_t, 20>& SystemPalette() {
+    static const std::array<uint32_t, 20> palette = {
+        0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080,
+        0xC0C0C0, 0xC0DCC0, 0xA6CAF0, 0xFFFBF0, 0xA0A0A4, 0x808080, 0xFF0000,
+        0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+    return palette;
+}
+
+int NearestPaletteIndex(uint32_t rgb) {
+    const int r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+    const auto& pal = SystemPalette();
+    int best = 0;
+    long bestDist = -1;
+    for (int i = 0; i < int(pal.size()); ++i) {
+        const int dr = r - int((pal[i] >> 16) & 0xFF);
+        const int dg = g - int((pal[i] >> 8) & 0xFF);
+        const int db = b - int(pal[i] & 0xFF);
+        const long d = long(dr) * dr + long(dg) * dg + long(db) * db;
+        if (bestDist < 0 || d < bestDist) {
+            bestDist = d;
+            best = i;
+        }
+    }
+    return best;
+}
+
+namespace detail {
+
+[[noreturn]] void Bad(const fs::path& name, const std::string& what) {
+    throw rtl::InOutError(name.string(), EINVAL, what);
+}
+
+void CheckSize(long w, long h, const fs::path& name, const char* format) {
+    if (w <= 0 || h <= 0 || w > MaxSide || h > MaxSide ||
+        std::size_t(w) * std::size_t(h) > MaxPixels) {
+        Bad(name, std::string(format) + " picture size out of range");
+    }
+}
+
+void CheckWritable(const Bitmap& b, const fs::path& name, const char* format) {
+    if (b.Width <= 0 || b.Height <= 0 || b.Pixels.size() != std::size_t(b.Width) * b.Height) {
+        Bad(name, std::string("no picture to write as ") + format);
+    }
+}
+
+std::vector<uint8_t> ReadFileBytes(const fs::path& p) {
+    std::error_code ec;
+    const auto size = fs::file_size(p, ec);
+    if (ec) throw rtl::InOutError(p.string(), ec.value() ? ec.value() : ENOENT, "open");
+    // Nothing the readers accept needs more than the largest picture in its widest form.
+    if (size > MaxPixels * 4 + (std::size_t(1) << 20)) {
+        throw rtl::InOutError(p.string(), EFBIG, "picture file too large");
+    }
+    std::ifstream in(p, std::ios::binary);
+    if (!in) throw rtl::InOutError(p.string(), errno ? errno : ENOENT, "open");
+    std::vector<uint8_t> bytes(size);
+    if (size && !in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size))) {
+        throw rtl::InOutError(p.string(), errno ? errno : EIO, "read");
+    }
+    return bytes;
+}
+
+void WriteFileBytes(const fs::path& p, const std::vector<uint8_t>& bytes) {
+    rtl::ReplaceFileAtomically(
+        p, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+}  // namespace detail
+
+Bitmap DecodePicture(std::span<const uint8_t> data, const fs::path& name) {
+    if (data.size() >= 2 && data[0] == 'B' && data[1] == 'M') return DecodeBmp(data, name);
+    if (data.size() >= 2 && data[0] == 0xFF && data[1] == 0xD8) return DecodeJpeg(data, name);
+    if (data.size() >= 4 && data[0] == 'G' && data[1] == 'I' && data[2] == 'F' && data[3] == '8') {
+        return DecodeGif(data, name);
+    }
+    detail::Bad(name, "not a BMP, JPEG or GIF picture");
+}
+
+void WriteBmp(const Bitmap& b, const fs::path& p) {
+    detail::CheckWritable(b, p, "BMP");
+    detail::WriteFileBytes(p, EncodeBmp(b));
+}
+void WriteJpeg(const Bitmap& b, const fs::path& p, int quality) {
+    detail::CheckWritable(b, p, "JPEG");
+    detail::WriteFileBytes(p, EncodeJpeg(b, quality));
+}
+void WriteGif(const Bitmap& b, const fs::path& p) {
+    detail::CheckWritable(b, p, "GIF");
+    detail::WriteFileBytes(p, EncodeGif(b));
+}
+
+Bitmap ReadBmp(const fs::path& p) {
+    return DecodeBmp(detail::ReadFileBytes(p), p);
+}
+Bitmap ReadJpeg(const fs::path& p) {
+    return DecodeJpeg(detail::ReadFileBytes(p), p);
+}
+Bitmap ReadGif(const fs::path& p) {
+    return DecodeGif(detail::ReadFileBytes(p), p);
+}
+Bitmap ReadPicture(const fs::path& p) {
+    return DecodePicture(detail::ReadFileBytes(p), p);
+}
+
+}  // namespace vd::pictures
