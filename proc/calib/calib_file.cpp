@@ -1,0 +1,132 @@
+#include "calib_file.h"
+
+#include <cmath>
+
+#include "platform/rtl/rtl.h"
+
+namespace vd::proc {
+
+namespace {
+
+// Column cut of the original's Copy: 1-based start, never past the end.
+std::string_view Cut(std::string_view s, std::size_t from1,
+                     std::size_t len = std::string_view::npos) {
+    if (from1 < 1 || from1 > s.size()) return {};
+    return s.substr(from1 - 1, len);
+}
+
+// Each regime text fills exactly four columns whatever the loader left in it.
+std::string Field4(std::string_view s) {
+    std::string t(s.substr(0, 4));
+    if (t.size() < 4) t.insert(0, 4 - t.size(), ' ');
+    return t;
+}
+
+}  // namespace
+
+fs::path WorkFolder(const ProgramFiles& files) {
+    if (files.WorkDir.empty()) return rtl::CurrentDir();
+    return fs::path(files.WorkDir.str());
+}
+
+fs::path CalibFolder(const ProgramFiles& files) {
+    return rtl::Resolve(WorkFolder(files) / "space");
+}
+
+fs::path CalibFilePath(const ProgramFiles& files, std::string_view baseName) {
+    return rtl::Resolve(CalibFolder(files) / (std::string(baseName) + ".grd"));
+}
+
+fs::path CalibFilePath(const ProgramFiles& files) {
+    return CalibFilePath(files, files.CalibFileName.str());
+}
+
+std::string ConditionsLine(const Chromatogram& c) {
+    std::string s = "#";
+    s += rtl::Str(c.DetectorIndex, 2);
+    s += rtl::Str(c.GasIndex, 2);
+    s += rtl::Str(c.ColumnIndex, 3);
+    for (int k = 0; k < 7; ++k) s += Field4(c.RegimeTexts[k].str());
+    s += "   0   0";
+    s += rtl::Str(c.SmIndex, 4);
+    s += rtl::ExpStr(c.ChannelFactor, 10);
+    s += " 4";
+    s += rtl::Str(c.RangeExponent, 2);
+    s += rtl::Str(c.Attenuation, 5);
+    return s;
+}
+
+bool SameConditions(std::string_view a, std::string_view b) {
+    return a.substr(0, ConditionsKeyLength) == b.substr(0, ConditionsKeyLength);
+}
+
+void WriteStt(const ProgramFiles& files, std::string_view conditions) {
+    rtl::ReplaceFileAtomically(rtl::Resolve(CalibFolder(files) / "stt.dat"),
+                               std::string(conditions) + "\r\n");
+}
+
+std::string ReadStt(const ProgramFiles& files) {
+    fs::path p = rtl::Resolve(CalibFolder(files) / "stt.dat");
+    if (!fs::exists(p)) return {};
+    rtl::TextReader r(p);
+    return r.ReadLine();
+}
+
+CalibLine ParseCalibLine(std::string_view line) {
+    CalibLine l;
+    l.Seconds = rtl::ValInt(Cut(line, 1, 5));
+    l.Area = rtl::ValReal(Cut(line, 6, 17));
+    l.Conc = rtl::ValReal(Cut(line, 23, 17));
+    std::string_view name = Cut(line, 48);
+    if (!line.empty() && line.back() == '-') {
+        l.Off = true;
+        // The mark may sit inside columns 1-47 on a short line; the name is then empty.
+        if (!name.empty()) name.remove_suffix(1);
+    }
+    l.Name = std::string(name);
+    return l;
+}
+
+std::string FormatCalibLine(int64_t seconds, double area, double conc, std::string_view name,
+                            bool off) {
+    std::string s = rtl::Str(seconds, 5);
+    s += rtl::ExpStr(area, 17);
+    s += rtl::ExpStr(conc, 17);
+    s += CalibFiller;
+    s += name;
+    if (off) s += '-';
+    return s;
+}
+
+HeaderScale ParseHeaderScale(std::string_view header) {
+    HeaderScale h;
+    // A factor that is not a positive number would turn every point into infinity or zero;
+    // such a header is read with the neutral factor, and a missing divisor field with the
+    // 4 that every writer puts there.
+    if (auto v = rtl::TryValReal(Cut(header, 49, 10)); v && std::isfinite(*v) && *v > 0)
+        h.ChannelFactor = *v;
+    if (auto g = rtl::TryValInt(Cut(header, 59, 2))) h.RangeGroups = *g;
+    return h;
+}
+
+double ReducedCalibArea(double fileArea, const HeaderScale& scale) {
+    return fileArea * 10.0 / scale.ChannelFactor /
+           std::pow(4.0, static_cast<double>(scale.RangeGroups - 1));
+}
+
+std::vector<std::string> ReadList(const ProgramFiles& files, std::string_view name) {
+    return rtl::ReadLines(rtl::Resolve(CalibFolder(files) / std::string(name)));
+}
+
+std::string ListItem(const std::vector<std::string>& list, int64_t n) {
+    if (n < 1 || n > static_cast<int64_t>(list.size())) return {};
+    return list[static_cast<std::size_t>(n - 1)];
+}
+
+int64_t ListIndexOf(const std::vector<std::string>& list, std::string_view item) {
+    for (std::size_t k = 0; k < list.size(); ++k)
+        if (list[k] == item) return static_cast<int64_t>(k + 1);
+    return static_cast<int64_t>(list.size()) + 1;
+}
+
+}  // namespace vd::proc

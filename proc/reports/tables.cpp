@@ -1,0 +1,312 @@
+#include "tables.h"
+
+#include <cmath>
+
+#include "platform/rtl/rtl.h"
+#include "proc/calib/calib_file.h"
+
+namespace vd::proc {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string Dashes(85, '-');
+
+std::string ColumnHeader() {
+    return rtl::W(" N     t,min    h,mV    b,s     K ass     S,mV.s   S,%   C, 1/ml    Вещество");
+}
+
+std::string_view Cut(std::string_view s, std::size_t from1,
+                     std::size_t len = std::string_view::npos) {
+    if (from1 < 1 || from1 > s.size()) return {};
+    return s.substr(from1 - 1, len);
+}
+
+// Range factor of the table: Round(10^E) x M. The product is kept whole even where it leaves
+// the 16-bit range, so heights and areas always agree with the mV scale of the chromatogram.
+double RangeFactor(const Chromatogram& c) {
+    return std::nearbyint(std::pow(10.0, c.RangeExponent)) * c.Attenuation;
+}
+
+double SecondsPerPoint(const Chromatogram& c) {
+    return c.AdcFrequency > 0 ? c.Decimation / c.AdcFrequency : 0;
+}
+
+// A value written in the exponent form: the field in front of it gives up its separator.
+std::string Separated(const std::string& text, std::size_t width) {
+    if (text.size() > width && !text.empty() && text.front() == ' ') return text;
+    return " " + text;
+}
+
+// S% has no separator column: its exponent form drops the sign position (never a minus
+// here) and the leading exponent digit, which a double never needs.
+std::string FitShare(std::string text) {
+    if (text.size() <= 8 || text.front() != ' ') return text;
+    std::size_t e = text.find('E');
+    if (e == std::string::npos || e + 2 >= text.size()) return text;
+    text.erase(e + 2, 1);
+    return text.substr(1);
+}
+
+std::vector<std::string> ReadTableFile(const fs::path& p) {
+    return rtl::ReadLines(p);
+}
+
+fs::path InWorkFolder(const ProgramFiles& files, const char* name) {
+    return rtl::Resolve(WorkFolder(files) / name);
+}
+
+bool InGroup(char kind) {
+    return kind == 'B' || kind == 'G' || kind == 'E';
+}
+
+}  // namespace
+
+TableBuild PrepareTable(ProcState& s) {
+    TableBuild b;
+    PeakTable& p = s.peaks;
+    const ProcessingMethod& m = s.method;
+    if (p.TotalArea == 0) p.TotalArea = 1;
+    if (m.IdentCriterion == 1) {
+        int ref = m.RefPeakNo == 0 ? 1 : m.RefPeakNo;
+        if (ref <= p.Count) b.TRef = p.Apex[ref] * SecondsPerPoint(s.chrom);
+    }
+    if (m.QuantMethod == 1) {
+        b.InternalStd = true;
+        b.StdPeak = m.StdPeakNo == 0 ? 1 : m.StdPeakNo;
+        // A zero divisor would make every concentration infinite; it counts as 1.
+        b.StdConc = m.StdAmount / (m.StdDivisor == 0 ? 1 : m.StdDivisor);
+        double cSt = 0;
+        if (b.StdPeak <= p.Count) {
+            if (p.Area[b.StdPeak] == 0) p.Area[b.StdPeak] = 1;
+            if (!(p.Substance[b.StdPeak] == "?")) cSt = p.Conc[b.StdPeak];
+        }
+        if (cSt == 0) cSt = 1;
+        b.K = b.StdConc / cSt;
+    }
+    return b;
+}
+
+TableRowFields BuildRow(const ProcState& s, const TableBuild& b, int i) {
+    const PeakTable& p = s.peaks;
+    const Chromatogram& c = s.chrom;
+    double sp = SecondsPerPoint(c);
+    double f = RangeFactor(c);
+    TableRowFields r;
+    r.Number = rtl::Str(i, 3);
+    double t = p.Apex[i] * sp;
+    if (s.method.IdentCriterion == 1 && b.TRef != 0)
+        r.Time = rtl::Str(t / b.TRef, 8, 3);
+    else
+        r.Time = rtl::Str(t / 60.0, 8, 2);
+    r.Height = rtl::StrOrExp(p.ApexLevel[i] * 10000.0 / 32768.0 / 64.0 * f, 9, 3);
+    r.Width = rtl::Str((static_cast<double>(p.End[i]) - p.Start[i]) * sp, 5, 1);
+    if (InGroup(p.Kind[i])) {
+        r.Asym = "   -    ";
+    } else {
+        double den = static_cast<double>(p.Apex[i]) - p.Start[i];
+        if (den == 0) den = 1;
+        double k = rtl::Round(10.0 * (static_cast<double>(p.End[i]) - p.Apex[i]) / den) / 10.0;
+        r.Asym = rtl::Str(k, 8, 1);
+    }
+    r.Area = rtl::StrOrExp(p.Area[i] * sp * 10000.0 / 32768.0 / 64.0 * f, 9, 3);
+    double share;
+    if (b.InternalStd) {
+        double aSt = b.StdPeak <= p.Count ? p.Area[b.StdPeak] : 1;
+        if (aSt == 0) aSt = 1;
+        share = p.Area[i] / aSt * 100.0;
+    } else {
+        share = p.Area[i] * 100.0 / (p.TotalArea == 0 ? 1 : p.TotalArea);
+    }
+    r.Share = FitShare(rtl::StrOrExp(share, 8, 2));
+    if (p.Substance[i] == "?") {
+        r.Conc = "       - ";
+    } else {
+        double conc = p.Conc[i];
+        if (b.InternalStd) conc = i == b.StdPeak ? b.StdConc : p.Conc[i] * b.K;
+        r.Conc = rtl::StrOrExp(conc, 9, 3);
+    }
+    r.Name = p.Substance[i].str();
+    return r;
+}
+
+std::string FileRow(const TableRowFields& f) {
+    std::string s = f.Number + f.Time;
+    s += Separated(f.Height, 9);
+    s += "  " + f.Width + f.Asym;
+    s += Separated(f.Area, 9);
+    s += f.Share;
+    s += Separated(f.Conc, 9);
+    s += "    " + f.Name;
+    return s;
+}
+
+std::vector<std::string> TableLines(ProcState& s) {
+    std::vector<std::string> lines{rtl::W("Хроматограмма ") + s.files.ChromFileName.str(), Dashes,
+                                   ColumnHeader(), Dashes};
+    TableBuild b = PrepareTable(s);
+    for (int i = 1; i <= s.peaks.Count; ++i) lines.push_back(FileRow(BuildRow(s, b, i)));
+    return lines;
+}
+
+std::vector<std::string> WriteTable(ProcState& s) {
+    std::vector<std::string> lines = TableLines(s);
+    std::string text;
+    for (const std::string& l : lines) text += l + "\r\n";
+    rtl::ReplaceFileAtomically(InWorkFolder(s.files, "tabl.txt"), text);
+    return lines;
+}
+
+void UpdateSeriesArchive(const ProgramFiles& files) {
+    if (files.BatchSize <= 1) return;
+    std::vector<std::string> tabl = ReadTableFile(InWorkFolder(files, "tabl.txt"));
+    fs::path arc = InWorkFolder(files, "arc.txt");
+    if (files.BatchPos <= 1) {
+        std::string text;
+        for (std::size_t n = 1; n < tabl.size(); ++n) text += tabl[n] + "\r\n";
+        rtl::ReplaceFileAtomically(arc, text);
+        return;
+    }
+    rtl::TextWriter w(arc, rtl::TextWriter::Mode::Append);
+    for (std::size_t n = 4; n < tabl.size(); ++n) w.WriteLine(tabl[n]);
+    w.Close();
+}
+
+GridCells CutTableRow(std::string_view line) {
+    static const std::size_t from[] = {1, 4, 12, 22, 29, 37, 47, 55, 69};
+    static const std::size_t len[] = {3, 8, 10, 7, 8, 10, 8, 10, 32};
+    GridCells c;
+    for (int k = 0; k < 9; ++k) c[k] = std::string(Cut(line, from[k], len[k]));
+    return c;
+}
+
+std::vector<std::string> WriteSummaryTable(const ProgramFiles& files) {
+    std::vector<std::string> arc = ReadTableFile(InWorkFolder(files, "arc.txt"));
+    std::vector<std::string> out{rtl::W("Суммарная таблица"), Dashes, ColumnHeader()};
+    for (std::size_t n = 3; n < arc.size(); ++n) {
+        GridCells c = CutTableRow(arc[n]);
+        std::string row;
+        for (int k = 0; k < 9; ++k) row += c[k];
+        out.push_back(std::move(row));
+    }
+    std::string text;
+    for (const std::string& l : out) text += l + "\r\n";
+    rtl::ReplaceFileAtomically(InWorkFolder(files, "tabsum.txt"), text);
+    return out;
+}
+
+RowShade ShadeOf(std::string_view nameCell) {
+    if (nameCell == "?") return RowShade::Unidentified;
+    if (nameCell == "st") return RowShade::Standard;
+    return RowShade::Normal;
+}
+
+uint32_t RowBackground(RowShade shade, uint32_t gridColour) {
+    switch (shade) {
+        case RowShade::Unidentified:
+            return Grey;
+        case RowShade::Standard:
+            return Teal;
+        case RowShade::Normal:
+            break;
+    }
+    return gridColour;
+}
+
+GridCells HeaderCells(bool normalized) {
+    return {"N",
+            "t, min",
+            "h, mV",
+            "b, s",
+            "K ass",
+            "S,mV.s",
+            "S, %",
+            normalized ? "C, %" : "C, 1/ml",
+            rtl::W("Вещество"),
+            rtl::W("Статус")};
+}
+
+PeakGrid PeakTableGrid(ProcState& s) {
+    PeakGrid g;
+    g.Title = rtl::W("Таблица пиков хроматограммы");
+    std::string name = s.files.ChromFileName.str();
+    std::string date;
+    fs::path file = rtl::Resolve(fs::path(s.files.DataDir.str()) / name);
+    std::error_code ec;
+    if (!name.empty() && fs::is_regular_file(file, ec))
+        date = rtl::ShortDate(rtl::GetFileTime(file));
+    g.Caption = s.files.DataDir.str() + "/" + name.substr(0, name.find('.')) + " " + date;
+    g.CalibButton = true;
+    g.Colour = Silver;
+    g.HelpTopic = 16;
+    g.Rows.push_back(HeaderCells());
+    g.Shades.push_back(RowShade::Normal);
+    TableBuild b = PrepareTable(s);
+    for (int i = 1; i <= s.peaks.Count; ++i) {
+        TableRowFields f = BuildRow(s, b, i);
+        std::string conc = s.peaks.Substance[i] == "?" ? "    - " : f.Conc;
+        g.Rows.push_back({rtl::Str(i, 4), f.Time, f.Height, f.Width, f.Asym, f.Area, f.Share, conc,
+                          f.Name, rtl::W("Расчет")});
+        g.Shades.push_back(ShadeOf(f.Name));
+    }
+    if (s.peaks.Count > 0) {
+        g.CurrentCol = 9;
+        g.CurrentRow = 1;
+    }
+    return g;
+}
+
+PeakGrid TableFileGrid(const ProgramFiles& files, TableView view) {
+    struct Member {
+        const char* source;
+        std::size_t skip;
+        const char* title;
+        bool calib;
+        uint16_t topic;
+    };
+    static const Member members[] = {
+        {"arc.txt", 3, "Суммарная таблица пиков", false, 18},
+        {"tabl.txt", 4, "Усредненная таблица пиков", true, 20},
+        {"tabl.txt", 4, "Нормализованная таблица пиков", true, 21},
+    };
+    const Member& m = members[static_cast<int>(view)];
+    std::vector<std::string> lines = ReadTableFile(InWorkFolder(files, m.source));
+    PeakGrid g;
+    g.Title = rtl::W(m.title);
+    g.CalibButton = m.calib;
+    g.Colour = White;
+    g.HelpTopic = m.topic;
+    g.Rows.push_back(HeaderCells(view == TableView::Normalized));
+    g.Shades.push_back(RowShade::Normal);
+    for (std::size_t n = m.skip; n < lines.size(); ++n) {
+        GridCells c = CutTableRow(lines[n]);
+        c[9] = c[8] == "?" ? std::string("-") : rtl::W("Расчет");
+        g.Shades.push_back(ShadeOf(c[8]));
+        g.Rows.push_back(std::move(c));
+    }
+    return g;
+}
+
+std::vector<std::string> SubstanceChoices(const ProgramFiles& files) {
+    std::vector<std::string> names{""};
+    fs::path grad = rtl::Resolve(CalibFolder(files) / "grad.dat");
+    std::error_code ec;
+    if (!fs::exists(grad, ec)) return names;
+    for (const std::string& line : rtl::ReadLines(grad)) {
+        std::string n(Cut(line, 54));
+        bool known = false;
+        for (const std::string& k : names) known = known || k == n;
+        if (!known) names.push_back(std::move(n));
+    }
+    return names;
+}
+
+fs::path ExportTableText(const ProgramFiles& files) {
+    std::vector<std::string> lines = ReadTableFile(InWorkFolder(files, "tabl.txt"));
+    fs::path dst = rtl::Resolve(rtl::VdDocDir() / "tabl.txt");
+    rtl::WriteLines(dst, lines);
+    return dst;
+}
+
+}  // namespace vd::proc
