@@ -243,7 +243,9 @@ std::optional<int64_t> TryValInt(std::string_view s) {
     }
     // "1e3" and "1.5E+0005" name whole numbers too; a fraction is no integer.
     const auto r = TryValReal(s);
-    if (!r || *r != std::floor(*r) || *r >= 9.2233720368547758e18 || *r < -9.2233720368547758e18)
+    const std::string_view mantissa = s.substr(0, s.find_first_of("eE"));
+    const bool tiny = r && *r == 0 && mantissa.find_first_of("123456789") != std::string_view::npos;
+    if (!r || tiny || *r != std::floor(*r) || *r >= 9.2233720368547758e18 || *r < -9.2233720368547758e18)
         return std::nullopt;
     return static_cast<int64_t>(*r);
 }

@@ -38,6 +38,10 @@ public:
 
     friend bool operator==(const ShortString& a, const ShortString& b) { return a.s_ == b.s_; }
     friend bool operator==(const ShortString& a, std::string_view b) { return a.s_ == b; }
+    // Exact overloads, so that comparing with a std::string or a literal is not ambiguous
+    // between the view and a converted ShortString.
+    friend bool operator==(const ShortString& a, const std::string& b) { return a.s_ == b; }
+    friend bool operator==(const ShortString& a, const char* b) { return a.s_ == std::string_view(b ? b : ""); }
     friend std::string operator+(const ShortString& a, std::string_view b) { return a.s_ + std::string(b); }
     friend std::string operator+(std::string_view a, const ShortString& b) { return std::string(a) + b.s_; }
 

@@ -1,0 +1,276 @@
+#include "files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
+#include <functional>
+
+#include "tests/support/testsupport.h"
+
+namespace vd::rtl {
+namespace {
+
+using test::ReadBytes;
+using test::TempDir;
+using test::WriteBytes;
+
+TEST(TextFiles, LinesEndInLfOrCrLfAndTheLastMayBeOpen) {
+    TempDir t;
+    const auto p = t / "a.txt";
+    WriteBytes(p, "one\r\ntwo\nthree\r\n\r\nmid\rcr\r\nlast");
+    TextReader r(p);
+    const char* expected[] = {"one", "two", "three", "", "mid\rcr", "last"};
+    for (const char* e : expected) {
+        ASSERT_FALSE(r.Eof());
+        EXPECT_EQ(r.ReadLine(), e);
+    }
+    EXPECT_TRUE(r.Eof());
+    EXPECT_EQ(r.ReadLine(), "");  // past the end
+    EXPECT_EQ(ReadLines(p).size(), 6u);
+}
+
+TEST(TextFiles, CapacityCutsTheLineAndSkipsItsRest) {
+    TempDir t;
+    const auto p = t / "a.txt";
+    WriteBytes(p, "abcdefgh\r\n12\r\n" + std::string(200000, 'x') + "\r\nend\r\n");
+    TextReader r(p);
+    EXPECT_EQ(r.ReadLine(3), "abc");
+    EXPECT_EQ(r.ReadLine(3), "12");
+    // A huge line is bounded even without a capacity, and the next line is intact.
+    EXPECT_EQ(r.ReadLine().size(), 64u * 1024);
+    EXPECT_EQ(r.ReadLine(0), "");
+    EXPECT_TRUE(r.Eof());
+}
+
+TEST(TextFiles, NumbersPerLineReadAsZeroWhenMalformed) {
+    TempDir t;
+    const auto p = t / "n.txt";
+    WriteBytes(p, "42\r\n 1.23456000000000E+0005\r\n3,5\r\n\r\n-7");
+    TextReader r(p);
+    EXPECT_EQ(r.ReadInt(), 42);
+    EXPECT_DOUBLE_EQ(r.ReadReal(), 123456.0);
+    EXPECT_EQ(r.ReadReal(), 0.0);
+    EXPECT_EQ(r.ReadInt(), 0);
+    EXPECT_EQ(r.ReadInt(), -7);
+    EXPECT_EQ(r.ReadInt(), 0);  // past the end
+}
+
+TEST(TextFiles, WritingUsesCrLfAndAppends) {
+    TempDir t;
+    const auto p = t / "w.txt";
+    {
+        TextWriter w(p);
+        w.WriteLine("\xCF\xF0\xE8");
+        w.Write("a");
+        w.WriteLine("");
+        w.Close();
+    }
+    {
+        TextWriter w(p, TextWriter::Mode::Append);
+        w.WriteLine("b");
+    }  // the destructor closes too
+    EXPECT_EQ(ReadBytes(p), "\xCF\xF0\xE8\r\na\r\nb\r\n");
+    WriteLines(p, {"x", ""});
+    EXPECT_EQ(ReadAll(p), "x\r\n\r\n");
+}
+
+TEST(TextFiles, BinaryGarbageReadsWithoutFailing) {
+    TempDir t;
+    const auto p = t / "g.bin";
+    std::string g;
+    for (int i = 0; i < 100000; ++i) g += static_cast<char>((i * 7919) % 256);
+    WriteBytes(p, g);
+    TextReader r(p);
+    std::size_t total = 0, lines = 0;
+    while (!r.Eof()) total += r.ReadLine().size() + 1, ++lines;
+    EXPECT_GT(lines, 100u);
+    EXPECT_LE(total, g.size() + 1);
+}
+
+TEST(FileErrors, CarryTheFileNameAndSystemText) {
+    TempDir t;
+    const auto missing = t / "no" / "such.txt";
+    const struct {
+        const char* what;
+        std::function<void()> op;
+        int code;
+    } cases[] = {
+        {"read missing", [&] { TextReader r(missing); }, ENOENT},
+        {"write into missing folder", [&] { TextWriter w(missing); }, ENOENT},
+        {"words of missing", [&] { WordFile f(missing, WordFile::Mode::Read); }, ENOENT},
+        {"records of missing", [&] { RecordFile f(missing); }, ENOENT},
+        {"read a folder", [&] { TextReader r(t.path()); }, EISDIR},
+        {"time of missing", [&] { GetFileTime(missing); }, ENOENT},
+        {"whole missing", [&] { ReadAll(missing); }, ENOENT},
+    };
+    for (const auto& c : cases) {
+        try {
+            c.op();
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const InOutError& e) {
+            EXPECT_EQ(e.Code(), c.code) << c.what;
+            EXPECT_FALSE(e.FileName().empty()) << c.what;
+            EXPECT_EQ(std::string(e.what()), e.FileName() + ": " + e.SystemText()) << c.what;
+        }
+    }
+    try {
+        TextReader r(missing);
+    } catch (const InOutError& e) {
+        EXPECT_EQ(std::string(e.what()), missing.string() + ": No such file or directory");
+    }
+}
+
+TEST(WordFiles, LittleEndianWordsWithSeekTruncateAndAppend) {
+    TempDir t;
+    const auto p = t / "w.hrm";
+    {
+        WordFile f(p, WordFile::Mode::Create);
+        const int16_t words[] = {1, -2, 0x1234, -32768, 32767};
+        f.Write(words, 5);
+        EXPECT_EQ(f.SizeWords(), 5);
+        EXPECT_EQ(f.Position(), 5);
+        f.Close();
+    }
+    EXPECT_EQ(ReadBytes(p), std::string("\x01\x00\xFE\xFF\x34\x12\x00\x80\xFF\x7F", 10));
+    {
+        WordFile f(p, WordFile::Mode::ReadWrite);
+        f.Seek(2);
+        EXPECT_EQ(f.Read(), 0x1234);
+        f.Seek(1);
+        f.Write(int16_t{300});
+        f.Seek(3);
+        f.Truncate();
+        EXPECT_EQ(f.SizeWords(), 3);
+        f.Seek(0);
+        f.Append(-1);  // at the end whatever the position
+        EXPECT_EQ(f.SizeWords(), 4);
+        f.Seek(0);
+        int16_t all[4];
+        f.Read(all, 4);
+        EXPECT_EQ(all[0], 1);
+        EXPECT_EQ(all[1], 300);
+        EXPECT_EQ(all[2], 0x1234);
+        EXPECT_EQ(all[3], -1);
+        EXPECT_THROW(f.Read(), InOutError);
+    }
+    // Create empties an existing file.
+    WordFile again(p, WordFile::Mode::Create);
+    EXPECT_EQ(again.SizeWords(), 0);
+}
+
+TEST(WordFiles, ReadingPastTheEndOrAnOddByteFails) {
+    TempDir t;
+    const auto p = t / "odd.hrm";
+    WriteBytes(p, std::string("\x05\x00\x07", 3));
+    WordFile f(p, WordFile::Mode::Read);
+    EXPECT_EQ(f.SizeWords(), 1);  // the odd byte is no word
+    EXPECT_EQ(f.Read(), 5);
+    try {
+        f.Read();
+        ADD_FAILURE() << "read past the end";
+    } catch (const InOutError& e) {
+        EXPECT_EQ(e.Code(), InOutError::ReadPastEnd);
+    }
+    EXPECT_EQ(f.Position(), 1);  // a failed read does not move
+    EXPECT_THROW(f.Write(int16_t{1}), InOutError);  // opened for reading only
+}
+
+TEST(WordFiles, AppendReplacesAStrayOddByte) {
+    TempDir t;
+    const auto p = t / "odd.hrm";
+    WriteBytes(p, std::string("\x05\x00\x07", 3));
+    {
+        WordFile f(p, WordFile::Mode::ReadWrite);
+        f.Append(0x0102);
+    }
+    EXPECT_EQ(ReadBytes(p), std::string("\x05\x00\x02\x01", 4));
+}
+
+TEST(RecordFiles, LastRecordIsReadAsFarAsItGoes) {
+    TempDir t;
+    const auto p = t / "r.hrm";
+    std::string bytes(4096 * 2 + 100, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i / 4096 + 1);
+    WriteBytes(p, bytes);
+    RecordFile f(p);
+    unsigned char buf[4096];
+    const std::size_t expected[] = {4096, 4096, 100, 0, 0};
+    for (std::size_t k = 0; k < 5; ++k) {
+        ASSERT_EQ(f.ReadRecord(buf), expected[k]) << k;
+        if (expected[k]) {
+            EXPECT_EQ(buf[0], k + 1);
+            EXPECT_EQ(buf[expected[k] - 1], k + 1);
+        }
+    }
+}
+
+TEST(FileTimes, KeptAcrossARewriteToTheNanosecond) {
+    TempDir t;
+    const auto p = t / "h.hrm";
+    WriteBytes(p, "old");
+    const auto stamp = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 400) +
+                       std::chrono::nanoseconds(123456789);
+    SetFileTime(p, stamp);
+    EXPECT_EQ(GetFileTime(p), stamp);
+    {
+        KeepFileTime keep(p);
+        ReplaceFileAtomically(p, "new content");
+        keep.Restore();
+    }
+    EXPECT_EQ(ReadBytes(p), "new content");
+    EXPECT_EQ(GetFileTime(p), stamp);
+    {
+        KeepFileTime keep(p);  // restored by the destructor
+        WriteAll(p, "third");
+    }
+    EXPECT_EQ(GetFileTime(p), stamp);
+}
+
+TEST(AtomicReplacement, KeepsABackupAndNeverLosesTheOldFile) {
+    TempDir t;
+    const auto p = t / "tabl.txt";
+    WriteBytes(p, "v1");
+    ReplaceFileAtomically(p, "v2", true);
+    EXPECT_EQ(ReadBytes(p), "v2");
+    EXPECT_EQ(ReadBytes(t / "tabl.txt.bak"), "v1");
+    {
+        AtomicFile a(p, true, "tablr.txt", true);
+        EXPECT_EQ(a.TempPath(), t / "tablr.txt");
+        WriteAll(a.TempPath(), "v3");
+        a.Commit();
+    }
+    EXPECT_EQ(ReadBytes(p), "v3");
+    EXPECT_EQ(ReadBytes(t / "tabl.bak"), "v2");
+    EXPECT_FALSE(std::filesystem::exists(t / "tablr.txt"));
+    {
+        AtomicFile a(p);  // abandoned: the temporary file goes, the target stays
+        WriteAll(a.TempPath(), "never");
+    }
+    EXPECT_EQ(ReadBytes(p), "v3");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(t.path()),
+                            std::filesystem::directory_iterator()),
+              3);
+    // A target that cannot be replaced (a non-empty folder is in its place) reports the
+    // failure and leaves what was there.
+    std::filesystem::create_directories(t / "busy" / "x");
+    EXPECT_THROW(ReplaceFileAtomically(t / "busy", "data"), InOutError);
+    EXPECT_TRUE(std::filesystem::is_directory(t / "busy" / "x"));
+}
+
+TEST(FileDates, DayMonthYearInLocalTime) {
+    std::tm tm{};
+    tm.tm_year = 2003 - 1900, tm.tm_mon = 2, tm.tm_mday = 5, tm.tm_hour = 12;
+    tm.tm_isdst = -1;
+    const std::time_t t = std::mktime(&tm);
+    EXPECT_EQ(DateDDMMYYYY(t), "05.03.2003");
+    EXPECT_EQ(ShortDate(t), "05.03.03");
+    const auto ft = std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(t));
+    EXPECT_EQ(ToTimeT(ft), t);
+    EXPECT_EQ(DateDDMMYYYY(ft), "05.03.2003");
+    EXPECT_EQ(ShortDate(ft), "05.03.03");
+}
+
+}  // namespace
+}  // namespace vd::rtl
