@@ -1,0 +1,339 @@
+#include "proc/core/loading.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/rtl.h"
+#include "proc/core/core_testing.h"
+#include "proc/core/method.h"
+#include "proc/core/peaks.h"
+
+namespace vd::proc {
+namespace {
+
+using coretest::ScratchDir;
+using coretest::WriteWords;
+using rtl::W;
+
+// A chromatogram file built word by word, independent of the readers under test.
+struct Hrm {
+    std::vector<int16_t> header = std::vector<int16_t>(20, 0);
+    std::vector<int16_t> samples;
+    std::string note;
+    std::vector<int16_t> marks;  // 3 words per mark
+    int16_t tail = 300;
+
+    Hrm() {
+        header[0] = 8;
+        header[10] = 1;
+        header[11] = 1;
+        header[19] = 1;
+    }
+    std::vector<int16_t> Words() const {
+        std::vector<int16_t> w = header;
+        w[14] = static_cast<int16_t>(note.size());
+        w[18] = static_cast<int16_t>(marks.size() / 3);
+        w.insert(w.end(), samples.begin(), samples.end());
+        for (unsigned char c : note) w.push_back(c);
+        w.insert(w.end(), marks.begin(), marks.end());
+        w.push_back(tail);
+        return w;
+    }
+};
+
+struct LoadingTest : ::testing::Test {
+    ScratchDir dir;
+    std::unique_ptr<ProcState> st = std::make_unique<ProcState>();
+
+    void SetUp() override {
+        st->files.DataDir = dir.path().string();
+        st->files.WorkDir = dir.path().string();
+        st->files.ChromFileName = "H1a.hrm";
+        st->method.FilterTimeMs = 300;
+        st->method.MinPeakMv = 1;
+    }
+    void Write(const Hrm& h, const std::string& name = "H1a.hrm") {
+        WriteWords(dir / name, h.Words());
+    }
+    LoadResult Load() { return LoadChromatogram(*st); }
+};
+
+TEST(GroupValueTest, TrimmedMeanOfAGroup) {
+    struct Case {
+        std::vector<int16_t> group;
+        int16_t value;
+    } cases[] = {
+        {{7}, 7},               // one sample per point
+        {{3, 9}, 9},            // two: the last, no averaging
+        {{1, 2, 3}, 2},         // three: the middle one
+        {{3, 1, 1, 5, 5}, 3},   // first minimum and first maximum go: (3 + 1 + 5) / 3
+        {{5, 5, 5, 5}, 5},      // constant: the first two go
+        {{-1, -2, -4, 0}, -1},  // -1.5 truncated toward zero
+        {{10, 11, 12, 13, 14, 15, 16, 100}, 13},  // 8 samples: mean of 6 = 13.5 -> 13
+        {{32767, 32767, 32767}, 32767},
+        {{-32768, -32768, -32768}, -32768},
+        {{32767, 32767, 32767, 32767, 32766}, 32767},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GroupValue(c.group.data(), int(c.group.size())), c.value)
+            << "group of " << c.group.size() << " starting " << c.group[0];
+}
+
+TEST(ReduceBlockTest, SkipsTheRecordRestAndDropsHeaderGroups) {
+    // D = 3: 682 groups per record, the last two words of each record belong to none, and
+    // the first 20 div 3 = 6 groups are dropped from the numbering.
+    std::vector<int16_t> rec(LoadRecordWords);
+    for (int i = 0; i < LoadRecordWords; ++i) rec[i] = static_cast<int16_t>(i);
+    std::vector<int16_t> sig(MaxPoints + 1, -1);
+    EXPECT_EQ(ReduceBlock(rec.data(), LoadRecordWords, 0, 3, sig.data(), false), 676);
+    EXPECT_EQ(sig[1], 19);  // words 18..20 (0-based)
+    EXPECT_EQ(sig[676], 2044);
+    EXPECT_EQ(sig[677], -1);
+    EXPECT_EQ(ReduceBlock(rec.data(), LoadRecordWords, 1, 3, sig.data(), false), 1358);
+    EXPECT_EQ(sig[677], 1);  // the second record starts a fresh group
+    // A partial record stores only the groups it holds whole.
+    std::fill(sig.begin(), sig.end(), -1);
+    EXPECT_EQ(ReduceBlock(rec.data(), 100, 1, 3, sig.data(), false), 676 + 33);
+    EXPECT_EQ(sig[676 + 34], -1);
+    // Subtraction takes the value off what is there; points past 32768 are never written.
+    std::fill(sig.begin(), sig.end(), 100);
+    ReduceBlock(rec.data(), LoadRecordWords, 0, 3, sig.data(), true);
+    EXPECT_EQ(sig[1], 81);
+    EXPECT_EQ(ReduceBlock(rec.data(), LoadRecordWords, 100, 2, sig.data(), false), 0);
+}
+
+TEST_F(LoadingTest, DecimationAndDroppedHeaderGroups) {
+    // Samples 1, 2, 3, ...: a point's raw value tells which words made it.
+    struct Case {
+        int16_t code;
+        int16_t filterMs;
+        int decimation;
+        int16_t raw1, raw2, raw8, raw20;  // points before the zero level
+    } cases[] = {
+        // 8 Hz, 300 ms: every second sample, 10 groups dropped: point p is sample 2p.
+        {8, 300, 2, 2, 4, 16, 40},
+        // 8 Hz, 1000 ms: groups of 8, 2 dropped. Point 1 is words 17..24: header words
+        // 16..19 (40, 0, 0, 1) and samples 1..4; 0 and 40 go: (0+1+1+2+3+4)/6 = 1. Point p
+        // is samples 8p-11..8p-4, whose trimmed mean 8p-7.5 truncates to 8p-8.
+        {8, 1000, 8, 1, 8, 56, 152},
+        // 12.5 Hz, 80 ms: one sample per point, 20 groups dropped: point p is sample p.
+        {12, 80, 1, 1, 2, 8, 20},
+    };
+    for (const Case& c : cases) {
+        Hrm h;
+        h.header[0] = c.code;
+        h.header[16] = 40;
+        for (int i = 1; i <= 400; ++i) h.samples.push_back(static_cast<int16_t>(i));
+        Write(h);
+        st->method.FilterTimeMs = c.filterMs;
+        ASSERT_EQ(Load().Status, LoadStatus::Loaded);
+        const int16_t* s = st->chrom.Signal;
+        EXPECT_EQ(st->chrom.Decimation, c.decimation) << c.code << " " << c.filterMs;
+        EXPECT_EQ(st->chrom.PointCount, 400 / c.decimation);
+        EXPECT_EQ(s[8], 0);
+        EXPECT_EQ(s[1], c.raw1 - c.raw8) << c.code << " " << c.filterMs;
+        EXPECT_EQ(s[2], c.raw2 - c.raw8) << c.code << " " << c.filterMs;
+        EXPECT_EQ(s[20], c.raw20 - c.raw8) << c.code << " " << c.filterMs;
+    }
+}
+
+TEST_F(LoadingTest, HeaderFieldsAndTimes) {
+    Hrm h;
+    h.header[0] = 8;
+    for (int k : {1, 2, 3, 4, 5, 6, 7, 8, 15, 16}) h.header[k] = static_cast<int16_t>(k * 10);
+    h.header[1] = 0x0102;  // only the low byte counts
+    h.header[9] = 693;
+    h.header[10] = 0;  // read as 1
+    h.header[12] = 7;
+    h.header[17] = 2;
+    h.samples.assign(4800, 55);
+    h.note = W("Проба");
+    Write(h);
+    ASSERT_EQ(Load().Status, LoadStatus::Loaded);
+    const Chromatogram& c = st->chrom;
+    EXPECT_DOUBLE_EQ(c.AdcFrequency, 8);
+    EXPECT_EQ(c.DetectorIndex, 2);
+    EXPECT_EQ(c.GasIndex, 20);
+    EXPECT_EQ(c.ColumnIndex, 30);
+    EXPECT_EQ(c.TempProgramIndex, 40);
+    EXPECT_EQ(c.SmIndex, 7);
+    EXPECT_EQ(c.RangeExponent, 2);
+    EXPECT_EQ(c.Attenuation, 1);
+    EXPECT_NEAR(c.ChannelFactor, 2.0, 1e-3);
+    const char* texts[] = {"  40", "  50", " 150", " 160", "  60", "  70", "  80", " 8.0"};
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(c.RegimeTexts[k].str(), texts[k]) << k;
+    EXPECT_EQ(c.RunNote.str(), W("Проба"));
+    EXPECT_EQ(c.PointCount, 2400);
+    EXPECT_EQ(c.DurationSec, 600);
+    EXPECT_EQ(st->view.ViewToSec, 600);
+    EXPECT_EQ(c.FileWords, 20 + 4800 + 5 + 1);
+    // A constant signal is zero everywhere after loading.
+    for (int k = 1; k <= c.PointCount; ++k) ASSERT_EQ(c.Signal[k], 0) << k;
+}
+
+TEST_F(LoadingTest, DamagedFilesAreEmptyAndKeepTheOpenChromatogram) {
+    Hrm good;
+    good.samples.assign(1000, 3);
+    good.samples[499] = 900;  // sample 500: point 250
+    Write(good);
+    ASSERT_EQ(Load().Status, LoadStatus::Loaded);
+    const int points = st->chrom.PointCount;
+    const int16_t peak = st->chrom.Signal[250];
+    ASSERT_NE(peak, 0);
+
+    std::vector<std::vector<int16_t>> bad;
+    bad.push_back(std::vector<int16_t>(99, 8));  // fewer than 100 words
+    bad.push_back({});                           // no words at all
+    Hrm longNote = good;
+    std::vector<int16_t> w = longNote.Words();
+    w[14] = 2000;  // the note would reach before the header
+    bad.push_back(w);
+    w = longNote.Words();
+    w[14] = -5;
+    bad.push_back(w);
+    w = longNote.Words();
+    w[18] = 0x7FFF;  // low byte 255: 765 mark words do not fit
+    w.resize(500);
+    bad.push_back(w);
+    w = longNote.Words();
+    w[0] = 0;  // no sampling frequency
+    bad.push_back(w);
+    w = longNote.Words();
+    w[0] = -8;
+    bad.push_back(w);
+    for (std::size_t i = 0; i < bad.size(); ++i) {
+        WriteWords(dir / "H1a.hrm", bad[i]);
+        LoadResult r = Load();
+        EXPECT_EQ(r.Status, LoadStatus::Empty) << i;
+        ASSERT_EQ(r.Notices.size(), 1u) << i;
+        EXPECT_EQ(r.Notices[0], W("Файл пустой"));
+        EXPECT_EQ(st->chrom.PointCount, points) << i;
+        EXPECT_EQ(st->chrom.Signal[250], peak) << i;
+    }
+    // An odd byte at the end is no word: 99 words and a byte are still empty.
+    std::string bytes(199, '\x08');
+    coretest::WriteBytes(dir / "H1a.hrm", bytes);
+    EXPECT_EQ(Load().Status, LoadStatus::Empty);
+    st->files.ChromFileName = "missing.hrm";
+    EXPECT_THROW(Load(), rtl::InOutError);
+}
+
+TEST_F(LoadingTest, TooLongFileGrowsTheFilterTimeOnce) {
+    Hrm h;
+    h.samples.assign(40000, 1);
+    Write(h);
+    st->method.FilterTimeMs = 125;  // 8 Hz: one sample per point, 40000 points
+    LoadResult r = Load();
+    ASSERT_EQ(r.Status, LoadStatus::Loaded);
+    ASSERT_EQ(r.Notices.size(), 1u);
+    EXPECT_EQ(r.Notices[0], W("Файл велик. Тф устанавливается  250 мс"));
+    EXPECT_EQ(st->method.FilterTimeMs, 250);
+    EXPECT_EQ(st->chrom.Decimation, 2);
+    EXPECT_EQ(st->chrom.PointCount, 20000);
+
+    // "Файл" with a saved marking made at 125 ms: the tail word must not undo the growth
+    // again and again.
+    h.marks = {10, 30, 'M'};
+    h.tail = 125;
+    Write(h);
+    st->method.MarkingMode = MarkFile;
+    st->method.FilterTimeMs = 300;
+    r = Load();
+    ASSERT_EQ(r.Notices.size(), 1u);
+    EXPECT_EQ(st->chrom.Decimation, 2);
+    EXPECT_EQ(st->method.FilterTimeMs, 250);
+}
+
+TEST_F(LoadingTest, VeryLongFileStopsAtTheLargestDecimation) {
+    // 8.4 million samples need more than 255 samples per point for 32768 points; the
+    // decimation byte stays 255 and the points past 32768 are left out.
+    Hrm h;
+    h.samples.assign(8400000, 2);
+    Write(h);
+    LoadResult r = Load();
+    ASSERT_EQ(r.Status, LoadStatus::Loaded);
+    ASSERT_EQ(r.Notices.size(), 1u);
+    EXPECT_EQ(st->chrom.Decimation, 255);
+    EXPECT_EQ(st->method.FilterTimeMs, 31875);
+    EXPECT_EQ(st->chrom.PointCount, MaxPoints);
+}
+
+TEST_F(LoadingTest, SavedMarkingAndTheFilterTimeItWasMadeWith) {
+    Hrm h;
+    h.samples.assign(2000, 0);
+    h.marks = {100, 150, 'B', 150, 200, 'E', 300, 400, 'M', 500, 20000, 'M', 600, 650, 'M'};
+    h.tail = 250;
+    Write(h);
+    st->method.MarkingMode = MarkFile;
+    ASSERT_EQ(Load().Status, LoadStatus::Loaded);
+    EXPECT_EQ(st->method.FilterTimeMs, 250);
+    EXPECT_EQ(st->chrom.Decimation, 2);
+    // The fourth mark runs past the 1000 points: the marking is kept up to it.
+    ASSERT_EQ(st->peaks.Count, 3);
+    EXPECT_EQ(st->peaks.Start[2], 150);
+    EXPECT_EQ(st->peaks.End[2], 200);
+    EXPECT_EQ(st->peaks.Kind[2], 'E');
+    EXPECT_EQ(st->peaks.Kind[3], 'M');
+
+    // Other modes read the marks but keep their own filter time.
+    st->method.MarkingMode = MarkAuto;
+    st->method.FilterTimeMs = 500;
+    ASSERT_EQ(Load().Status, LoadStatus::Loaded);
+    EXPECT_EQ(st->method.FilterTimeMs, 500);
+    EXPECT_EQ(st->chrom.Decimation, 4);
+}
+
+TEST_F(LoadingTest, ChannelLetterPicksTheMethod) {
+    fs::create_directories(dir / "space");
+    ProcessingMethod m;
+    m.FilterTimeMs = 1000;
+    m.MinPeakMv = 2;
+    WriteMethodFile(m, dir / "space" / "chanb.trp");
+    Hrm h;
+    h.samples.assign(800, 0);
+    Write(h, "H12b.hrm");
+    st->files.ChromFileName = "H12b.hrm";
+    st->files.MethodsByChannel = true;
+    st->files.ChannelMethods[2] = "chanb.trp";
+    ASSERT_EQ(Load().Status, LoadStatus::Loaded);
+    EXPECT_EQ(st->method.MethodName.str(), "chanb");
+    EXPECT_EQ(st->method.FilterTimeMs, 1000);
+    EXPECT_EQ(st->chrom.Decimation, 8);
+
+    // An overlay load keeps the method; a missing method file leaves the name set only.
+    st->method.FilterTimeMs = 300;
+    st->view.SecondLoad = true;
+    ASSERT_EQ(Load().Status, LoadStatus::Loaded);
+    EXPECT_EQ(st->method.FilterTimeMs, 300);
+    st->view.SecondLoad = false;
+    st->files.ChannelMethods[2] = "none.trp";
+    ASSERT_EQ(Load().Status, LoadStatus::Loaded);
+    EXPECT_EQ(st->method.MethodName.str(), "none.trp");
+    EXPECT_EQ(st->method.FilterTimeMs, 300);
+}
+
+TEST_F(LoadingTest, SubtractionTakesTheSecondFilesPoints) {
+    Hrm a;
+    for (int i = 0; i < 3000; ++i) a.samples.push_back(static_cast<int16_t>(i % 50));
+    Write(a);
+    ASSERT_EQ(Load().Status, LoadStatus::Loaded);
+    std::vector<int16_t> before(st->chrom.Signal, st->chrom.Signal + st->chrom.PointCount + 1);
+    Hrm b;
+    for (int i = 0; i < 1000; ++i) b.samples.push_back(static_cast<int16_t>(2 * (i % 50)));
+    b.header[0] = 25;  // nothing of the second header is decoded
+    Write(b, "H2a.hrm");
+    st->files.ChromFileName = "H2a.hrm";
+    SubtractChromatogram(*st);
+    // Both reduced with D = 2 and 10 header groups dropped: point p is sample 2p of each;
+    // the second file's 1000 samples reach point 500.
+    for (int p : {1, 7, 300, 500})
+        EXPECT_EQ(st->chrom.Signal[p], before[p] - 2 * ((2 * p - 1) % 50)) << p;
+    for (int p : {501, 1400}) EXPECT_EQ(st->chrom.Signal[p], before[p]) << p;
+    EXPECT_EQ(st->chrom.PointCount, 1500);
+}
+
+}  // namespace
+}  // namespace vd::proc
