@@ -12,10 +12,6 @@ namespace {
 
 constexpr const char* TempName = "z.hrm";
 
-int16_t LowWord(int64_t v) {
-    return static_cast<int16_t>(static_cast<uint16_t>(v & 0xFFFF));
-}
-
 int16_t Negate(int16_t w) {
     return static_cast<int16_t>(static_cast<uint16_t>(-static_cast<int32_t>(w)));
 }

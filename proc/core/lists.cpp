@@ -1,6 +1,7 @@
 #include "proc/core/lists.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/rtl/rtl.h"
 #include "proc/core/config.h"
@@ -92,8 +93,10 @@ TempProgram ParseTempProgram(std::string_view text, uint16_t durationSec) {
                 hold = rtl::TryValInt(Head4(Before(seg.substr(minus + 1), 'm'))).value_or(0);
             tp.TempValues[i] = tp.TempValues[i + 1] = Word(p);
             if (i > 0 && rate > 0) {
-                int64_t rise = int64_t(tp.TempValues[i]) - int64_t(tp.TempValues[i - 1]);
-                tp.TempTimes[i] = Word(tp.TempTimes[i - 1] + rtl::Round(rise / rate));
+                // A falling ramp takes its time too: the change, not its sign, over the rate.
+                int64_t change =
+                    std::abs(int64_t(tp.TempValues[i]) - int64_t(tp.TempValues[i - 1]));
+                tp.TempTimes[i] = Word(tp.TempTimes[i - 1] + rtl::Round(change / rate));
             }
             tp.TempTimes[i + 1] = Word(tp.TempTimes[i] + hold);
             rate = 0;

@@ -1,0 +1,181 @@
+#include "proc/core/config.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "platform/rtl/rtl.h"
+#include "proc/core/core_testing.h"
+
+namespace vd::proc {
+namespace {
+
+using coretest::CrLf;
+using coretest::ReadBytes;
+using coretest::ScratchDir;
+using coretest::WriteBytes;
+
+const std::vector<std::string> TreatLines = {"300",
+                                             "300",
+                                             " 5.00000000000000E+0000",
+                                             "1",
+                                             " 2.50000000000000E-0001",
+                                             "1",
+                                             "2",
+                                             "1",
+                                             " 2.50000000000000E+0000",
+                                             "",
+                                             "/old/data",
+                                             "3",
+                                             "7",
+                                             "met1",
+                                             "1",
+                                             "1",
+                                             " 1.00000000000000E+0001",
+                                             "H9b.hrm",
+                                             "1"};
+
+// A working folder with the configuration of an installation: "space" spelled in capitals,
+// as an installation copied from elsewhere may have it.
+struct Site {
+    ScratchDir dir;
+    ScratchDir driveC;
+    fs::path space() const { return dir / "SPACE"; }
+    Site() {
+        fs::create_directories(space());
+        fs::create_directories(dir / "doc");
+        WriteBytes(space() / "PART", CrLf({"ggg12345678"}));
+        WriteBytes(space() / "pictfms", CrLf({"gifbmp"}));
+        WriteBytes(space() / "metod", CrLf({"m1.trp", "m2.trp", "", "averyverylongname.trp"}));
+        std::vector<std::string> treat = TreatLines;
+        treat[9] = rtl::W("Бензол");
+        WriteBytes(space() / "treat.dat", CrLf(treat));
+        WriteBytes(space() / "files.dat", CrLf({"/some/section", "H3a.hrm"}));
+        WriteBytes(dir / "doc" / "LAB3.GIF", std::string("GIF89a\0\1\2 picture", 18));
+        setenv("VD_DRIVE_C", driveC.path().c_str(), 1);
+    }
+    ~Site() { unsetenv("VD_DRIVE_C"); }
+};
+
+TEST(Config, PictureFormatsAnyOrderWrittenBmpFirst) {
+    struct Case {
+        const char* line;
+        bool bmp, jpg, gif;
+        const char* written;
+    } cases[] = {{"gifbmp", true, false, true, "bmpgif"},
+                 {"jpg", false, true, false, "jpg"},
+                 {"bmpjpggif", true, true, true, "bmpjpggif"},
+                 {"", false, false, false, ""},
+                 {"BMP", false, false, false, ""},
+                 {"x gif y jpg", false, true, true, "jpggif"}};
+    for (const Case& c : cases) {
+        PictureFormats f = ParsePictFormats(c.line);
+        EXPECT_EQ(f.Bmp, c.bmp) << c.line;
+        EXPECT_EQ(f.Jpg, c.jpg) << c.line;
+        EXPECT_EQ(f.Gif, c.gif) << c.line;
+        EXPECT_EQ(PictFormatsLine(f), c.written) << c.line;
+    }
+}
+
+TEST(Config, StartUpReadsEveryFileInOrder) {
+    Site site;
+    fs::create_directories(rtl::VdDocDir());  // not a first run
+    auto st = std::make_unique<ProcState>();
+    EXPECT_FALSE(StartUpConfiguration(*st, site.dir.path()));
+
+    EXPECT_EQ(st->files.WorkDir, site.dir.path().string().substr(0, 80));
+    EXPECT_EQ(st->files.CalibFileName, "ggg12345");  // cut to 8
+    EXPECT_TRUE(st->pictures.Bmp);
+    EXPECT_FALSE(st->pictures.Jpg);
+    EXPECT_TRUE(st->pictures.Gif);
+    EXPECT_EQ(st->files.ChannelMethods[1], "m1.trp");
+    EXPECT_EQ(st->files.ChannelMethods[3], "");
+    EXPECT_EQ(st->files.ChannelMethods[4], "averyverylon");  // cut to 12
+    EXPECT_EQ(st->method.FilterTimeMs, 300);
+    EXPECT_DOUBLE_EQ(st->method.MinPeakMv, 0.25);
+    EXPECT_EQ(st->method.RefSubstance, rtl::W("Бензол"));
+    EXPECT_EQ(st->method.MethodName, "met1");
+    EXPECT_EQ(st->TreatCarried, 7);
+    EXPECT_EQ(st->TreatChromName, "H9b.hrm");
+    EXPECT_TRUE(st->view.ShowTemperature);
+    // files.dat comes after treat.dat and decides the section and the file.
+    EXPECT_EQ(st->files.DataDir, "/some/section");
+    EXPECT_EQ(st->files.ChromFileName, "H3a.hrm");
+    EXPECT_EQ(st->view.HelpTopic, 10);
+    EXPECT_EQ(st->view.ViewState, 0);
+}
+
+TEST(Config, FirstRunCreatesTheDocumentsFolderAndGoesToTheSamples) {
+    Site site;
+    auto st = std::make_unique<ProcState>();
+    ASSERT_FALSE(fs::exists(rtl::VdDocDir()));
+    EXPECT_TRUE(StartUpConfiguration(*st, site.dir.path()));
+    EXPECT_EQ(ReadBytes(rtl::VdDocDir() / "lab3.gif"), ReadBytes(site.dir / "doc" / "LAB3.GIF"));
+    EXPECT_EQ(st->files.DataDir, (site.dir.path() / "data" / "samples").string());
+    EXPECT_EQ(st->files.ChromFileName, "H5a.hrm");
+
+    auto again = std::make_unique<ProcState>();
+    EXPECT_FALSE(StartUpConfiguration(*again, site.dir.path()));
+    EXPECT_EQ(again->files.ChromFileName, "H3a.hrm");
+}
+
+TEST(Config, MissingFileNamesItself) {
+    for (const char* name : {"PART", "pictfms", "metod", "treat.dat", "files.dat"}) {
+        Site site;
+        fs::remove(site.space() / name);
+        auto st = std::make_unique<ProcState>();
+        try {
+            ReadConfiguration(*st, site.dir.path());
+            ADD_FAILURE() << name << " missing went unnoticed";
+        } catch (const rtl::InOutError& e) {
+            EXPECT_NE(rtl::LowerCp1251(e.FileName()).find(rtl::LowerCp1251(name)),
+                      std::string::npos)
+                << e.FileName();
+        }
+    }
+}
+
+TEST(Config, MalformedNumbersAndShortFilesReadAsZero) {
+    Site site;
+    WriteBytes(site.space() / "treat.dat", CrLf({"abc", "", "1,5", "x", "--3"}));
+    auto st = std::make_unique<ProcState>();
+    ReadConfiguration(*st, site.dir.path());
+    EXPECT_EQ(st->method.FilterTimeMs, 0);
+    EXPECT_EQ(st->method.RtTolerancePct, 0);
+    EXPECT_EQ(st->method.MarkingMode, 0);
+    EXPECT_EQ(st->method.MinPeakMv, 0);
+    EXPECT_EQ(st->method.StdDivisor, 0);
+    EXPECT_EQ(st->method.MethodName, "");
+    EXPECT_EQ(st->method.RefPeakNo, 1);  // 0 means the first peak
+    EXPECT_EQ(st->method.StdPeakNo, 1);
+}
+
+TEST(Config, ShutdownWritesEveryFileAndReadingItBackChangesNothing) {
+    Site site;
+    auto st = std::make_unique<ProcState>();
+    ReadConfiguration(*st, site.dir.path());
+    st->files.DataDir = "/shown/by/chooser";
+    WriteConfiguration(*st, site.dir.path());
+
+    // The existing names are rewritten, whatever their case; no second file appears.
+    EXPECT_EQ(ReadBytes(site.space() / "PART"), CrLf({"ggg12345"}));
+    EXPECT_FALSE(fs::exists(site.space() / "part"));
+    EXPECT_EQ(ReadBytes(site.space() / "pictfms"), CrLf({"bmpgif"}));
+    EXPECT_EQ(ReadBytes(site.space() / "metod"), CrLf({"m1.trp", "m2.trp", "", "averyverylon"}));
+    std::vector<std::string> treat = TreatLines;
+    treat[9] = rtl::W("Бензол");
+    treat[10] = "/shown/by/chooser";
+    treat[17] = "H3a.hrm";  // the chromatogram of files.dat
+    EXPECT_EQ(ReadBytes(site.space() / "treat.dat"), CrLf(treat));
+    EXPECT_EQ(ReadBytes(site.space() / "files.dat"), CrLf({"/shown/by/chooser", "H3a.hrm"}));
+
+    std::string before = ReadBytes(site.space() / "treat.dat");
+    auto again = std::make_unique<ProcState>();
+    ReadConfiguration(*again, site.dir.path());
+    WriteConfiguration(*again, site.dir.path());
+    EXPECT_EQ(ReadBytes(site.space() / "treat.dat"), before);
+}
+
+}  // namespace
+}  // namespace vd::proc

@@ -1,0 +1,45 @@
+// Helpers for the processing engine's tests: raw word files written and read without the
+// code under test, CR LF texts.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/support/testsupport.h"
+
+namespace vd::proc::coretest {
+
+namespace fs = std::filesystem;
+
+using ScratchDir = vd::test::TempDir;
+using vd::test::ReadBytes;
+using vd::test::WriteBytes;
+
+inline void WriteWords(const fs::path& p, const std::vector<int16_t>& words) {
+    std::string b;
+    for (int16_t w : words) {
+        b.push_back(static_cast<char>(static_cast<uint16_t>(w) & 0xFF));
+        b.push_back(static_cast<char>(static_cast<uint16_t>(w) >> 8));
+    }
+    WriteBytes(p, b);
+}
+
+inline std::vector<int16_t> ReadWords(const fs::path& p) {
+    std::string b = ReadBytes(p);
+    std::vector<int16_t> w(b.size() / 2);
+    for (std::size_t i = 0; i < w.size(); ++i)
+        w[i] = static_cast<int16_t>(static_cast<uint8_t>(b[2 * i]) |
+                                    static_cast<uint8_t>(b[2 * i + 1]) << 8);
+    return w;
+}
+
+// Lines joined with CR LF, each line ended.
+inline std::string CrLf(const std::vector<std::string>& lines) {
+    std::string s;
+    for (const auto& l : lines) s += l + "\r\n";
+    return s;
+}
+
+}  // namespace vd::proc::coretest

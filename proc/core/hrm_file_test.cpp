@@ -1,0 +1,348 @@
+#include "proc/core/hrm_file.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "platform/rtl/rtl.h"
+#include "proc/core/core_testing.h"
+
+namespace vd::proc {
+namespace {
+
+using coretest::ReadWords;
+using coretest::ScratchDir;
+using coretest::WriteBytes;
+using coretest::WriteWords;
+
+// A file as the acquisition program leaves it: 8 Hz, no marks, tail 300.
+struct Fixture {
+    std::vector<int16_t> header = std::vector<int16_t>(20, 0);
+    std::vector<int16_t> samples;
+    std::string note;
+    std::vector<int16_t> marks;  // 3 words per mark
+    int16_t tail = 300;
+
+    Fixture(int n = 200) {
+        header[0] = 8;
+        header[1] = 2;
+        header[10] = 1;
+        header[11] = 1;
+        header[13] = 3;
+        header[19] = 1;
+        for (int i = 0; i < n; ++i) samples.push_back(static_cast<int16_t>((i * 37) % 2001 - 1000));
+    }
+    std::vector<int16_t> Words() const {
+        std::vector<int16_t> w = header;
+        w[14] = static_cast<int16_t>(note.size());
+        w[18] = static_cast<int16_t>(marks.size() / 3);
+        w.insert(w.end(), samples.begin(), samples.end());
+        for (unsigned char c : note) w.push_back(c);
+        w.insert(w.end(), marks.begin(), marks.end());
+        w.push_back(tail);
+        return w;
+    }
+    void Write(const fs::path& p) const { WriteWords(p, Words()); }
+};
+
+const fs::file_time_type OldTime = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+
+void Age(const fs::path& p) {
+    fs::last_write_time(p, OldTime);
+}
+
+PeakTable Peaks(std::initializer_list<MarkRecord> marks) {
+    PeakTable t;
+    for (const MarkRecord& m : marks) {
+        ++t.Count;
+        t.Start[t.Count] = m.Start;
+        t.End[t.Count] = m.End;
+        t.Kind[t.Count] = m.Kind();
+    }
+    return t;
+}
+
+TEST(HrmFrequency, DecodesCodes) {
+    struct Case {
+        int16_t code;
+        double hz;
+    } cases[] = {{8, 8},      {6, 6.25},   {12, 12.5},      {3, 3.125}, {4, 4},  {50, 50},
+                 {51, 0.051}, {8000, 8.0}, {32767, 32.767}, {0, 0},     {-7, -7}};
+    for (const Case& c : cases) EXPECT_DOUBLE_EQ(DecodeFrequency(c.code), c.hz) << c.code;
+}
+
+TEST(HrmFrequency, EncodesRatesAndRoundTripsTheAcquisitionRates) {
+    struct Case {
+        double hz;
+        int16_t code;
+    } cases[] = {{6.25, 6}, {6.3, 6300}, {3.125, 3}, {12.5, 12},      {8, 8},      {32, 32},
+                 {25, 25},  {10, 10000}, {0.5, 500}, {32.767, 32767}, {33, 32767}, {1e9, 32767}};
+    for (const Case& c : cases) EXPECT_EQ(EncodeFrequency(c.hz), c.code) << c.hz;
+    for (double hz : {3.125, 4.0, 6.25, 8.0, 12.5, 16.0, 20.0, 25.0, 32.0, 6.3, 10.0})
+        EXPECT_DOUBLE_EQ(DecodeFrequency(EncodeFrequency(hz)), hz) << hz;
+}
+
+TEST(HrmRead, AcquisitionFileGivesAllSections) {
+    ScratchDir dir;
+    Fixture f(300);
+    f.note = rtl::W("Проба №1");
+    f.header[4] = 3;
+    f.header[14] = 0;
+    f.Write(dir / "H1A.HRM");
+
+    HrmFile h = ReadHrmFile(dir / "H1A.HRM", true);
+    ASSERT_EQ(h.Status, HrmStatus::Ok);
+    EXPECT_FALSE(h.Empty);
+    EXPECT_EQ(h.FileWords, 20 + 300 + 8 + 1);
+    EXPECT_EQ(h.SampleCount, 300);
+    EXPECT_EQ(h.NoteLength, 8);
+    EXPECT_EQ(h.MarkCount, 0);
+    EXPECT_EQ(h.RunNote, f.note);
+    EXPECT_TRUE(h.Marks.empty());
+    EXPECT_EQ(h.TailFilterTime, AcquisitionTailTime);
+    EXPECT_DOUBLE_EQ(h.AdcFrequency, 8);
+    EXPECT_EQ(h.Header[4], 3);
+    EXPECT_EQ(h.Samples, f.samples);
+}
+
+TEST(HrmRead, MarksUseTheLowByteOfTheCountAndKeepRawWords) {
+    ScratchDir dir;
+    Fixture f;
+    f.marks = {10, 20, 'B', 20, 30, 'E' | 0x100, 40, 45, 'M'};
+    std::vector<int16_t> w = f.Words();
+    w[18] = 0x0303;  // the high byte is not part of the count
+    WriteWords(dir / "m.hrm", w);
+
+    HrmFile h = ReadHrmFile(dir / "m.hrm");
+    ASSERT_EQ(h.Status, HrmStatus::Ok);
+    ASSERT_EQ(h.Marks.size(), 3u);
+    EXPECT_EQ(h.Marks[0], (MarkRecord{10, 20, 'B'}));
+    EXPECT_EQ(h.Marks[1].KindWord, 'E' | 0x100);
+    EXPECT_EQ(h.Marks[1].Kind(), 'E');
+    EXPECT_EQ(h.Marks[2], (MarkRecord{40, 45, 'M'}));
+    EXPECT_EQ(h.SampleCount, 200);
+}
+
+TEST(HrmRead, DamagedFilesAreEmpty) {
+    ScratchDir dir;
+    struct Case {
+        const char* what;
+        std::vector<int16_t> words;
+        HrmStatus status;
+    };
+    Fixture ok(79);  // exactly 100 words: the shortest file that is not empty
+    std::vector<int16_t> shortFile = Fixture(78).Words();
+    std::vector<int16_t> longNote = ok.Words();
+    longNote[14] = 80;
+    std::vector<int16_t> negNote = ok.Words();
+    negNote[14] = -1;
+    std::vector<int16_t> manyMarks = ok.Words();
+    manyMarks[18] = 27;  // 81 words of marks
+    std::vector<int16_t> noRate = ok.Words();
+    noRate[0] = 0;
+    std::vector<int16_t> negRate = ok.Words();
+    negRate[0] = -8;
+    std::vector<int16_t> fits = ok.Words();
+    fits[14] = 79;  // everything but the header is note: N = 0
+    Case cases[] = {
+        {"100 words", ok.Words(), HrmStatus::Ok},
+        {"99 words", shortFile, HrmStatus::TooShort},
+        {"nothing", {}, HrmStatus::TooShort},
+        {"note beyond the end", longNote, HrmStatus::BadLayout},
+        {"negative note", negNote, HrmStatus::BadLayout},
+        {"marks beyond the end", manyMarks, HrmStatus::BadLayout},
+        {"frequency 0", noRate, HrmStatus::BadFrequency},
+        {"negative frequency", negRate, HrmStatus::BadFrequency},
+        {"no samples", fits, HrmStatus::Ok},
+    };
+    for (const Case& c : cases) {
+        WriteWords(dir / "x.hrm", c.words);
+        HrmFile h = ReadHrmFile(dir / "x.hrm", true);
+        EXPECT_EQ(h.Status, c.status) << c.what;
+        EXPECT_EQ(h.Empty, c.status != HrmStatus::Ok) << c.what;
+        if (h.Status == HrmStatus::Ok) {
+            EXPECT_EQ(int64_t(h.Samples.size()), h.FileWords - 21 - h.NoteLength - 3 * h.MarkCount);
+        }
+    }
+}
+
+TEST(HrmRead, GarbageAndOddSizesNeverReadPastTheEnd) {
+    ScratchDir dir;
+    uint32_t x = 12345;
+    for (int len : {1, 39, 41, 199, 201, 4097, 9001}) {
+        std::string bytes;
+        for (int i = 0; i < len; ++i) {
+            x = x * 1103515245u + 12345u;
+            bytes.push_back(static_cast<char>(x >> 16));
+        }
+        WriteBytes(dir / "g.hrm", bytes);
+        HrmFile h = ReadHrmFile(dir / "g.hrm", true);
+        EXPECT_EQ(h.FileWords, len / 2);
+        if (!h.Empty) {
+            EXPECT_EQ(h.SampleCount + 21 + h.NoteLength + 3 * h.MarkCount, h.FileWords);
+        }
+    }
+    EXPECT_THROW(ReadHrmFile(dir / "missing.hrm"), rtl::InOutError);
+}
+
+TEST(HrmWriters, MarkingSaveGrowsThreeWordsPerPeakAndTruncatesOnFewer) {
+    ScratchDir dir;
+    fs::path p = dir / "H2B.HRM";
+    Fixture f(5000);  // past two 4096-byte records, the last one partial
+    f.note = "abc";
+    f.Write(p);
+    Age(p);
+    const int64_t base = f.Words().size();
+
+    PeakTable three = Peaks({{5, 9, 'M'}, {12, 20, 'B'}, {20, 31, 'E'}});
+    SaveMarking(p, three, 0.5, 125);
+    std::vector<int16_t> w = ReadWords(p);
+    ASSERT_EQ(int64_t(w.size()), base + 9);
+    EXPECT_EQ(w[18], 3);
+    EXPECT_EQ(w[19], 1);  // zoom 0.5 has no integer part
+    EXPECT_EQ(w.back(), 125);
+    EXPECT_EQ(fs::last_write_time(p), OldTime);
+    EXPECT_FALSE(fs::exists(dir / "z.hrm"));
+    HrmFile h = ReadHrmFile(p, true);
+    ASSERT_EQ(h.Status, HrmStatus::Ok);
+    EXPECT_EQ(h.Samples, f.samples);
+    EXPECT_EQ(h.RunNote, "abc");
+    ASSERT_EQ(h.Marks.size(), 3u);
+    EXPECT_EQ(h.Marks[1], (MarkRecord{12, 20, 'B'}));
+    for (int i = 0; i < 20; ++i) {
+        if (i == 18 || i == 19) continue;
+        EXPECT_EQ(w[i], f.header[i] + (i == 14 ? 3 : 0)) << i;
+    }
+
+    SaveMarking(p, Peaks({{7, 8, 'M'}}), 2.9, 300);
+    w = ReadWords(p);
+    ASSERT_EQ(int64_t(w.size()), base + 3);
+    EXPECT_EQ(w[18], 1);
+    EXPECT_EQ(w[19], 2);
+    EXPECT_EQ(ReadHrmFile(p).Marks, (std::vector<MarkRecord>{{7, 8, 'M'}}));
+    EXPECT_EQ(fs::last_write_time(p), OldTime);
+
+    SaveMarking(p, PeakTable{}, 1024, 300);
+    EXPECT_EQ(int64_t(ReadWords(p).size()), base);
+    EXPECT_EQ(ReadWords(p)[19], 1024);
+    EXPECT_EQ(ReadWords(p), [&] {
+        auto v = f.Words();
+        v[19] = 1024;
+        return v;
+    }());
+}
+
+TEST(HrmWriters, InvertingTwiceRestoresSamplesAndDropsTheMarking) {
+    ScratchDir dir;
+    fs::path p = dir / "h3c.hrm";
+    Fixture f(4200);
+    f.samples[0] = -32768;
+    f.samples[1] = 32767;
+    f.samples.back() = -1;
+    f.note = rtl::W("инв");
+    f.marks = {3, 9, 'M', 10, 14, 'M'};
+    f.tail = 250;
+    f.Write(p);
+    Age(p);
+
+    InvertHrmFile(p);
+    HrmFile h = ReadHrmFile(p, true);
+    ASSERT_EQ(h.Status, HrmStatus::Ok);
+    EXPECT_EQ(h.MarkCount, 0);
+    EXPECT_EQ(h.TailFilterTime, 250);
+    EXPECT_EQ(h.RunNote, f.note);
+    ASSERT_EQ(h.Samples.size(), f.samples.size());
+    EXPECT_EQ(h.Samples[0], -32768);  // has no positive counterpart in a word
+    EXPECT_EQ(h.Samples[1], -32767);
+    for (std::size_t i = 2; i < f.samples.size(); ++i) ASSERT_EQ(h.Samples[i], -f.samples[i]) << i;
+    for (int i = 0; i < 20; ++i) {
+        if (i == 18) continue;
+        EXPECT_EQ(h.Header[i], f.Words()[i]) << i;
+    }
+    EXPECT_EQ(fs::last_write_time(p), OldTime);
+
+    InvertHrmFile(p);
+    Fixture unmarked = f;
+    unmarked.marks.clear();
+    EXPECT_EQ(ReadWords(p), unmarked.Words());
+    EXPECT_FALSE(fs::exists(dir / "z.hrm"));
+}
+
+TEST(HrmWriters, RunNoteSaveKeepsMarksTailAndTime) {
+    ScratchDir dir;
+    fs::path p = dir / "H4D.HRM";
+    Fixture f(150);
+    f.note = "old note";
+    f.marks = {1, 5, 'M'};
+    f.tail = 180;
+    f.Write(p);
+    Age(p);
+
+    struct Case {
+        std::string note;
+        std::size_t stored;
+    } cases[] = {{rtl::W("новая заметка подлиннее"), 23}, {"", 0}, {std::string(300, 'x'), 255}};
+    for (const Case& c : cases) {
+        SaveRunNote(p, c.note);
+        Fixture expect = f;
+        expect.note = c.note.substr(0, c.stored);
+        EXPECT_EQ(ReadWords(p), expect.Words()) << c.stored;
+        EXPECT_EQ(fs::last_write_time(p), OldTime);
+    }
+}
+
+TEST(HrmWriters, WholeFileRoundTripsThroughTheReader) {
+    ScratchDir dir;
+    Fixture f(2100);
+    HrmParts parts;
+    std::copy(f.header.begin(), f.header.end(), parts.Header);
+    parts.Samples = f.samples;
+    parts.RunNote = rtl::W("копия");
+    parts.Marks = {{4, 9, 'B'}, {9, 15, 'E'}};
+    parts.TailFilterTime = 500;
+    WriteHrmFile(dir / "H7a.hrm", parts);
+
+    f.note = parts.RunNote;
+    f.marks = {4, 9, 'B', 9, 15, 'E'};
+    f.tail = 500;
+    EXPECT_EQ(ReadWords(dir / "H7a.hrm"), f.Words());
+    EXPECT_FALSE(fs::exists(dir / "z.hrm"));
+}
+
+TEST(HrmWriters, RefuseFilesWhoseSectionsDoNotFitAndLeaveThemAlone) {
+    ScratchDir dir;
+    fs::path p = dir / "bad.hrm";
+    std::vector<int16_t> w = Fixture(100).Words();
+    w[14] = 500;
+    WriteWords(p, w);
+    EXPECT_THROW(SaveRunNote(p, "x"), rtl::InOutError);
+    EXPECT_THROW(SaveMarking(p, Peaks({{1, 2, 'M'}}), 1, 300), rtl::InOutError);
+    EXPECT_THROW(InvertHrmFile(p), rtl::InOutError);
+    EXPECT_EQ(ReadWords(p), w);
+    EXPECT_FALSE(fs::exists(dir / "z.hrm"));
+}
+
+TEST(HrmNames, ChannelLetterAndNumber) {
+    struct Case {
+        const char* name;
+        char letter;
+        int64_t number;
+    } cases[] = {{"H12A.HRM", 'A', 12}, {"h5b.hrm", 'b', 5}, {"H123d.x.hrm", 'd', 123},
+                 {"H41a.hrm", 'a', 41}, {"HA.HR", 'A', 0},   {"noext", 0, 0},
+                 {".hrm", 0, 0},        {"Hxy.hrm", 'y', 0}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(ChannelLetterOf(c.name), c.letter) << c.name;
+        EXPECT_EQ(FileNumberOf(c.name), c.number) << c.name;
+    }
+}
+
+TEST(HrmNames, NextCopyNameFollowsTheLargestNumberWhateverTheChannel) {
+    ScratchDir dir;
+    EXPECT_EQ(NextCopyName(dir.path()), "H1a.hrm");
+    for (const char* n : {"H12A.HRM", "h40c.hrm", "H7B.HRM", "H99A.TXT", "Hzz.hrm"})
+        WriteBytes(dir / n, "");
+    EXPECT_EQ(NextCopyName(dir.path()), "H41a.hrm");
+}
+
+}  // namespace
+}  // namespace vd::proc
