@@ -1,0 +1,155 @@
+#include "paths.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "codepage.h"
+#include "files.h"
+#include "tests/support/testsupport.h"
+
+namespace vd::rtl {
+namespace {
+
+using test::TempDir;
+using test::WriteBytes;
+
+TEST(Masks, MatchWithoutCase) {
+    const struct {
+        const char* name;
+        const char* mask;
+        bool match;
+    } cases[] = {
+        {"H5a.hrm", "*.HRM", true},   {"H5A.HRM", "*.hrm", true},  {"H5a.hrmx", "*.hrm", false},
+        {"README", "*.*", true},      {"a.b.c", "*.*", true},      {"", "*.*", true},
+        {"H12B.HRM", "H??B.*", true}, {"H1B.HRM", "H??B.*", false}, {"metod", "metod.*", true},
+        {"x.grd", "*", true},         {"abc", "a*c*", true},       {"abd", "a*c", false},
+        {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaab", "*a*a*a*a*a*a*a*a*c", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MatchMask(c.name, c.mask), c.match) << c.name << " " << c.mask;
+    // Cyrillic names fold too.
+    EXPECT_TRUE(MatchMask(W("Проба.TXT"), W("ПРО*.txt")));
+    EXPECT_FALSE(MatchMask(W("Проба.txt"), W("?РОБ.txt")));
+}
+
+TEST(CaseInsensitivePaths, FindEveryComponentAndPreferTheExactName) {
+    TempDir t;
+    std::filesystem::create_directories(t / "Space" / "Data");
+    WriteBytes(t / "Space" / "Data" / "H5a.HRM", "x");
+    WriteBytes(t / "Space" / W("Метод.trp"), "m");
+    WriteBytes(t / "both", "lower");
+    WriteBytes(t / "BOTH", "upper");
+
+    EXPECT_EQ(FindPath(t / "space" / "data" / "h5a.hrm"), t / "Space" / "Data" / "H5a.HRM");
+    EXPECT_EQ(FindPath(t / "SPACE" / W("МЕТОД.TRP")), t / "Space" / W("Метод.trp"));
+    EXPECT_EQ(FindPath(t / "BOTH"), t / "BOTH");      // the exact name first
+    EXPECT_EQ(FindPath(t / "Both"), t / "BOTH");      // of two, the first without case
+    EXPECT_FALSE(FindPath(t / "space" / "nodir" / "h5a.hrm"));
+    EXPECT_FALSE(FindPath(""));
+    EXPECT_TRUE(Exists(t / "SPACE" / "DATA"));
+    EXPECT_FALSE(Exists(t / "SPACE" / "new.txt"));
+    // The case-insensitive folder plus the new name; a wholly missing path stays as given.
+    EXPECT_EQ(Resolve(t / "SPACE" / "new.txt"), t / "Space" / "new.txt");
+    EXPECT_EQ(Resolve(t / "x" / "y"), t / "x" / "y");
+
+    DirGuard g;
+    ChDir(t.path());
+    EXPECT_EQ(FindPath("space/DATA/h5a.hrm"), std::filesystem::path("Space/Data/H5a.HRM"));
+}
+
+TEST(CaseInsensitivePaths, FolderListingWithMaskSortedWithoutCase) {
+    TempDir t;
+    for (const char* n : {"b.HRM", "A.hrm", "c.txt", "a2.HRM", "noext"}) WriteBytes(t / n, "");
+    std::filesystem::create_directories(t / "Sub.hrm");
+    using V = std::vector<std::string>;
+    EXPECT_EQ(ListFolder(t.path(), "*.hrm"), (V{"A.hrm", "a2.HRM", "b.HRM"}));
+    EXPECT_EQ(ListFolder(t.path(), "*.*").size(), 5u);
+    EXPECT_EQ(ListFolder(t.path(), "*.HRM", false, true), (V{"Sub.hrm"}));
+    EXPECT_EQ(ListFolder(t.path(), "*.HRM", true, true), (V{"A.hrm", "a2.HRM", "b.HRM", "Sub.hrm"}));
+    EXPECT_TRUE(ListFolder(t / "missing").empty());
+    EXPECT_EQ(ListFolder(t / "SUB.HRM"), V{});  // found without case, empty
+}
+
+class DriveCFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const char* old = std::getenv("VD_DRIVE_C")) old_ = old;
+        ::setenv("VD_DRIVE_C", (t_ / "c").c_str(), 1);
+    }
+    void TearDown() override {
+        if (old_) ::setenv("VD_DRIVE_C", old_->c_str(), 1);
+        else ::unsetenv("VD_DRIVE_C");
+    }
+    TempDir t_;
+    std::optional<std::string> old_;
+};
+
+TEST_F(DriveCFolder, FixedLocationsLiveBelowIt) {
+    const auto c = t_ / "c";
+    EXPECT_EQ(DriveC(), c);
+    EXPECT_TRUE(std::filesystem::is_directory(c));  // created on first use
+    EXPECT_EQ(VdDocDir(), c / "vddoc");
+    EXPECT_EQ(BufAdrPath(), c / "bufadr");
+    EXPECT_EQ(AutoexecPath(), c / "autoexec.bat");
+    WriteBytes(c / "AUTOEXEC.BAT", "@echo off\r\n");
+    EXPECT_EQ(AutoexecPath(), c / "AUTOEXEC.BAT");  // an existing name without case
+
+    const struct {
+        const char* dos;
+        std::filesystem::path host;
+    } cases[] = {
+        {"c:\\vddoc", c / "vddoc"},
+        {"C:\\bufadr", c / "bufadr"},
+        {"c:\\autoexec.bat", c / "autoexec.bat"},
+        {"C:", c},
+        {"c:\\", c},
+        {"c:\\vddoc\\prot.htm", c / "vddoc" / "prot.htm"},
+        {"space\\metod", "space/metod"},
+        {"d:\\data", "d:/data"},
+    };
+    for (const auto& k : cases) EXPECT_EQ(HostPath(k.dos), k.host) << k.dos;
+}
+
+TEST_F(DriveCFolder, DefaultIsBelowHome) {
+    ::unsetenv("VD_DRIVE_C");
+    const char* home = std::getenv("HOME");
+    std::optional<std::string> oldHome;
+    if (home) oldHome = home;
+    ::setenv("HOME", t_.path().c_str(), 1);
+    EXPECT_EQ(DriveC(), t_ / ".local" / "share" / "vedalit" / "c");
+    EXPECT_TRUE(std::filesystem::is_directory(t_ / ".local" / "share" / "vedalit" / "c"));
+    if (oldHome) ::setenv("HOME", oldHome->c_str(), 1);
+}
+
+TEST(WorkingFolder, GuardMakesItCurrentAgain) {
+    TempDir t;
+    const auto before = CurrentDir();
+    {
+        DirGuard g;
+        ChDir(t.path());
+        EXPECT_EQ(CurrentDir(), std::filesystem::canonical(t.path()));
+        EXPECT_THROW(ChDir(t / "missing"), InOutError);
+    }
+    EXPECT_EQ(CurrentDir(), before);
+}
+
+TEST(PathCuts, FolderAndNameAtEitherSeparator) {
+    const struct {
+        const char* path;
+        const char* folder;
+        const char* name;
+    } cases[] = {
+        {"c:\\vddoc\\prot.htm", "c:\\vddoc", "prot.htm"},
+        {"/work/site/space/metod", "/work/site/space", "metod"},
+        {"H5a.hrm", "", "H5a.hrm"},
+        {"data/", "data", ""},
+        {"a\\b/c", "a\\b", "c"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FolderOf(c.path), c.folder) << c.path;
+        EXPECT_EQ(NameOf(c.path), c.name) << c.path;
+    }
+}
+
+}  // namespace
+}  // namespace vd::rtl
