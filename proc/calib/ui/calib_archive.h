@@ -1,0 +1,17 @@
+// TForm5: the calibration archive window.
+#pragma once
+#include "platform/vcl/forms.h"
+#include "proc/core/state.h"
+
+namespace vd::proc {
+
+class TForm5 : public vcl::TForm {
+public:
+    explicit TForm5(ProcState& state);
+    void FormActivate() override;
+
+protected:
+    ProcState& st_;
+};
+
+}  // namespace vd::proc
