@@ -1,0 +1,71 @@
+// Chromatogram files of any content through the reader and, where the sections fit, through
+// the three rewriters: each must keep the samples and produce a file that reads back.
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "platform/rtl/rtl.h"
+#include "proc/core/hrm_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace vd::proc;
+
+fs::path ScratchFolder() {
+    const char* base = std::getenv("TMPDIR");
+    fs::path p =
+        fs::path(base && *base ? base : "/tmp") / ("vd_fuzz_hrm." + std::to_string(::getpid()));
+    fs::create_directories(p);
+    return p;
+}
+
+void Check(bool ok) {
+    if (!ok) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    static const fs::path dir = ScratchFolder();
+    const fs::path file = dir / "H1A.HRM";
+    vd::rtl::WriteAll(file, std::string(reinterpret_cast<const char*>(data), size));
+
+    HrmFile h = ReadHrmFile(file, true);
+    Check(h.FileWords == int64_t(size / 2));
+    Check(h.Empty == (h.Status != HrmStatus::Ok));
+    if (h.Status == HrmStatus::TooShort || h.Status == HrmStatus::BadLayout) {
+        try {
+            InvertHrmFile(file);
+            Check(false);  // a file whose sections do not fit is never rewritten
+        } catch (const vd::rtl::InOutError&) {
+        }
+        return 0;
+    }
+    Check(h.SampleCount + 21 + h.NoteLength + 3 * h.MarkCount == h.FileWords);
+    Check(h.Samples.size() == std::size_t(h.SampleCount));
+    Check(h.RunNote.size() == std::size_t(h.NoteLength));
+
+    SaveRunNote(file, "note");
+    HrmFile n = ReadHrmFile(file, true);
+    Check(n.Samples == h.Samples && n.RunNote == "note" && n.Marks == h.Marks &&
+          n.TailFilterTime == h.TailFilterTime);
+
+    PeakTable peaks;
+    peaks.Count = 2;
+    peaks.Start[1] = 1, peaks.End[1] = 2, peaks.Kind[1] = 'B';
+    peaks.Start[2] = 2, peaks.End[2] = 3, peaks.Kind[2] = 'E';
+    SaveMarking(file, peaks, 3.5, 400);
+    HrmFile m = ReadHrmFile(file, true);
+    Check(m.Samples == h.Samples && m.MarkCount == 2 && m.TailFilterTime == 400 &&
+          m.Header[WordZoomAtSave] == 3);
+
+    InvertHrmFile(file);
+    InvertHrmFile(file);
+    HrmFile i = ReadHrmFile(file, true);
+    Check(i.Samples == h.Samples && i.MarkCount == 0 && i.RunNote == "note");
+    Check(!fs::exists(dir / "z.hrm"));
+    return 0;
+}
