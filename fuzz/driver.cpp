@@ -19,24 +19,32 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void Run(const Bytes& b) { LLVMFuzzerTestOneInput(b.empty() ? nullptr : b.data(), b.size()); }
+void Run(const Bytes& b) {
+    LLVMFuzzerTestOneInput(b.empty() ? nullptr : b.data(), b.size());
+}
 
 std::vector<Bytes> Mutations(const Bytes& seed, std::mt19937& rng) {
     std::vector<Bytes> out;
     // Truncations at every eighth of the input, and the input without its last byte.
     for (int k = 0; k < 8; ++k) out.emplace_back(seed.begin(), seed.begin() + seed.size() * k / 8);
     if (!seed.empty()) out.emplace_back(seed.begin(), seed.end() - 1);
-    auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
-    auto byte = [&] { return static_cast<uint8_t>(std::uniform_int_distribution<int>(0, 255)(rng)); };
+    auto pick = [&](std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+    };
+    auto byte = [&] {
+        return static_cast<uint8_t>(std::uniform_int_distribution<int>(0, 255)(rng));
+    };
     for (int k = 0; k < 120 && !seed.empty(); ++k) {
         Bytes m = seed;
         switch (k % 4) {
             case 0:  // flip one to four bits
-                for (int j = 0; j <= k % 3; ++j) m[pick(m.size())] ^= static_cast<uint8_t>(1u << pick(8));
+                for (int j = 0; j <= k % 3; ++j)
+                    m[pick(m.size())] ^= static_cast<uint8_t>(1u << pick(8));
                 break;
             case 1:  // overwrite a few bytes with interesting values
                 for (int j = 0; j < 3; ++j) {
-                    static const uint8_t vals[] = {0, 0xFF, 0x7F, 0x80, '\r', '\n', '-', '.', 'E', '9', 0x1A};
+                    static const uint8_t vals[] = {0,   0xFF, 0x7F, 0x80, '\r', '\n',
+                                                   '-', '.',  'E',  '9',  0x1A};
                     m[pick(m.size())] = vals[pick(sizeof vals)];
                 }
                 break;
@@ -46,8 +54,10 @@ std::vector<Bytes> Mutations(const Bytes& seed, std::mt19937& rng) {
             default:  // duplicate a slice
             {
                 const std::size_t a = pick(m.size()), len = 1 + pick(m.size() - a);
-                Bytes slice(m.begin() + static_cast<long>(a), m.begin() + static_cast<long>(a + len));
-                m.insert(m.begin() + static_cast<long>(pick(m.size() + 1)), slice.begin(), slice.end());
+                Bytes slice(m.begin() + static_cast<long>(a),
+                            m.begin() + static_cast<long>(a + len));
+                m.insert(m.begin() + static_cast<long>(pick(m.size() + 1)), slice.begin(),
+                         slice.end());
                 break;
             }
         }
@@ -76,7 +86,8 @@ int main(int argc, char** argv) {
         std::sort(files.begin(), files.end());
         for (const auto& f : files) {
             std::ifstream in(f, std::ios::binary);
-            seeds.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            seeds.emplace_back(std::istreambuf_iterator<char>(in),
+                               std::istreambuf_iterator<char>());
         }
     }
     std::mt19937 rng(20030305);

@@ -39,8 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                     if (l.size() > 20) __builtin_trap();
                     break;
                 }
-                case 1: (void)r.ReadInt(); break;
-                case 2: (void)r.ReadReal(); break;
+                case 1:
+                    (void)r.ReadInt();
+                    break;
+                case 2:
+                    (void)r.ReadReal();
+                    break;
                 default: {
                     const std::string l = r.ReadLine();
                     if (l.find('\n') != std::string::npos) __builtin_trap();

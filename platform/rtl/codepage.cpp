@@ -7,6 +7,7 @@
 namespace vd::rtl {
 namespace {
 
+// clang-format off
 // Upper halves of the two code pages. Code 0x98 has no character in cp1251; it maps to the
 // C1 control U+0098 so that every byte survives a trip through Unicode.
 constexpr std::array<char16_t, 128> kCp1251High = {
@@ -46,6 +47,7 @@ constexpr std::array<char16_t, 128> kCp866High = {
     0x0401, 0x0451, 0x0404, 0x0454, 0x0407, 0x0457, 0x040E, 0x045E,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x2116, 0x00A4, 0x25A0, 0x00A0,
 };
+// clang-format on
 
 void AppendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -109,8 +111,7 @@ struct Reverse {
     // Unicode -> byte for the upper half; built once from the table.
     std::array<std::pair<char16_t, unsigned char>, 128> sorted{};
     explicit Reverse(const std::array<char16_t, 128>& high) {
-        for (int k = 0; k < 128; ++k)
-            sorted[k] = {high[k], static_cast<unsigned char>(128 + k)};
+        for (int k = 0; k < 128; ++k) sorted[k] = {high[k], static_cast<unsigned char>(128 + k)};
         std::sort(sorted.begin(), sorted.end());
     }
     int Find(char32_t c) const {
@@ -172,9 +173,21 @@ std::string Recode(std::string_view s, const std::array<char16_t, 128>& fromHigh
 
 // Pairs of (lower, upper) cp1251 letters outside the two contiguous runs.
 constexpr std::array<std::pair<unsigned char, unsigned char>, 15> kCaseExtra = {{
-    {0x90, 0x80}, {0x83, 0x81}, {0x9A, 0x8A}, {0x9C, 0x8C}, {0x9D, 0x8D},
-    {0x9E, 0x8E}, {0x9F, 0x8F}, {0xA2, 0xA1}, {0xBC, 0xA3}, {0xB4, 0xA5},
-    {0xB8, 0xA8}, {0xBA, 0xAA}, {0xBF, 0xAF}, {0xB3, 0xB2}, {0xBE, 0xBD},
+    {0x90, 0x80},
+    {0x83, 0x81},
+    {0x9A, 0x8A},
+    {0x9C, 0x8C},
+    {0x9D, 0x8D},
+    {0x9E, 0x8E},
+    {0x9F, 0x8F},
+    {0xA2, 0xA1},
+    {0xBC, 0xA3},
+    {0xB4, 0xA5},
+    {0xB8, 0xA8},
+    {0xBA, 0xAA},
+    {0xBF, 0xAF},
+    {0xB3, 0xB2},
+    {0xBE, 0xBD},
 }};
 
 struct CaseTables {
@@ -209,13 +222,27 @@ std::string MapBytes(std::string_view s, const std::array<unsigned char, 256>& m
 
 }  // namespace
 
-std::string W(std::string_view utf8) { return FromUtf8(utf8, Reverse1251()); }
-std::string Utf8ToCp1251(std::string_view utf8) { return FromUtf8(utf8, Reverse1251()); }
-std::string Cp1251ToUtf8(std::string_view cp1251) { return ToUtf8(cp1251, kCp1251High); }
-std::string Cp866ToUtf8(std::string_view cp866) { return ToUtf8(cp866, kCp866High); }
-std::string Utf8ToCp866(std::string_view utf8) { return FromUtf8(utf8, Reverse866()); }
-std::string Cp1251ToCp866(std::string_view s) { return Recode(s, kCp1251High, Reverse866()); }
-std::string Cp866ToCp1251(std::string_view s) { return Recode(s, kCp866High, Reverse1251()); }
+std::string W(std::string_view utf8) {
+    return FromUtf8(utf8, Reverse1251());
+}
+std::string Utf8ToCp1251(std::string_view utf8) {
+    return FromUtf8(utf8, Reverse1251());
+}
+std::string Cp1251ToUtf8(std::string_view cp1251) {
+    return ToUtf8(cp1251, kCp1251High);
+}
+std::string Cp866ToUtf8(std::string_view cp866) {
+    return ToUtf8(cp866, kCp866High);
+}
+std::string Utf8ToCp866(std::string_view utf8) {
+    return FromUtf8(utf8, Reverse866());
+}
+std::string Cp1251ToCp866(std::string_view s) {
+    return Recode(s, kCp1251High, Reverse866());
+}
+std::string Cp866ToCp1251(std::string_view s) {
+    return Recode(s, kCp866High, Reverse1251());
+}
 
 std::string DosLettersToWin(std::string_view s) {
     std::string out(s);
@@ -229,7 +256,11 @@ std::string DosLettersToWin(std::string_view s) {
     return out;
 }
 
-std::string UpperCp1251(std::string_view s) { return MapBytes(s, Cases().up); }
-std::string LowerCp1251(std::string_view s) { return MapBytes(s, Cases().low); }
+std::string UpperCp1251(std::string_view s) {
+    return MapBytes(s, Cases().up);
+}
+std::string LowerCp1251(std::string_view s) {
+    return MapBytes(s, Cases().low);
+}
 
 }  // namespace vd::rtl

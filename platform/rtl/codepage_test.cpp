@@ -24,8 +24,8 @@ TEST(CodePages, KnownCharactersAtTheirCodes) {
         unsigned char b1251, b866;
         const char* utf8;
     } cases[] = {
-        {0xC0, 0x80, "А"}, {0xDF, 0x9F, "Я"}, {0xE0, 0xA0, "а"}, {0xEF, 0xAF, "п"},
-        {0xF0, 0xE0, "р"}, {0xFF, 0xEF, "я"}, {0xA8, 0xF0, "Ё"}, {0xB8, 0xF1, "ё"},
+        {0xC0, 0x80, "А"}, {0xDF, 0x9F, "Я"}, {0xE0, 0xA0, "а"},      {0xEF, 0xAF, "п"},
+        {0xF0, 0xE0, "р"}, {0xFF, 0xEF, "я"}, {0xA8, 0xF0, "Ё"},      {0xB8, 0xF1, "ё"},
         {0xB9, 0xFC, "№"}, {0xB0, 0xF8, "°"}, {0xA0, 0xFF, "\u00A0"}, {'A', 'A', "A"},
     };
     for (const auto& c : cases) {
@@ -41,11 +41,11 @@ TEST(CodePages, KnownCharactersAtTheirCodes) {
 TEST(CodePages, LiteralsBecomeCp1251AndUnknownCharactersAQuestionMark) {
     EXPECT_EQ(W("Файл пустой"), "\xD4\xE0\xE9\xEB \xEF\xF3\xF1\xF2\xEE\xE9");
     EXPECT_EQ(W("ВД-6. Обработка."), "\xC2\xC4-6. \xCE\xE1\xF0\xE0\xE1\xEE\xF2\xEA\xE0.");
-    EXPECT_EQ(W("x\u4E2Dy"), "x?y");         // no cp1251 code
-    EXPECT_EQ(W("a\xC3(b"), "a?(b");         // broken sequence
-    EXPECT_EQ(W("\xE2\x82"), "??");          // cut sequence
-    EXPECT_EQ(W("\xC0\x80"), "?");           // overlong form of NUL
-    EXPECT_EQ(W("\xED\xA0\x80"), "?");       // lone surrogate
+    EXPECT_EQ(W("x\u4E2Dy"), "x?y");    // no cp1251 code
+    EXPECT_EQ(W("a\xC3(b"), "a?(b");    // broken sequence
+    EXPECT_EQ(W("\xE2\x82"), "??");     // cut sequence
+    EXPECT_EQ(W("\xC0\x80"), "?");      // overlong form of NUL
+    EXPECT_EQ(W("\xED\xA0\x80"), "?");  // lone surrogate
     EXPECT_EQ(Utf8ToCp866("╔═╗"), "\xC9\xCD\xBB");
     EXPECT_EQ(Cp1251ToCp866("\xB9 \x88"), "\xFC ?");  // the euro has no DOS code
 }

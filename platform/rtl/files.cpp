@@ -35,7 +35,9 @@ std::FILE* Open(const fs::path& p, const char* mode, const char* op) {
     return f;
 }
 
-int ErrnoOr(int fallback) { return errno != 0 ? errno : fallback; }
+int ErrnoOr(int fallback) {
+    return errno != 0 ? errno : fallback;
+}
 
 }  // namespace
 
@@ -45,7 +47,9 @@ InOutError::InOutError(std::string fileName, int errnoCode, std::string operatio
       code_(errnoCode),
       op_(std::move(operation)) {}
 
-std::string InOutError::SystemText() const { return ErrorText(code_); }
+std::string InOutError::SystemText() const {
+    return ErrorText(code_);
+}
 
 // ---- TextReader ---------------------------------------------------------------------------
 
@@ -73,7 +77,9 @@ bool TextReader::Eof() {
     return false;
 }
 
-std::string TextReader::ReadLine() { return ReadLine(kMaxLine); }
+std::string TextReader::ReadLine() {
+    return ReadLine(kMaxLine);
+}
 
 std::string TextReader::ReadLine(std::size_t capacity) {
     capacity = std::min(capacity, kMaxLine);
@@ -93,8 +99,12 @@ std::string TextReader::ReadLine(std::size_t capacity) {
     return line;
 }
 
-int64_t TextReader::ReadInt() { return ValInt(ReadLine()); }
-double TextReader::ReadReal() { return ValReal(ReadLine()); }
+int64_t TextReader::ReadInt() {
+    return ValInt(ReadLine());
+}
+double TextReader::ReadReal() {
+    return ValReal(ReadLine());
+}
 
 // ---- TextWriter ---------------------------------------------------------------------------
 
@@ -216,7 +226,9 @@ void WordFile::Read(int16_t* dst, std::size_t n) {
     pos_ += static_cast<int64_t>(n);
 }
 
-void WordFile::Write(int16_t w) { Write(&w, 1); }
+void WordFile::Write(int16_t w) {
+    Write(&w, 1);
+}
 
 void WordFile::Write(const int16_t* src, std::size_t n) {
     const int fd = Fd(f_, path_);
@@ -260,7 +272,9 @@ void WordFile::Close() {
 
 // ---- RecordFile ---------------------------------------------------------------------------
 
-RecordFile::RecordFile(const fs::path& p) : path_(p) { f_ = Open(p, "rb", "open"); }
+RecordFile::RecordFile(const fs::path& p) : path_(p) {
+    f_ = Open(p, "rb", "open");
+}
 
 RecordFile::~RecordFile() {
     if (f_) std::fclose(f_);
@@ -414,9 +428,17 @@ std::string Date(std::time_t t, bool fullYear) {
 }
 }  // namespace
 
-std::string DateDDMMYYYY(std::time_t t) { return Date(t, true); }
-std::string DateDDMMYYYY(fs::file_time_type t) { return Date(ToTimeT(t), true); }
-std::string ShortDate(std::time_t t) { return Date(t, false); }
-std::string ShortDate(fs::file_time_type t) { return Date(ToTimeT(t), false); }
+std::string DateDDMMYYYY(std::time_t t) {
+    return Date(t, true);
+}
+std::string DateDDMMYYYY(fs::file_time_type t) {
+    return Date(ToTimeT(t), true);
+}
+std::string ShortDate(std::time_t t) {
+    return Date(t, false);
+}
+std::string ShortDate(fs::file_time_type t) {
+    return Date(ToTimeT(t), false);
+}
 
 }  // namespace vd::rtl

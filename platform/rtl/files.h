@@ -87,15 +87,15 @@ public:
     WordFile(const WordFile&) = delete;
     WordFile& operator=(const WordFile&) = delete;
 
-    int64_t SizeWords();               // a trailing odd byte is not a word
+    int64_t SizeWords();  // a trailing odd byte is not a word
     void Seek(int64_t word);
     int64_t Position() const { return pos_; }
-    int16_t Read();                    // throws InOutError at the end
+    int16_t Read();  // throws InOutError at the end
     void Read(int16_t* dst, std::size_t n);
     void Write(int16_t w);
     void Write(const int16_t* src, std::size_t n);
-    void Truncate();                   // cut the file at the current position
-    void Append(int16_t w);            // at the end, whatever the position
+    void Truncate();         // cut the file at the current position
+    void Append(int16_t w);  // at the end, whatever the position
     void Close();
 
 private:
@@ -166,7 +166,7 @@ void ReplaceFileAtomically(const std::filesystem::path& target, std::string_view
 // ---- file dates -------------------------------------------------------------------------
 std::string DateDDMMYYYY(std::filesystem::file_time_type t);  // "05.03.2003"
 std::string DateDDMMYYYY(std::time_t t);
-std::string ShortDate(std::filesystem::file_time_type t);     // system short date: "05.03.03"
+std::string ShortDate(std::filesystem::file_time_type t);  // system short date: "05.03.03"
 std::string ShortDate(std::time_t t);
 std::time_t ToTimeT(std::filesystem::file_time_type t);
 

@@ -173,7 +173,7 @@ TEST(WordFiles, ReadingPastTheEndOrAnOddByteFails) {
     } catch (const InOutError& e) {
         EXPECT_EQ(e.Code(), InOutError::ReadPastEnd);
     }
-    EXPECT_EQ(f.Position(), 1);  // a failed read does not move
+    EXPECT_EQ(f.Position(), 1);                     // a failed read does not move
     EXPECT_THROW(f.Write(int16_t{1}), InOutError);  // opened for reading only
 }
 
@@ -210,8 +210,8 @@ TEST(FileTimes, KeptAcrossARewriteToTheNanosecond) {
     TempDir t;
     const auto p = t / "h.hrm";
     WriteBytes(p, "old");
-    const auto stamp = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 400) +
-                       std::chrono::nanoseconds(123456789);
+    const auto stamp = std::filesystem::file_time_type::clock::now() -
+                       std::chrono::hours(24 * 400) + std::chrono::nanoseconds(123456789);
     SetFileTime(p, stamp);
     EXPECT_EQ(GetFileTime(p), stamp);
     {

@@ -71,7 +71,9 @@ std::string NonFinite(double v) {
     return v < 0 ? "-INF" : "+INF";
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 std::string_view TrimBlanks(std::string_view s) {
     while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
@@ -79,7 +81,9 @@ std::string_view TrimBlanks(std::string_view s) {
     return s;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Checks the number grammar: [sign] (digits [. digits*] | . digits) [(e|E) [sign] digits].
 // On success says whether a point or an exponent appeared.
@@ -158,7 +162,9 @@ int64_t Trunc(double x) {
     return static_cast<int64_t>(x);
 }
 
-std::string Str(int64_t v, int w) { return PadLeft(std::to_string(v), w); }
+std::string Str(int64_t v, int w) {
+    return PadLeft(std::to_string(v), w);
+}
 
 std::string Str(double v, int w, int d) {
     if (!std::isfinite(v)) return PadLeft(NonFinite(v), w);
@@ -245,12 +251,17 @@ std::optional<int64_t> TryValInt(std::string_view s) {
     const auto r = TryValReal(s);
     const std::string_view mantissa = s.substr(0, s.find_first_of("eE"));
     const bool tiny = r && *r == 0 && mantissa.find_first_of("123456789") != std::string_view::npos;
-    if (!r || tiny || *r != std::floor(*r) || *r >= 9.2233720368547758e18 || *r < -9.2233720368547758e18)
+    if (!r || tiny || *r != std::floor(*r) || *r >= 9.2233720368547758e18 ||
+        *r < -9.2233720368547758e18)
         return std::nullopt;
     return static_cast<int64_t>(*r);
 }
 
-int64_t ValInt(std::string_view s) { return TryValInt(s).value_or(0); }
-double ValReal(std::string_view s) { return TryValReal(s).value_or(0.0); }
+int64_t ValInt(std::string_view s) {
+    return TryValInt(s).value_or(0);
+}
+double ValReal(std::string_view s) {
+    return TryValReal(s).value_or(0.0);
+}
 
 }  // namespace vd::rtl

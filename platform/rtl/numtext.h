@@ -13,7 +13,8 @@ int64_t Trunc(double x);
 
 // Integer right-aligned in w characters (the field grows when needed). Str(5, 3) == "  5".
 std::string Str(int64_t v, int w = 0);
-// Real in w:d notation: right-aligned, d decimals, the field grows. Str(3.14159, 8, 3) == "   3.142".
+// Real in w:d notation: right-aligned, d decimals, the field grows. Str(3.14159, 8, 3) ==
+// "   3.142".
 std::string Str(double v, int w, int d);
 // Exponent form of width w (w >= 10): sign position (' ' or '-'), one digit, '.', w-9 digits,
 // 'E', exponent sign, four exponent digits. ExpStr(123456, 10) == " 1.2E+0005";

@@ -17,11 +17,11 @@ struct RealCase {
 TEST(NumberText, FixedNotationRoundsTheStoredValueHalfAwayFromZero) {
     const RealCase cases[] = {
         {3.14159, 8, 3, "   3.142"},
-        {0.125, 0, 2, "0.13"},       // exact tie: away from zero
+        {0.125, 0, 2, "0.13"},  // exact tie: away from zero
         {-0.125, 6, 2, " -0.13"},
         {0.375, 6, 2, "  0.38"},
-        {2.675, 0, 2, "2.67"},       // stored as 2.67499999...
-        {1.005, 0, 2, "1.00"},       // stored as 1.00499999...
+        {2.675, 0, 2, "2.67"},  // stored as 2.67499999...
+        {1.005, 0, 2, "1.00"},  // stored as 1.00499999...
         {0.045, 0, 2, "0.04"},
         {-0.005, 0, 2, "-0.01"},
         {2.5, 3, 0, "  3"},
@@ -29,7 +29,7 @@ TEST(NumberText, FixedNotationRoundsTheStoredValueHalfAwayFromZero) {
         {1234.5, 4, 0, "1235"},
         {0.0, 5, 1, "  0.0"},
         {-0.0, 5, 1, "  0.0"},
-        {-0.0004, 6, 2, "  0.00"},   // prints as zero: no minus
+        {-0.0004, 6, 2, "  0.00"},  // prints as zero: no minus
         {5e-324, 0, 3, "0.000"},
         {99999.9994, 9, 3, "99999.999"},
         {99999.9995, 9, 3, "100000.000"},  // stored just above the tie; field grows
@@ -48,7 +48,8 @@ TEST(NumberText, IntegersRightAlignedAndFieldGrows) {
         int w;
         const char* text;
     } cases[] = {
-        {5, 3, "  5"},   {-5, 3, " -5"},      {12345, 3, "12345"}, {0, 0, "0"},
+        {5, 3, "  5"},         {-5, 3, " -5"},
+        {12345, 3, "12345"},   {0, 0, "0"},
         {-32768, 6, "-32768"}, {std::numeric_limits<int64_t>::min(), 0, "-9223372036854775808"},
     };
     for (const auto& c : cases) EXPECT_EQ(Str(c.v, c.w), c.text) << c.v;
@@ -64,9 +65,9 @@ TEST(NumberText, ExponentFormOfEveryWidth) {
         {123456, 23, " 1.23456000000000E+0005"},
         {0, 23, " 0.00000000000000E+0000"},
         {-0.0, 10, " 0.0E+0000"},
-        {9.96, 10, " 1.0E+0001"},          // carry to 10.0 bumps the exponent
-        {9.95, 10, " 9.9E+0000"},          // stored below the tie
-        {1.25, 10, " 1.3E+0000"},          // exact tie: away from zero
+        {9.96, 10, " 1.0E+0001"},  // carry to 10.0 bumps the exponent
+        {9.95, 10, " 9.9E+0000"},  // stored below the tie
+        {1.25, 10, " 1.3E+0000"},  // exact tie: away from zero
         {-1.35, 10, "-1.4E+0000"},
         {-0.000123456, 10, "-1.2E-0004"},
         {1.0 / 3, 23, " 3.33333333333333E-0001"},
@@ -75,7 +76,7 @@ TEST(NumberText, ExponentFormOfEveryWidth) {
         {5e-324, 23, " 4.94065645841247E-0324"},
         {1.7976931348623157e308, 10, " 1.8E+0308"},
         {6.404832, 17, " 6.40483200E+0000"},
-        {123456, 4, " 1.2E+0005"},         // below 10 still one digit after the point
+        {123456, 4, " 1.2E+0005"},  // below 10 still one digit after the point
     };
     for (const auto& c : cases) EXPECT_EQ(ExpStr(c.v, c.w), c.text) << c.v << " w=" << c.w;
 }
@@ -86,7 +87,7 @@ TEST(NumberText, TableFieldsSwitchToExponentFromOneHundredThousand) {
         {99999.999, 9, 3, "99999.999"},
         {100000, 9, 3, " 1.0E+0005"},
         {123456, 8, 2, " 1.2E+0005"},
-        {-123456, 9, 3, "-123456.000"},    // negative values always w:d
+        {-123456, 9, 3, "-123456.000"},  // negative values always w:d
         {-1e9, 5, 0, "-1000000000"},
         {12.5, 9, 3, "   12.500"},
     };
@@ -98,8 +99,16 @@ TEST(NumberText, RoundTiesToEvenTruncTowardZero) {
         double x;
         int64_t round, trunc;
     } cases[] = {
-        {0.5, 0, 0},   {1.5, 2, 1},     {2.5, 2, 2},   {-0.5, 0, 0},  {-1.5, -2, -1},
-        {-2.5, -2, -2}, {2.4999999, 2, 2}, {2.5000001, 3, 2}, {-2.7, -3, -2}, {0.0, 0, 0},
+        {0.5, 0, 0},
+        {1.5, 2, 1},
+        {2.5, 2, 2},
+        {-0.5, 0, 0},
+        {-1.5, -2, -1},
+        {-2.5, -2, -2},
+        {2.4999999, 2, 2},
+        {2.5000001, 3, 2},
+        {-2.7, -3, -2},
+        {0.0, 0, 0},
         {4503599627370497.0, 4503599627370497, 4503599627370497},
         {std::nan(""), 0, 0},
         {1e30, std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::max()},
@@ -126,7 +135,7 @@ TEST(NumberText, ReadingAcceptsEveryNotationWithBlanks) {
         {".5", 0.5, std::nullopt},
         {"5.", 5, 5},
         {"-0.25e-2", -0.0025, std::nullopt},
-        {"1e-400", 0, std::nullopt},   // too small for a real: zero, not an integer
+        {"1e-400", 0, std::nullopt},  // too small for a real: zero, not an integer
         {"0000012", 12, 12},
     };
     for (const auto& c : cases) {
@@ -138,9 +147,9 @@ TEST(NumberText, ReadingAcceptsEveryNotationWithBlanks) {
 }
 
 TEST(NumberText, GarbageReadsAsZeroAndTryReportsIt) {
-    const char* bad[] = {"",     "   ",  "3,5",  "1.5E+0005x", "abc", "-",     "+",
-                         ".",    "e5",   "1e",   "1e+",        "--1", "1 2",   "0x10",
-                         "nan",  "inf",  "1e400", "\x1a",      "1.2.3", "\xc0\xc1"};
+    const char* bad[] = {"",    "   ", "3,5",   "1.5E+0005x", "abc",   "-",       "+",
+                         ".",   "e5",  "1e",    "1e+",        "--1",   "1 2",     "0x10",
+                         "nan", "inf", "1e400", "\x1a",       "1.2.3", "\xc0\xc1"};
     for (const char* t : bad) {
         EXPECT_FALSE(TryValReal(t).has_value()) << t;
         EXPECT_FALSE(TryValInt(t).has_value()) << t;

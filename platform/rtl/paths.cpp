@@ -27,7 +27,8 @@ bool LessNoCase(const std::string& a, const std::string& b) {
     const auto cmp = [](char x, char y) {
         return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
     };
-    if (ua != ub) return std::lexicographical_compare(ua.begin(), ua.end(), ub.begin(), ub.end(), cmp);
+    if (ua != ub)
+        return std::lexicographical_compare(ua.begin(), ua.end(), ub.begin(), ub.end(), cmp);
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), cmp);
 }
 
@@ -99,7 +100,9 @@ fs::path Resolve(const fs::path& p) {
     return p;
 }
 
-bool Exists(const fs::path& p) { return FindPath(p).has_value(); }
+bool Exists(const fs::path& p) {
+    return FindPath(p).has_value();
+}
 
 bool MatchMask(std::string_view name, std::string_view mask) {
     const std::string n = UpperCp1251(name), m = UpperCp1251(mask);
@@ -163,9 +166,15 @@ fs::path DriveC() {
     return c;
 }
 
-fs::path VdDocDir() { return Resolve(DriveC() / "vddoc"); }
-fs::path BufAdrPath() { return Resolve(DriveC() / "bufadr"); }
-fs::path AutoexecPath() { return Resolve(DriveC() / "autoexec.bat"); }
+fs::path VdDocDir() {
+    return Resolve(DriveC() / "vddoc");
+}
+fs::path BufAdrPath() {
+    return Resolve(DriveC() / "bufadr");
+}
+fs::path AutoexecPath() {
+    return Resolve(DriveC() / "autoexec.bat");
+}
 
 void ChDir(const fs::path& p) {
     if (::chdir(p.c_str()) != 0) throw InOutError(p.string(), errno, "change folder");
@@ -183,7 +192,9 @@ DirGuard::~DirGuard() {
 }
 
 namespace {
-std::size_t LastSeparator(std::string_view path) { return path.find_last_of("/\\"); }
+std::size_t LastSeparator(std::string_view path) {
+    return path.find_last_of("/\\");
+}
 }  // namespace
 
 std::string FolderOf(std::string_view path) {

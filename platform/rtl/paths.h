@@ -32,9 +32,9 @@ fs::path HostPath(std::string_view dosPath);
 
 // Drive C: is a folder: VD_DRIVE_C, default ~/.local/share/vedalit/c (created when missing).
 fs::path DriveC();
-fs::path VdDocDir();       // c:\vddoc
-fs::path BufAdrPath();     // C:\bufadr
-fs::path AutoexecPath();   // c:\autoexec.bat
+fs::path VdDocDir();      // c:\vddoc
+fs::path BufAdrPath();    // C:\bufadr
+fs::path AutoexecPath();  // c:\autoexec.bat
 
 // Changes the current folder; throws InOutError when it cannot.
 void ChDir(const fs::path& p);

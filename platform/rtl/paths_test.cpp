@@ -20,13 +20,22 @@ TEST(Masks, MatchWithoutCase) {
         const char* mask;
         bool match;
     } cases[] = {
-        {"H5a.hrm", "*.HRM", true},   {"H5A.HRM", "*.hrm", true},  {"H5a.hrmx", "*.hrm", false},
-        {"README", "*.*", true},      {"a.b.c", "*.*", true},      {"", "*.*", true},
-        {"H12B.HRM", "H??B.*", true}, {"H1B.HRM", "H??B.*", false}, {"metod", "metod.*", true},
-        {"x.grd", "*", true},         {"abc", "a*c*", true},       {"abd", "a*c", false},
+        {"H5a.hrm", "*.HRM", true},
+        {"H5A.HRM", "*.hrm", true},
+        {"H5a.hrmx", "*.hrm", false},
+        {"README", "*.*", true},
+        {"a.b.c", "*.*", true},
+        {"", "*.*", true},
+        {"H12B.HRM", "H??B.*", true},
+        {"H1B.HRM", "H??B.*", false},
+        {"metod", "metod.*", true},
+        {"x.grd", "*", true},
+        {"abc", "a*c*", true},
+        {"abd", "a*c", false},
         {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaab", "*a*a*a*a*a*a*a*a*c", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(MatchMask(c.name, c.mask), c.match) << c.name << " " << c.mask;
+    for (const auto& c : cases)
+        EXPECT_EQ(MatchMask(c.name, c.mask), c.match) << c.name << " " << c.mask;
     // Cyrillic names fold too.
     EXPECT_TRUE(MatchMask(W("Проба.TXT"), W("ПРО*.txt")));
     EXPECT_FALSE(MatchMask(W("Проба.txt"), W("?РОБ.txt")));
@@ -42,8 +51,8 @@ TEST(CaseInsensitivePaths, FindEveryComponentAndPreferTheExactName) {
 
     EXPECT_EQ(FindPath(t / "space" / "data" / "h5a.hrm"), t / "Space" / "Data" / "H5a.HRM");
     EXPECT_EQ(FindPath(t / "SPACE" / W("МЕТОД.TRP")), t / "Space" / W("Метод.trp"));
-    EXPECT_EQ(FindPath(t / "BOTH"), t / "BOTH");      // the exact name first
-    EXPECT_EQ(FindPath(t / "Both"), t / "BOTH");      // of two, the first without case
+    EXPECT_EQ(FindPath(t / "BOTH"), t / "BOTH");  // the exact name first
+    EXPECT_EQ(FindPath(t / "Both"), t / "BOTH");  // of two, the first without case
     EXPECT_FALSE(FindPath(t / "space" / "nodir" / "h5a.hrm"));
     EXPECT_FALSE(FindPath(""));
     EXPECT_TRUE(Exists(t / "SPACE" / "DATA"));
@@ -65,7 +74,8 @@ TEST(CaseInsensitivePaths, FolderListingWithMaskSortedWithoutCase) {
     EXPECT_EQ(ListFolder(t.path(), "*.hrm"), (V{"A.hrm", "a2.HRM", "b.HRM"}));
     EXPECT_EQ(ListFolder(t.path(), "*.*").size(), 5u);
     EXPECT_EQ(ListFolder(t.path(), "*.HRM", false, true), (V{"Sub.hrm"}));
-    EXPECT_EQ(ListFolder(t.path(), "*.HRM", true, true), (V{"A.hrm", "a2.HRM", "b.HRM", "Sub.hrm"}));
+    EXPECT_EQ(ListFolder(t.path(), "*.HRM", true, true),
+              (V{"A.hrm", "a2.HRM", "b.HRM", "Sub.hrm"}));
     EXPECT_TRUE(ListFolder(t / "missing").empty());
     EXPECT_EQ(ListFolder(t / "SUB.HRM"), V{});  // found without case, empty
 }
@@ -77,8 +87,10 @@ protected:
         ::setenv("VD_DRIVE_C", (t_ / "c").c_str(), 1);
     }
     void TearDown() override {
-        if (old_) ::setenv("VD_DRIVE_C", old_->c_str(), 1);
-        else ::unsetenv("VD_DRIVE_C");
+        if (old_)
+            ::setenv("VD_DRIVE_C", old_->c_str(), 1);
+        else
+            ::unsetenv("VD_DRIVE_C");
     }
     TempDir t_;
     std::optional<std::string> old_;

@@ -20,9 +20,18 @@ public:
     ShortString(const char* s) { assign(s ? std::string_view(s) : std::string_view()); }
     ShortString(const std::string& s) { assign(s); }
 
-    ShortString& operator=(std::string_view s) { assign(s); return *this; }
-    ShortString& operator=(const char* s) { assign(s ? std::string_view(s) : std::string_view()); return *this; }
-    ShortString& operator=(const std::string& s) { assign(s); return *this; }
+    ShortString& operator=(std::string_view s) {
+        assign(s);
+        return *this;
+    }
+    ShortString& operator=(const char* s) {
+        assign(s ? std::string_view(s) : std::string_view());
+        return *this;
+    }
+    ShortString& operator=(const std::string& s) {
+        assign(s);
+        return *this;
+    }
 
     void assign(std::string_view s) { s_.assign(s.substr(0, std::min(s.size(), N))); }
 
@@ -41,9 +50,15 @@ public:
     // Exact overloads, so that comparing with a std::string or a literal is not ambiguous
     // between the view and a converted ShortString.
     friend bool operator==(const ShortString& a, const std::string& b) { return a.s_ == b; }
-    friend bool operator==(const ShortString& a, const char* b) { return a.s_ == std::string_view(b ? b : ""); }
-    friend std::string operator+(const ShortString& a, std::string_view b) { return a.s_ + std::string(b); }
-    friend std::string operator+(std::string_view a, const ShortString& b) { return std::string(a) + b.s_; }
+    friend bool operator==(const ShortString& a, const char* b) {
+        return a.s_ == std::string_view(b ? b : "");
+    }
+    friend std::string operator+(const ShortString& a, std::string_view b) {
+        return a.s_ + std::string(b);
+    }
+    friend std::string operator+(std::string_view a, const ShortString& b) {
+        return std::string(a) + b.s_;
+    }
 
 private:
     std::string s_;

@@ -88,10 +88,14 @@ std::string Visible(std::string_view cp1251) {
     std::string out;
     for (char c : rtl::Cp1251ToUtf8(cp1251)) {
         const auto b = static_cast<unsigned char>(c);
-        if (c == '\r') out += "\\r";
-        else if (c == '\n') out += "\\n";
-        else if (b < 0x20) out += "\\x" + std::string(1, "0123456789abcdef"[b >> 4]) + "0123456789abcdef"[b & 15];
-        else out += c;
+        if (c == '\r')
+            out += "\\r";
+        else if (c == '\n')
+            out += "\\n";
+        else if (b < 0x20)
+            out += "\\x" + std::string(1, "0123456789abcdef"[b >> 4]) + "0123456789abcdef"[b & 15];
+        else
+            out += c;
     }
     return out;
 }
@@ -109,8 +113,8 @@ std::string Visible(std::string_view cp1251) {
         const std::string al = i < a.size() ? a[i] : std::string();
         if (el == al) continue;
         ++shown;
-        r << "line " << i + 1 << ":\n  expected: "
-          << (i < e.size() ? "\"" + Visible(el) + "\"" : "(none)")
+        r << "line " << i + 1
+          << ":\n  expected: " << (i < e.size() ? "\"" + Visible(el) + "\"" : "(none)")
           << "\n  actual:   " << (i < a.size() ? "\"" + Visible(al) + "\"" : "(none)") << "\n";
     }
     return r;

@@ -57,5 +57,7 @@ void WriteBytes(const fs::path& p, std::string_view bytes);
 
 }  // namespace vd::test
 
-#define EXPECT_CP1251_EQ(expected, actual) EXPECT_TRUE(::vd::test::Cp1251Equal((expected), (actual)))
-#define ASSERT_CP1251_EQ(expected, actual) ASSERT_TRUE(::vd::test::Cp1251Equal((expected), (actual)))
+#define EXPECT_CP1251_EQ(expected, actual) \
+    EXPECT_TRUE(::vd::test::Cp1251Equal((expected), (actual)))
+#define ASSERT_CP1251_EQ(expected, actual) \
+    ASSERT_TRUE(::vd::test::Cp1251Equal((expected), (actual)))

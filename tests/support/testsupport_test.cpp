@@ -12,12 +12,16 @@ class EnvVar {
 public:
     EnvVar(const char* name, const char* value) : name_(name) {
         if (const char* v = std::getenv(name)) old_ = v;
-        if (value) ::setenv(name, value, 1);
-        else ::unsetenv(name);
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
     }
     ~EnvVar() {
-        if (old_) ::setenv(name_, old_->c_str(), 1);
-        else ::unsetenv(name_);
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
     }
 
 private:
@@ -81,7 +85,8 @@ TEST(TestSupport, ScratchSiteWithoutASiteFailsClearly) {
 
 TEST(TestSupport, Cp1251ComparisonShowsTheDifferingLinesInUtf8) {
     EXPECT_TRUE(Cp1251Equal(rtl::W("а\r\nб\r\n"), rtl::W("а\r\nб\r\n")));
-    const auto r = Cp1251Equal(rtl::W("Пик 1\r\nПик 2\r\nтот же\r\n"), rtl::W("Пик 1\r\nПик 3\nтот же\r\nлишний"));
+    const auto r = Cp1251Equal(rtl::W("Пик 1\r\nПик 2\r\nтот же\r\n"),
+                               rtl::W("Пик 1\r\nПик 3\nтот же\r\nлишний"));
     ASSERT_FALSE(r);
     const std::string m = r.message();
     EXPECT_NE(m.find("line 2:"), std::string::npos) << m;
