@@ -9,6 +9,7 @@
 #include <cstring>
 #include <random>
 
+#include "codepage.h"
 #include "numtext.h"
 
 namespace vd::rtl {
@@ -41,8 +42,32 @@ int ErrnoOr(int fallback) {
 
 }  // namespace
 
+namespace {
+bool IsUtf8(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        const int extra = b < 0x80             ? 0
+                          : (b & 0xE0) == 0xC0 ? 1
+                          : (b & 0xF0) == 0xE0 ? 2
+                          : (b & 0xF8) == 0xF0 ? 3
+                                               : -1;
+        if (extra < 0 || i + static_cast<std::size_t>(extra) >= s.size()) return false;
+        for (int k = 1; k <= extra; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        i += static_cast<std::size_t>(extra) + 1;
+    }
+    return true;
+}
+
+// Names the program made from its own texts are cp1251 bytes on disk; the message is shown as
+// UTF-8, so such a name is converted for it (FileName() keeps the bytes).
+std::string ShownName(const std::string& name) {
+    return IsUtf8(name) ? name : Cp1251ToUtf8(name);
+}
+}  // namespace
+
 InOutError::InOutError(std::string fileName, int errnoCode, std::string operation)
-    : std::runtime_error(fileName + ": " + ErrorText(errnoCode)),
+    : std::runtime_error(ShownName(fileName) + ": " + ErrorText(errnoCode)),
       file_(std::move(fileName)),
       code_(errnoCode),
       op_(std::move(operation)) {}
@@ -366,11 +391,23 @@ AtomicFile::AtomicFile(const fs::path& target, bool keepBak, std::string_view te
         temp_ = dir / fs::path(std::string(tempName));
         return;
     }
-    std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) throw InOutError(tmpl, errno, "create");
-    ::close(fd);
-    temp_ = tmpl;
+    // Not mkstemp: its 0600 mode would pass to the target on the rename; a plain create
+    // gives the permissions any new file of the user gets.
+    std::random_device rd;
+    std::mt19937_64 rng((static_cast<uint64_t>(rd()) << 32) ^ rd() ^
+                        static_cast<uint64_t>(::getpid()));
+    for (int attempt = 0;; ++attempt) {
+        const std::string name =
+            "." + target.filename().string() + "." + std::to_string(rng() % 1000000000);
+        const fs::path p = dir / name;
+        const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            temp_ = p;
+            return;
+        }
+        if (errno != EEXIST || attempt >= 100) throw InOutError(p.string(), errno, "create");
+    }
 }
 
 AtomicFile::~AtomicFile() {
@@ -383,6 +420,9 @@ void AtomicFile::Commit() {
     if (done_) return;
     SyncFile(temp_);
     std::error_code ec;
+    struct stat old {};
+    if (::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+        (void)::chmod(temp_.c_str(), old.st_mode & 07777);  // the replacement keeps the mode
     if (keepBak_ && fs::exists(target_, ec)) {
         // The old file is copied, not moved, so the target never goes missing: if the rename
         // below fails the old content is still in place.

@@ -18,7 +18,8 @@ public:
     static constexpr int ReadPastEnd = -100;  // a read past the end of a file of words
     static constexpr int BadFormat = -101;    // the content does not fit its format
     InOutError(std::string fileName, int errnoCode, std::string operation = {});
-    const std::string& FileName() const { return file_; }  // host path, UTF-8 as the host gives it
+    // The host path as given (bytes); what() shows it in UTF-8, cp1251 names converted.
+    const std::string& FileName() const { return file_; }
     int Code() const { return code_; }
     const std::string& Operation() const { return op_; }
     std::string SystemText() const;  // strerror-like text of Code()
@@ -42,7 +43,8 @@ public:
     bool Eof();
     // Next line without its ending; past the end returns "" (and Eof() is true).
     std::string ReadLine();
-    // Next line cut to capacity, the rest of the line skipped.
+    // Next line cut to capacity, the rest of the line skipped. No line is taken longer than
+    // 64 KiB, so a file without line ends cannot exhaust memory.
     std::string ReadLine(std::size_t capacity);
     // Next line read as a number (ValInt / ValReal of the whole line; 0 when not a number).
     int64_t ReadInt();

@@ -259,6 +259,30 @@ TEST(AtomicReplacement, KeepsABackupAndNeverLosesTheOldFile) {
     EXPECT_TRUE(std::filesystem::is_directory(t / "busy" / "x"));
 }
 
+TEST(AtomicReplacement, KeepsTheModeOfTheOldFile) {
+    TempDir t;
+    const auto p = t / "metod";
+    ReplaceFileAtomically(p, "new");
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    struct stat st {};
+    ASSERT_EQ(::stat(p.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+    ASSERT_EQ(::chmod(p.c_str(), 0640), 0);
+    ReplaceFileAtomically(p, "again");
+    ASSERT_EQ(::stat(p.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST(FileErrors, Cp1251NamesAreShownInUtf8) {
+    const InOutError e("/site/\xcc\xe5\xf2\xee\xe4.trp", ENOENT);
+    EXPECT_EQ(e.FileName(), "/site/\xcc\xe5\xf2\xee\xe4.trp");
+    EXPECT_EQ(std::string(e.what()), "/site/Метод.trp: " + e.SystemText());
+    const InOutError u("/site/Метод.trp", ENOENT);
+    EXPECT_EQ(std::string(u.what()), "/site/Метод.trp: " + u.SystemText());
+    EXPECT_EQ(InOutError("f", InOutError::ReadPastEnd).SystemText(), "Read beyond end of file");
+}
+
 TEST(FileDates, DayMonthYearInLocalTime) {
     std::tm tm{};
     tm.tm_year = 2003 - 1900, tm.tm_mon = 2, tm.tm_mday = 5, tm.tm_hour = 12;
