@@ -1,0 +1,210 @@
+// Opening, the chooser's hand-over, the run note, inversion and the processing run.
+#include "proc/core/run.h"
+
+#include "platform/rtl/codepage.h"
+#include "platform/rtl/numtext.h"
+#include "platform/rtl/paths.h"
+#include "proc/calib/identify.h"
+#include "proc/calib/quantify.h"
+#include "proc/core/baseline.h"
+#include "proc/core/hrm_file.h"
+#include "proc/core/lists.h"
+#include "proc/core/loading.h"
+#include "proc/core/peaks.h"
+#include "proc/core/ui/plot_frame.h"
+#include "proc/reports/tables.h"
+
+namespace vd::proc {
+
+namespace {
+
+// Shows what loading has to say; false when the file turned out empty.
+bool Load(ProcState& st, RunUi& ui) {
+    const LoadResult r = LoadChromatogram(st);
+    for (const std::string& notice : r.Notices) ui.Info(notice);
+    return r.Status == LoadStatus::Loaded;
+}
+
+void Identification(ProcState& st, RunUi& ui) {
+    const IdentOutcome o = Identify(st);
+    if (o != IdentOutcome::Done) ui.Info(IdentMessage(o));
+}
+
+}  // namespace
+
+std::string NoPeaksText() { return rtl::W("Нет отмеченных пиков."); }
+std::string RebuildClippedQuestion() { return rtl::W("Достраивать зашкаленные пики ?"); }
+
+fs::path ChromPathOf(const ProgramFiles& files) {
+    return rtl::Resolve(fs::path(files.DataDir.str()) / files.ChromFileName.str());
+}
+
+void LoadTempProgram(ProcState& st) {
+    Chromatogram& c = st.chrom;
+    c.DurationSec = c.AdcFrequency > 0
+                        ? static_cast<uint16_t>(rtl::Round(c.PointCount * double(c.Decimation) /
+                                                           c.AdcFrequency))
+                        : 0;
+    ParseTempProgram(st, ReadListLine(st, "temp", c.TempProgramIndex));
+}
+
+void MarkAndIdentify(ProcState& st, RunUi& ui) {
+    const bool notice = MarkPeaks(st);
+    Identification(st, ui);
+    ui.Step(UiStep::Opened, st);
+    if (notice) ui.Info(CombineNotice());
+}
+
+bool OpenChromatogram(ProcState& st, RunUi& ui) {
+    ui.Step(UiStep::Opening, st);
+    if (!Load(st, ui)) return false;
+    st.view.PassportChanged = false;
+    LoadTempProgram(st);
+
+    const PaintBoxGeometry pb = ui.PaintBox();
+    StorePlotFrame(st.view, ComputePlotFrame(pb.Width, pb.Edit1Top + 30, pb.Height - 8));
+    st.view.ViewFromSec = 0;
+    st.view.MouseColumn = static_cast<uint16_t>(st.view.PlotLeft + 2);
+    st.view.VZoom = 1;
+    st.view.VShift = 0;
+
+    MarkAndIdentify(st, ui);
+    WritePassportText(st);
+    return true;
+}
+
+bool AcceptChooserSelection(ProcState& st, RunUi& ui, std::string_view subtractedName) {
+    ViewStateRecord& v = st.view;
+    ProgramFiles& f = st.files;
+    if (v.SecondLoad && !v.SubtractMode) {
+        const bool loaded = Load(st, ui);
+        if (loaded) ui.Step(UiStep::OverlayLoaded, st);
+        v.SecondLoad = false;
+        return loaded;
+    }
+    if (v.SecondLoad && v.SubtractMode) {
+        SubtractChromatogram(st);
+        f.ChromFileName = subtractedName;
+        v.SecondLoad = false;
+        v.SubtractMode = false;
+        ui.Step(UiStep::Subtracted, st);
+        return true;
+    }
+    if (f.BatchSize > 1) {
+        f.BatchPos = 1;
+        f.ChromFileName = f.BatchNames[1].str();
+    }
+    v.ViewState = 1;
+    v.OverlayCount = 0;
+    v.SecondLoad = false;
+    v.HelpTopic = 12;
+    const bool opened = OpenChromatogram(st, ui);
+    if (opened && f.BatchSize <= 1) ui.Step(UiStep::SingleShown, st);
+    return opened;
+}
+
+std::string ReadRunNote(const ProgramFiles& files) {
+    return ReadHrmFile(ChromPathOf(files)).RunNote;
+}
+
+void StoreRunNote(ProcState& st, std::string_view text) {
+    st.chrom.RunNote = text;
+    SaveRunNote(ChromPathOf(st.files), st.chrom.RunNote.str());
+    st.view.ClickMode = 1;
+    LocateApexes(st);
+}
+
+void StoreRunNoteFromDos(ProcState& st, std::string_view text) {
+    StoreRunNote(st, rtl::DosLettersToWin(text));
+}
+
+void StoreStandardSuffix(ProcState& st) {
+    const fs::path path = ChromPathOf(st.files);
+    const std::string note = WithStandardSuffix(ReadHrmFile(path).RunNote, st.method);
+    SaveRunNote(path, note);
+    st.chrom.RunNote = ReadHrmFile(path).RunNote;
+}
+
+bool InvertChromatogram(ProcState& st, RunUi& ui) {
+    InvertHrmFile(ChromPathOf(st.files));
+    st.view.ViewState = 1;
+    return OpenChromatogram(st, ui);
+}
+
+RunResult ProcessingRun(ProcState& st, RunUi& ui) {
+    RunResult result;
+    ViewStateRecord& v = st.view;
+    PeakTable& pk = st.peaks;
+    ProgramFiles& f = st.files;
+    if (v.ViewState == 0) return result;
+    if (v.ViewState == 2 || v.ViewState == 3) {
+        ui.Step(UiStep::LeaveEditor, st);
+        // Whatever the window does to leave the editor, the run goes on from the plain view.
+        if (v.ViewState == 2 || v.ViewState == 3) v.ViewState = 1;
+    }
+    if (pk.Count == 0) {
+        ui.Info(NoPeaksText());
+        result.Outcome = RunOutcome::NoPeaks;
+        return result;
+    }
+
+    for (int i = 1; i <= pk.Count; ++i) {
+        if (pk.Kind[i] != 'B' && pk.Kind[i] != 'G' && pk.Kind[i] != 'E') pk.Kind[i] = 'M';
+    }
+    SaveMarking(ChromPathOf(f), pk, v.VZoom, st.method.FilterTimeMs);
+    WriteArchiveMarking(st);
+
+    v.ViewState = 4;
+    ui.Step(UiStep::Processing, st);
+    result.PictureName = SaveRunPictures(st, ui);
+
+    SubtractBaseline(st);
+    int clipped = 0;
+    for (int i = 1; i <= pk.Count; ++i) clipped += pk.Clipped[i] == 1;
+    if (clipped > 0 && ui.Confirm(RebuildClippedQuestion())) RebuildClippedPeaks(st);
+    if (st.method.AreaMethod == 1) {
+        AreaProportional(st);
+    } else {
+        AreaPerpendicular(st);
+    }
+    Quantify(st);
+    if (st.method.QuantMethod == 1) StoreStandardSuffix(st);
+    WriteTable(st);
+
+    if (f.BatchSize <= 1) {
+        v.HelpTopic = 16;
+        ui.Step(UiStep::TableShown, st);
+        result.Outcome = RunOutcome::Processed;
+        return result;
+    }
+
+    UpdateSeriesArchive(f);
+    if (f.BatchPos >= f.BatchSize) {
+        WriteSummaryTable(f);
+        f.BatchSize = 0;
+        v.HelpTopic = 18;
+        ui.Step(UiStep::SummaryShown, st);
+        result.Outcome = RunOutcome::SeriesDone;
+        return result;
+    }
+
+    const std::string processed = f.ChromFileName.str();
+    f.BatchPos = static_cast<uint8_t>(f.BatchPos + 1);
+    f.ChromFileName = f.BatchNames[f.BatchPos].str();
+    if (!Load(st, ui)) {
+        // Nothing of the empty file was taken: the processed chromatogram stays shown under
+        // its own name and the series cannot go on.
+        f.ChromFileName = processed;
+        f.BatchSize = 0;
+        result.Outcome = RunOutcome::NextEmpty;
+        return result;
+    }
+    v.ViewState = 1;
+    LoadTempProgram(st);
+    MarkAndIdentify(st, ui);
+    ui.Step(UiStep::SeriesNext, st);
+    result.Outcome = RunOutcome::SeriesNext;
+    return result;
+}
+
+}  // namespace vd::proc

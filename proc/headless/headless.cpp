@@ -1,0 +1,165 @@
+// The headless processing command: the configuration as at start, the chooser's hand-over of
+// the named files, the processing run of each, the table on standard output.
+#include "proc/headless/headless.h"
+
+#include <exception>
+#include <ostream>
+#include <system_error>
+#include <type_traits>
+
+#include "platform/rtl/codepage.h"
+#include "platform/rtl/files.h"
+#include "platform/rtl/paths.h"
+#include "proc/core/config.h"
+#include "proc/core/hrm_file.h"
+
+namespace vd::proc {
+
+namespace {
+
+std::string Utf8(std::string_view cp1251) { return rtl::Cp1251ToUtf8(cp1251); }
+
+std::string InOutText(const rtl::InOutError& e) {
+    std::string s = e.what();
+    if (!e.FileName().empty() && s.find(e.FileName()) == std::string::npos) {
+        s += ": " + e.FileName();
+    }
+    return s;
+}
+
+void PrintTable(const fs::path& file, std::ostream& out) {
+    for (const std::string& line : rtl::ReadLines(file)) out << Utf8(line) << '\n';
+    out.flush();
+}
+
+// The section of the named files; a series must come from one section, as the chooser
+// picks it, and its names must fit the series list.
+bool ChooseFiles(const HeadlessArgs& args, ProcState& st, std::ostream& err) {
+    ProgramFiles& f = st.files;
+    std::error_code ec;
+    fs::path folder = args.Files.front().parent_path();
+    if (folder.empty()) folder = ".";
+    fs::path absolute = fs::absolute(folder, ec).lexically_normal();
+    std::string dir = absolute.string();
+    if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    if (dir.size() > decltype(f.DataDir)::Capacity) dir = folder.string();
+    if (dir.size() > decltype(f.DataDir)::Capacity) {
+        err << "vdproc --process: the folder name is longer than "
+            << decltype(f.DataDir)::Capacity << " characters: " << folder.string() << '\n';
+        return false;
+    }
+    for (const fs::path& p : args.Files) {
+        fs::path other = p.parent_path();
+        if (other.empty()) other = ".";
+        if (fs::absolute(other, ec).lexically_normal() != absolute) {
+            err << "vdproc --process: the files of a series must lie in one folder: "
+                << p.string() << '\n';
+            return false;
+        }
+        const std::string name = p.filename().string();
+        const std::size_t cap = args.Files.size() > 1 ? std::remove_reference_t<decltype(f.BatchNames[1])>::Capacity
+                                                      : decltype(f.ChromFileName)::Capacity;
+        if (name.empty() || name.size() > cap) {
+            err << "vdproc --process: the file name must have 1 to " << cap
+                << " characters: " << p.string() << '\n';
+            return false;
+        }
+    }
+    f.DataDir = dir;
+    f.ChromFileName = args.Files.front().filename().string();
+    f.BatchSize = static_cast<uint8_t>(args.Files.size());
+    for (std::size_t i = 0; i < args.Files.size(); ++i) {
+        f.BatchNames[i + 1] = args.Files[i].filename().string();
+    }
+    return true;
+}
+
+}  // namespace
+
+HeadlessArgs ParseHeadlessArgs(int argc, char** argv) {
+    HeadlessArgs a;
+    bool process = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view s = argv[i];
+        if (s == "--process") {
+            process = true;
+        } else if (s == "--yes") {
+            a.Yes = true;
+        } else if (s.size() > 2 && s.substr(0, 2) == "--") {
+            a.Error = "vdproc --process: unknown option " + std::string(s);
+            return a;
+        } else {
+            a.Files.emplace_back(std::string(s));
+        }
+    }
+    if (!process) {
+        a.Error = "vdproc: --process is missing";
+    } else if (a.Files.empty()) {
+        a.Error = "usage: vdproc --process FILE.hrm [FILE.hrm ...] [--yes]";
+    } else if (a.Files.size() > std::size_t(MaxBatch)) {
+        a.Error = "vdproc --process: a series holds at most " + std::to_string(MaxBatch) +
+                  " chromatograms, " + std::to_string(a.Files.size()) + " were given";
+    }
+    return a;
+}
+
+void HeadlessUi::Info(const std::string& text) { err_ << Utf8(text) << '\n' << std::flush; }
+
+bool HeadlessUi::Confirm(const std::string& text) {
+    err_ << Utf8(text) << (yes_ ? " OK" : " Cancel") << '\n' << std::flush;
+    return yes_;
+}
+
+PaintBoxGeometry HeadlessUi::PaintBox() {
+    return {HeadlessPaintBoxWidth, HeadlessPaintBoxHeight, HeadlessEdit1Top};
+}
+
+pictures::Bitmap HeadlessUi::CapturePicture(ProcState& st) {
+    return CropFrame(RenderPaintBox(st, HeadlessPaintBoxWidth, HeadlessPaintBoxHeight), st.view);
+}
+
+int ProcessFiles(const HeadlessArgs& args, std::ostream& out, std::ostream& err) {
+    if (!args.Error.empty()) {
+        err << args.Error << '\n';
+        return ExitRefused;
+    }
+    // The records are large; one instance for the command.
+    auto state = std::make_unique<ProcState>();
+    ProcState& st = *state;
+    HeadlessUi ui(err, args.Yes);
+    try {
+        const fs::path workDir = rtl::CurrentDir();
+        StartUpConfiguration(st, workDir);
+        if (!ChooseFiles(args, st, err)) return ExitRefused;
+        if (!rtl::FindPath(ChromPathOf(st.files))) {
+            ui.Info(rtl::W("Нет указанного файла или раздела."));
+            return ExitInOut;
+        }
+        if (!AcceptChooserSelection(st, ui)) return ExitEmptyFile;
+
+        RunResult r = ProcessingRun(st, ui);
+        while (r.Outcome == RunOutcome::SeriesNext) r = ProcessingRun(st, ui);
+        switch (r.Outcome) {
+            case RunOutcome::Processed:
+                PrintTable(rtl::Resolve(workDir / "tabl.txt"), out);
+                return ExitOk;
+            case RunOutcome::SeriesDone:
+                PrintTable(rtl::Resolve(workDir / "tabsum.txt"), out);
+                return ExitOk;
+            case RunOutcome::NextEmpty:
+                return ExitEmptyFile;
+            default:
+                // "Нет отмеченных пиков." has been told; there is no table of this file.
+                return ExitOk;
+        }
+    } catch (const rtl::InOutError& e) {
+        err << InOutText(e) << '\n';
+        return ExitInOut;
+    } catch (const std::exception& e) {
+        // Any other failure of the run is reported the same way: the command did not finish.
+        err << e.what() << '\n';
+        return ExitInOut;
+    }
+}
+
+}  // namespace vd::proc

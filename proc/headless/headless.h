@@ -1,0 +1,62 @@
+// vdproc --process FILE.hrm [FILE.hrm ...] [--yes]: the processing run without windows, for
+// users who process files in batches and for acceptance tests. The frame for the pictures is
+// drawn off screen as the main window of its designed size would show it.
+#pragma once
+#include <filesystem>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "proc/core/run.h"
+
+namespace vd::proc {
+
+// The main window as the headless run pretends it: an 800 x 600 client area whose paint box
+// keeps all of it but the 4-pixel table panel and the 4-pixel splitter below, with the run
+// note line at the designed top 36. The frame is then 784 x 518 pixels.
+inline constexpr int HeadlessClientWidth = 800;
+inline constexpr int HeadlessClientHeight = 600;
+inline constexpr int HeadlessPaintBoxWidth = 800;
+inline constexpr int HeadlessPaintBoxHeight = 592;
+inline constexpr int HeadlessEdit1Top = 36;
+
+// Exit statuses.
+inline constexpr int ExitOk = 0;
+inline constexpr int ExitEmptyFile = 1;  // "Файл пустой"
+inline constexpr int ExitInOut = 2;      // an input/output error, or the file is not there
+inline constexpr int ExitRefused = 3;    // the command line asks for what cannot be done
+
+struct HeadlessArgs {
+    std::vector<std::filesystem::path> Files;
+    bool Yes = false;
+    std::string Error;  // UTF-8; not empty when the command line is refused
+};
+HeadlessArgs ParseHeadlessArgs(int argc, char** argv);
+
+// The boxes of the run: information to err (UTF-8), confirmations answered by yes.
+class HeadlessUi : public RunUi {
+public:
+    HeadlessUi(std::ostream& err, bool yes) : err_(err), yes_(yes) {}
+    void Info(const std::string& text) override;
+    bool Confirm(const std::string& text) override;
+    PaintBoxGeometry PaintBox() override;
+    // The frame drawn into an off-screen image of the paint box's size.
+    pictures::Bitmap CapturePicture(ProcState& st) override;
+
+private:
+    std::ostream& err_;
+    bool yes_;
+};
+
+// The paint box drawn off screen with the procedures of the main window's repaint.
+pictures::Bitmap RenderPaintBox(ProcState& st, int width, int height);
+
+// The whole command in the current folder as the working folder; the table goes to out and
+// every box and error to err, both UTF-8.
+int ProcessFiles(const HeadlessArgs& args, std::ostream& out, std::ostream& err);
+
+// Entry from vdproc's main: makes a Qt application for the off-screen drawing (platform
+// "offscreen" unless one is chosen) and runs ProcessFiles on stdout and stderr.
+int RunHeadless(int argc, char** argv);
+
+}  // namespace vd::proc

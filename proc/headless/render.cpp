@@ -1,0 +1,38 @@
+// The off-screen paint box of the headless run, and the command's entry with its Qt
+// application (needed for the fonts of the frame's texts).
+#include <QGuiApplication>
+#include <QImage>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+
+#include "platform/vcl/canvas.h"
+#include "platform/vcl/qtcanvas.h"
+#include "proc/core/drawing.h"
+#include "proc/headless/headless.h"
+
+namespace vd::proc {
+
+pictures::Bitmap RenderPaintBox(ProcState& st, int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(vcl::ToQColor(vcl::clBtnFace));
+    {
+        vcl::QtCanvas canvas(&image);
+        Repaint(canvas, st);
+    }
+    pictures::Bitmap b(width, height);
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < width; ++x) b.At(x, y) = row[x] & 0xFFFFFFu;
+    }
+    return b;
+}
+
+int RunHeadless(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    std::unique_ptr<QGuiApplication> app;
+    if (!QCoreApplication::instance()) app = std::make_unique<QGuiApplication>(argc, argv);
+    return ProcessFiles(ParseHeadlessArgs(argc, argv), std::cout, std::cerr);
+}
+
+}  // namespace vd::proc
