@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "platform/rtl/rtl.h"
 #include "proc/core/core_testing.h"
@@ -53,9 +54,16 @@ struct Site {
         WriteBytes(space() / "treat.dat", CrLf(treat));
         WriteBytes(space() / "files.dat", CrLf({"/some/section", "H3a.hrm"}));
         WriteBytes(dir / "doc" / "LAB3.GIF", std::string("GIF89a\0\1\2 picture", 18));
+        if (const char* v = std::getenv("VD_DRIVE_C")) oldDriveC = v;
         setenv("VD_DRIVE_C", driveC.path().c_str(), 1);
     }
-    ~Site() { unsetenv("VD_DRIVE_C"); }
+    ~Site() {
+        if (oldDriveC)
+            setenv("VD_DRIVE_C", oldDriveC->c_str(), 1);
+        else
+            unsetenv("VD_DRIVE_C");
+    }
+    std::optional<std::string> oldDriveC;
 };
 
 TEST(Config, PictureFormatsAnyOrderWrittenBmpFirst) {

@@ -131,6 +131,23 @@ HrmFile ReadHrmFile(const fs::path& path, bool withSamples) {
     return h;
 }
 
+std::string ReadRunNote(const fs::path& path) {
+    rtl::WordFile f(path, rtl::WordFile::Mode::Read);
+    int64_t size = f.SizeWords();
+    if (size < HrmHeaderWords) throw rtl::InOutError(path.string(), EINVAL, "chromatogram layout");
+    int16_t header[HrmHeaderWords];
+    f.Read(header, HrmHeaderWords);
+    int64_t length = header[WordNoteLength];
+    int64_t start = size - length - 3 * int64_t(header[WordMarkCount] & 0xFF) - 1;
+    if (length < 0 || start < HrmHeaderWords)
+        throw rtl::InOutError(path.string(), EINVAL, "chromatogram layout");
+    f.Seek(start);
+    std::string note;
+    for (int64_t k = 0; k < length && f.Position() < size; ++k)
+        note.push_back(static_cast<char>(f.Read() & 0xFF));
+    return note;
+}
+
 void SaveRunNote(const fs::path& path, std::string_view note) {
     note = note.substr(0, std::min<std::size_t>(note.size(), 255));
     rtl::KeepFileTime keep(path);

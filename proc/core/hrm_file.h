@@ -86,6 +86,11 @@ int16_t EncodeFrequency(double hz);
 // A missing or unreadable file throws rtl::InOutError; a damaged one comes back Empty.
 HrmFile ReadHrmFile(const fs::path& path, bool withSamples = false);
 
+// The run note alone, as the chooser shows it: words 14 and 18 place it, and reading stops
+// at the end of the file. A file whose note would start inside the header, or before its
+// beginning, throws rtl::InOutError.
+std::string ReadRunNote(const fs::path& path);
+
 // Writer 1: replaces the run note (cut to 255 characters), keeping marks and tail word.
 void SaveRunNote(const fs::path& path, std::string_view note);
 // Writer 2: stores the marking of peaks 1..Count with the filter time constant it was made

@@ -185,6 +185,25 @@ TEST(HrmRead, GarbageAndOddSizesNeverReadPastTheEnd) {
     EXPECT_THROW(ReadHrmFile(dir / "missing.hrm"), rtl::InOutError);
 }
 
+TEST(HrmRead, RunNoteAloneAndItsDamagedFiles) {
+    ScratchDir dir;
+    Fixture f(10);
+    f.note = rtl::W("заметка");
+    f.marks = {1, 2, 'M'};
+    f.Write(dir / "n.hrm");
+    EXPECT_EQ(ReadRunNote(dir / "n.hrm"), f.note);  // 34 words: too short to load, not to list
+
+    std::vector<int16_t> w = f.Words();
+    w[14] = 40;  // would start inside the header
+    WriteWords(dir / "n.hrm", w);
+    EXPECT_THROW(ReadRunNote(dir / "n.hrm"), rtl::InOutError);
+    w[14] = -3;
+    WriteWords(dir / "n.hrm", w);
+    EXPECT_THROW(ReadRunNote(dir / "n.hrm"), rtl::InOutError);
+    WriteWords(dir / "n.hrm", std::vector<int16_t>(19, 0));
+    EXPECT_THROW(ReadRunNote(dir / "n.hrm"), rtl::InOutError);
+}
+
 TEST(HrmWriters, MarkingSaveGrowsThreeWordsPerPeakAndTruncatesOnFewer) {
     ScratchDir dir;
     fs::path p = dir / "H2B.HRM";
