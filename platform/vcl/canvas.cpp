@@ -1,5 +1,5 @@
 // Colours, fonts and the recording canvas: nothing here may depend on the toolkit.
-#include "vcl/canvas.h"
+#include "platform/vcl/canvas.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "vcl/canvas.h"
+#include "platform/vcl/canvas.h"
 
 #include <gtest/gtest.h>
 

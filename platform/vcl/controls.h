@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -45,7 +46,11 @@ void Fire(const TNotifyEvent& f);  // guarded; nothing when unset
 // Key handling common to all controls: form preview, then the control's own handlers;
 // returns true when the key is consumed and the widget must not see it.
 bool ControlKeyDown(QWidget* w, QKeyEvent* e, const TKeyEvent& own);
-bool ControlKeyPress(QWidget* w, QKeyEvent* e, const TKeyPressEvent& own);
+// KeyPress: Consumed (the handler set the key to 0), Replaced (the handler changed the
+// character: the widget gets the new one in `replaced`) or Pass.
+enum class KeyResult { Pass, Consumed, Replaced };
+KeyResult ControlKeyPress(QWidget* w, QKeyEvent* e, const TKeyPressEvent& own, char& replaced);
+QKeyEvent ReplacedKey(const QKeyEvent& e, char cp1251);
 void ControlKeyUp(QWidget* w, QKeyEvent* e, const TKeyEvent& own);
 void SetWidgetColor(QWidget* w, TColor c);
 void SetWidgetFont(QWidget* w, const TFont& f);
@@ -98,10 +103,20 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override {
-        if (!detail::ControlKeyDown(this, e, OnKeyDown) &&
-            !detail::ControlKeyPress(this, e, OnKeyPress))
-            Base::keyPressEvent(e);
-        e->accept();  // keys go to the focused control only, never up to its parents
+        // Keys go to the focused control only, never up to its parents, as in the original.
+        e->accept();
+        if (detail::ControlKeyDown(this, e, OnKeyDown)) return;
+        char ch = 0;
+        switch (detail::ControlKeyPress(this, e, OnKeyPress, ch)) {
+            case detail::KeyResult::Consumed: return;
+            case detail::KeyResult::Replaced: {
+                QKeyEvent r = detail::ReplacedKey(*e, ch);
+                Base::keyPressEvent(&r);
+                return;
+            }
+            default: Base::keyPressEvent(e);
+        }
+        e->accept();
     }
     void keyReleaseEvent(QKeyEvent* e) override {
         detail::ControlKeyUp(this, e, OnKeyUp);
@@ -344,6 +359,13 @@ protected:
     QImage buffer_;
     QtCanvas canvas_;
     bool pressed_ = false;
+
+public:
+    // The mouse actions as the widget's events deliver them (also used by the Simulate*).
+    void DoMouseDown(TMouseButton b, TShiftState s, int x, int y);
+    void DoMouseMove(TShiftState s, int x, int y);
+    void DoMouseUp(TMouseButton b, TShiftState s, int x, int y);
+    void DoDblClick(TShiftState s, int x, int y);
 };
 
 class TPaintBox : public TGraphicSurface {
@@ -409,6 +431,8 @@ public:
 };
 
 class TListBox : public TControl<QListWidget> {
+    bool changedInPress_ = false;
+
 public:
     TListBox(QWidget* parent, std::string_view name);
     std::vector<std::string> Items() const;
@@ -431,6 +455,7 @@ public:
     void DblClickItem(int i);
 
 protected:
+    void mousePressEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
 };
 
@@ -522,7 +547,7 @@ public:
 
 private:
     void Restart();
-    QTimer* timer_;
+    QPointer<QTimer> timer_;
     int interval_ = 1000;
     bool enabled_ = true;
 };

@@ -2,7 +2,7 @@
 // order, hidden until shown, with the original's event names as virtual functions.
 #pragma once
 #include <QImage>
-#include <QMainWindow>
+#include <QWidget>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,6 +14,7 @@
 #include "qtcanvas.h"
 
 class QApplication;
+class QEventLoop;
 
 namespace vd::vcl {
 
@@ -71,6 +72,7 @@ class FormClient;
 bool PreviewKeyDown(QWidget* control, uint16_t& key, TShiftState shift);
 bool PreviewKeyPress(QWidget* control, char& key);
 uint16_t VirtualKey(int qtKey, const QString& text);
+int QtKeyOf(uint16_t vk);
 TShiftState ShiftOf(Qt::KeyboardModifiers m);
 TShiftState ShiftOf(Qt::KeyboardModifiers m, Qt::MouseButtons b);
 // Controls placed with Align re-laid in their parent, in creation order (top, bottom, left,
@@ -81,7 +83,7 @@ void Realign(QWidget* parent);
 QWidget* ClientOf(QWidget* parent);
 }  // namespace detail
 
-class TForm : public QMainWindow {
+class TForm : public QWidget {
 public:
     explicit TForm(std::string_view name, std::string_view captionCp1251 = {});
     ~TForm() override;
@@ -165,6 +167,7 @@ public:
 
 protected:
     bool event(QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
@@ -174,6 +177,8 @@ protected:
 private:
     friend class Application;
     friend class detail::FormClient;
+    void Layout();
+    int MenuHeight() const;
     void ClientResized();
     void ClientPaint(QPaintEvent* e);
     void EnsureBuffer();
@@ -188,7 +193,7 @@ private:
     bool active_ = false;
     bool inPaint_ = false;
     TModalResult modalResult_ = mrNone;
-    class QEventLoop* modalLoop_ = nullptr;
+    QEventLoop* modalLoop_ = nullptr;
     TMainMenu* menu_ = nullptr;
 };
 

@@ -64,6 +64,10 @@ private:
     int width_ = 0, height_ = 0, dpi_ = 96;
 };
 
+// Reads a BMP, JPEG or GIF picture (by content) as RGB32; throws rtl::InOutError when the
+// file is missing or holds no picture.
+QImage ReadPicture(const std::string& hostPath);
+
 // A bitmap in memory with its canvas: the frame captured for pictures, off-screen drawing.
 class TBitmap {
 public:
