@@ -39,14 +39,18 @@ std::string Separated(const std::string& text, std::size_t width) {
     return " " + text;
 }
 
-// S% has no separator column: its exponent form drops the sign position (never a minus
-// here) and the leading exponent digit, which a double never needs.
-std::string FitShare(std::string text) {
+// S% has no separator column: its exponent form keeps the sign position and drops the
+// exponent's leading zeros down to two digits (" 1.6E+06"); a three-digit exponent gives up
+// the sign position instead, which is never a minus here.
+std::string FitShare(const std::string& text) {
     if (text.size() <= 8 || text.front() != ' ') return text;
     std::size_t e = text.find('E');
     if (e == std::string::npos || e + 2 >= text.size()) return text;
-    text.erase(e + 2, 1);
-    return text.substr(1);
+    std::string digits = text.substr(e + 2);
+    while (digits.size() > 2 && digits.front() == '0') digits.erase(0, 1);
+    std::string fitted = text.substr(0, e + 2) + digits;
+    if (fitted.size() > 8) fitted.erase(0, 1);
+    return fitted;
 }
 
 std::vector<std::string> ReadTableFile(const fs::path& p) {

@@ -1,0 +1,16 @@
+// TForm12: the selective sums window.
+#pragma once
+#include "platform/vcl/forms.h"
+#include "proc/core/state.h"
+
+namespace vd::proc {
+
+class TForm12 : public vcl::TForm {
+public:
+    explicit TForm12(ProcState& state);
+
+protected:
+    ProcState& st_;
+};
+
+}  // namespace vd::proc
