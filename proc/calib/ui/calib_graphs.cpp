@@ -5,7 +5,8 @@
 
 namespace vd::proc {
 
-TForm6::TForm6(ProcState& state) : vcl::TForm("Form6", rtl::W("Градуировочные графики для актуальных компонентов")), st_(state) {
-}
+TForm6::TForm6(ProcState& state)
+    : vcl::TForm("Form6", rtl::W("Градуировочные графики для актуальных компонентов")),
+      st_(state) {}
 
 }  // namespace vd::proc

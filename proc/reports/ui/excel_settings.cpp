@@ -5,7 +5,7 @@
 
 namespace vd::proc {
 
-TForm16::TForm16(ProcState& state) : vcl::TForm("Form16", rtl::W("Протоколы в Excel")), st_(state) {
-}
+TForm16::TForm16(ProcState& state)
+    : vcl::TForm("Form16", rtl::W("Протоколы в Excel")), st_(state) {}
 
 }  // namespace vd::proc

@@ -5,7 +5,6 @@
 
 namespace vd::proc {
 
-TForm10::TForm10(ProcState& state) : vcl::TForm("Form10", rtl::W("Протоколы HTML")), st_(state) {
-}
+TForm10::TForm10(ProcState& state) : vcl::TForm("Form10", rtl::W("Протоколы HTML")), st_(state) {}
 
 }  // namespace vd::proc

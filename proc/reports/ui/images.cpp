@@ -5,7 +5,6 @@
 
 namespace vd::proc {
 
-TForm14::TForm14(ProcState& state) : vcl::TForm("Form14", rtl::W("Изображения")), st_(state) {
-}
+TForm14::TForm14(ProcState& state) : vcl::TForm("Form14", rtl::W("Изображения")), st_(state) {}
 
 }  // namespace vd::proc

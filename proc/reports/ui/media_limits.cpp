@@ -5,7 +5,7 @@
 
 namespace vd::proc {
 
-TForm11::TForm11(ProcState& state) : vcl::TForm("Form11", rtl::W("Обследуемые среды , ПДК или нормы")), st_(state) {
-}
+TForm11::TForm11(ProcState& state)
+    : vcl::TForm("Form11", rtl::W("Обследуемые среды , ПДК или нормы")), st_(state) {}
 
 }  // namespace vd::proc

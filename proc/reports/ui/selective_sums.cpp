@@ -5,7 +5,6 @@
 
 namespace vd::proc {
 
-TForm12::TForm12(ProcState& state) : vcl::TForm("Form12", rtl::W("Выборочные суммы")), st_(state) {
-}
+TForm12::TForm12(ProcState& state) : vcl::TForm("Form12", rtl::W("Выборочные суммы")), st_(state) {}
 
 }  // namespace vd::proc

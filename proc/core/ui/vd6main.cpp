@@ -1,0 +1,441 @@
+// TForm1: the processing program's main window.
+#include "vd6main.h"
+
+#include <algorithm>
+
+#include "common/help_window.h"
+#include "platform/rtl/rtl.h"
+#include "proc/core/config.h"
+#include "proc/core/ui/parameters.h"
+#include "proc/core/ui/pasport3.h"
+
+namespace vd::proc {
+
+using rtl::W;
+
+namespace {
+
+// Designed geometry of the main window.
+constexpr int kDesignedWidth = 800;
+constexpr int kDesignedHeight = 600;
+constexpr int kMinClientWidth = 480;
+constexpr int kMinClientHeight = 360;
+constexpr int kToolTop = 2;
+constexpr int kToolHeight = 30;
+constexpr int kButton = 26;
+constexpr int kEdit1Top = 36;
+constexpr int kEdit1Height = 22;
+constexpr int kPanel2Width = 232;
+constexpr int kPanel2MinLeft = 392;
+constexpr int kRightColumn = 240;
+constexpr int kPicture1Width = 337;
+constexpr int kPicture3Width = 170;
+constexpr int kTablePanelTitle = 24;
+constexpr int kGridBelowTitle = 32;
+constexpr int kSplitterHeight = 4;
+
+// The grid as the peak table is designed: 10 columns of 55, rows of 16, 7 fixed columns.
+constexpr int kGridCols = 10;
+constexpr int kGridRows = 256;
+constexpr int kGridWidth = 575;
+
+vcl::TSpeedButton* Button(QWidget* parent, const char* name, const char* caption, const char* hint,
+                          int left, int top = 2) {
+    auto* b = new vcl::TSpeedButton(parent, name, W(caption));
+    b->SetHint(W(hint));
+    b->SetFlat(true);
+    b->SetBounds(left, top, kButton - 2, kButton - 2);
+    return b;
+}
+
+}  // namespace
+
+TForm1::TForm1(ProcState& state, ProcWindows& windows)
+    : vcl::TForm("Form1", W("Ведалит-6. ")), st_(state), windows_(windows) {
+    SetWidth(kDesignedWidth);
+    SetHeight(kDesignedHeight);
+    ClientArea()->setMinimumSize(kMinClientWidth, kMinClientHeight);
+    SetKeyPreview(true);
+    CreateMenu();
+    CreateControls();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::CreateMenu() {
+    MainMenu1 = new vcl::TMainMenu(this, "MainMenu1");
+    auto ctrl = [](char key) { return vcl::ShortCut(static_cast<uint16_t>(key), vcl::ssCtrl); };
+    auto& file = MainMenu1->Add("N1", W("Файл"));
+    file.Add("N2", W("Открыть"), ctrl('T')).OnClick = [this] {
+        Edit1->SetColor(vcl::clWhite);
+        ShowForm(windows_.Form17);
+    };
+    file.Add("N10", W("Инвертировать"));
+    file.Add("N20", W("Протокол HTML"), ctrl('P'));
+    file.Add("Excel2", W("Экспорт в Excel"), ctrl('E'));
+    file.Add("TXT1", W("Таблица TXT"), ctrl('A'));
+    file.Add("N19", W("Изображения"), ctrl('I')).OnClick = [this] { ShowForm(windows_.Form14); };
+    MainMenu1->Add("N8", W("Параметры обработки"), ctrl('R')).OnClick = [this] {
+        ShowForm(windows_.Form3);
+    };
+    auto& calib = MainMenu1->Add("N3", W("Градуировки"));
+    calib.Add("N5", W("Архив"), ctrl('S')).OnClick = [this] { ShowForm(windows_.Form5); };
+    calib.Add("N13", W("Графики"), ctrl('G')).OnClick = [this] {
+        if (ChromatogramOpen()) ShowForm(windows_.Form6);
+    };
+    MainMenu1->Add("N7", W("Базы"), ctrl('B')).OnClick = [this] { ShowForm(windows_.Form9); };
+    MainMenu1->Add("N18", W("Модели"), ctrl('L')).OnClick = [this] { ShowForm(windows_.Form13); };
+    auto& settings = MainMenu1->Add("N4", W("Установки"));
+    settings.Add("HTML1", W("Протокол HTML ")).OnClick = [this] { ShowForm(windows_.Form10); };
+    settings.Add("Excel1", W("Протокол Excel")).OnClick = [this] { ShowForm(windows_.Form16); };
+    settings.Add("N15", W("Принтер"));
+    settings.Add("N16", W("Картинка")).OnClick = [this] { Panel7->Show(); };
+    auto& more = MainMenu1->Add("N6", W("Дополнительно"));
+    more.Add("N12", W("Усреднение"), ctrl('K'));
+    more.Add("N11", W("Нормализация"), ctrl('Z'));
+    more.Add("CaCbd1", W("C'=a*C/b"), ctrl('M'));
+    more.Add("N17", W("Нормальные условия"), ctrl('N'));
+    more.Add("X1", W("Поверка X"), ctrl('X')).OnClick = [this] {
+        if (st_.view.ViewState > 3) ShowForm(windows_.Form7);
+    };
+    more.Add("Y1", W("Поверка Y"), ctrl('Y')).OnClick = [this] {
+        if (st_.view.ViewState > 3) ShowForm(windows_.Form8);
+    };
+    MainMenu1->Add("N9", W("Помощь"), vcl::VK_F1).OnClick = [this] { ShowHelp(); };
+    SetMenu(MainMenu1);
+}
+
+void TForm1::CreateControls() {
+    // The table panel and its splitter sit at the bottom; the paint box takes the rest and
+    // the tool panels stand over it.
+    Panel3 = new vcl::TPanel(this, "Panel3");
+    Panel3->SetBevelOuter(vcl::bvNone);
+    Panel3->SetAlign(vcl::alBottom);
+    Panel3->SetHeight(120);
+    Splitter1 = new vcl::TSplitter(this, "Splitter1", vcl::alBottom);
+    Splitter1->SetHeight(kSplitterHeight);
+    PaintBox1 = new vcl::TPaintBox(this, "PaintBox1");
+    PaintBox1->SetAlign(vcl::alClient);
+
+    StaticText1 = new vcl::TStaticText(Panel3, "StaticText1");
+    StaticText1->SetBounds(8, 4, 240, 18);
+    Label5 = new vcl::TLabel(Panel3, "Label5");
+    Label5->SetBounds(256, 4, 360, 18);
+    StringGrid1 = new vcl::TStringGrid(Panel3, "StringGrid1");
+    StringGrid1->SetColCount(kGridCols);
+    StringGrid1->SetRowCount(kGridRows);
+    StringGrid1->SetFixedRows(1);
+    StringGrid1->SetFixedCols(7);
+    StringGrid1->SetDefaultColWidth(55);
+    StringGrid1->SetDefaultRowHeight(16);
+    StringGrid1->SetOptions(vcl::goDefault | vcl::goEditing);
+    StringGrid1->SetBounds(8, kTablePanelTitle, kGridWidth, 120 - kGridBelowTitle);
+    const int beside = 8 + kGridWidth + 8;
+    SpeedButton22 =
+        Button(Panel3, "SpeedButton22", "P", "Печать таблицы и паспорта", beside, kTablePanelTitle);
+    SpeedButton23 = Button(Panel3, "SpeedButton23", "St", "Обращение в градуировку",
+                           beside + kButton, kTablePanelTitle);
+    SpeedButton23->Hide();
+    SpeedButton25 = Button(Panel3, "SpeedButton25", "Excel", "Экспорт в Excel", beside,
+                           kTablePanelTitle + kButton);
+    SpeedButton25->SetWidth(2 * kButton - 2);
+    SpeedButton30 = Button(Panel3, "SpeedButton30", "HTML", "Создание протокола в HTML", beside,
+                           kTablePanelTitle + 2 * kButton);
+    SpeedButton30->SetWidth(2 * kButton - 2);
+    ComboBox1 = new vcl::TComboBox(Panel3, "ComboBox1", vcl::csDropDownList);
+    ComboBox1->SetHint(W("Выберите вещество"));
+    ComboBox1->SetBounds(8, kTablePanelTitle, 120, 22);
+    ComboBox1->Hide();
+    Panel3->OnClick = [this] { StringGrid1->SetEnabled(true); };
+    Panel3->OnResize = [this] { Panel3Resize(); };
+
+    Panel1 = new vcl::TPanel(this, "Panel1");
+    Panel1->SetBounds(0, kToolTop, kPanel2MinLeft, kToolHeight);
+    int x = 2;
+    auto tool = [&](const char* name, const char* caption, const char* hint) {
+        auto* b = Button(Panel1, name, caption, hint, x);
+        x += kButton - 2;
+        return b;
+    };
+    SpeedButton1 = tool("SpeedButton1", "+", "Больше в 2 раза");
+    SpeedButton2 = tool("SpeedButton2", "-", "Меньше в 2 раза");
+    SpeedButton3 = tool("SpeedButton3", "M", "Исходный масштаб (M)");
+    SpeedButton5 = tool("SpeedButton5", "<", "Окно влево");
+    SpeedButton6 = tool("SpeedButton6", ">", "Окно вправо");
+    SpeedButton9 = tool("SpeedButton9", "F", "Прямоугольный фрагмент (F)");
+    SpeedButton11 = tool("SpeedButton11", "O", "Обзор по горизонтали (O)");
+    SpeedButton15 = tool("SpeedButton15", "W", "Настройка (W)");
+    SpeedButton7 = tool("SpeedButton7", "T", "Паспорт (T)");
+    SpeedButton8 = tool("SpeedButton8", "=", "Таблица пиков (Enter)");
+    SpeedButton12 = tool("SpeedButton12", "K", "Редактирование разметки (K)");
+    SpeedButton13 = tool("SpeedButton13", "N", "Наложение (N)");
+    SpeedButton14 = tool("SpeedButton14", "S", "Вычитание (S)");
+    SpeedButton24 = tool("SpeedButton24", "L", "Моделирование неразделенных пиков (L)");
+    SpeedButton24->Hide();
+    SpeedButton16 = tool("SpeedButton16", "P", "Печать изображения");
+    SpeedButton27 = tool("SpeedButton27", "Z", "Запись изображения в файл (Z)");
+    SpeedButton7->OnClick = [this] {
+        if (ChromatogramOpen()) ShowForm(windows_.Form4);
+    };
+    Panel1->Hide();
+
+    Panel2 = new vcl::TPanel(this, "Panel2");
+    Panel2->SetHint(W("Измерено линейкой"));
+    Panel2->SetBounds(kPanel2MinLeft, kToolTop, kPanel2Width, kToolHeight);
+    Label1 = new vcl::TLabel(Panel2, "Label1");
+    Label1->SetBounds(8, 7, 70, 16);
+    Label2 = new vcl::TLabel(Panel2, "Label2");
+    Label2->SetBounds(82, 7, 80, 16);
+    Label3 = new vcl::TLabel(Panel2, "Label3");
+    Label3->SetBounds(166, 7, 60, 16);
+    Panel2->Hide();
+
+    Panel4 = new vcl::TPanel(this, "Panel4");
+    Panel4->SetBounds(kPanel2MinLeft, kToolTop, kPanel2Width, kToolHeight);
+    x = 2;
+    auto edit = [&](const char* name, const char* caption, const char* hint) {
+        auto* b = Button(Panel4, name, caption, hint, x);
+        x += kButton;
+        return b;
+    };
+    SpeedButton18 = edit("SpeedButton18", "D", "Удалить");
+    SpeedButton19 = edit("SpeedButton19", "I", "Вставить");
+    SpeedButton20 = edit("SpeedButton20", "C", "Исправить границы");
+    SpeedButton17 = edit("SpeedButton17", "A", "Указать опорный пик");
+    SpeedButton21 = edit("SpeedButton21", "G", "Группы неразделенных пиков");
+    Panel4->Hide();
+
+    Panel5 = new vcl::TPanel(this, "Panel5");
+    Panel5->SetBounds(kPanel2MinLeft + 8, kToolTop, 3 * kButton + 4, kToolHeight);
+    x = 2;
+    auto extra = [&](const char* name, const char* caption, const char* hint) {
+        auto* b = Button(Panel5, name, caption, hint, x);
+        x += kButton;
+        return b;
+    };
+    SpeedButton26 = extra("SpeedButton26", "-", "Инвертировать (-)");
+    SpeedButton4 = extra("SpeedButton4", "Pr", "Настройка принера");
+    SpeedButton28 = extra("SpeedButton28", "U", "Вкл/вык графика температуры (U)");
+    Panel5->Hide();
+
+    Panel7 = new vcl::TPanel(this, "Panel7");
+    Panel7->SetBounds(kPanel2MinLeft + 8, kEdit1Top + kEdit1Height + 4, 200, kToolHeight);
+    CheckBox1 = new vcl::TCheckBox(Panel7, "CheckBox1", W("BMP"));
+    CheckBox1->SetBounds(6, 6, 50, 18);
+    CheckBox2 = new vcl::TCheckBox(Panel7, "CheckBox2", W("JPG"));
+    CheckBox2->SetBounds(58, 6, 50, 18);
+    CheckBox3 = new vcl::TCheckBox(Panel7, "CheckBox3", W("GIF"));
+    CheckBox3->SetBounds(110, 6, 50, 18);
+    CheckBox1->OnClick = CheckBox2->OnClick =
+        CheckBox3->OnClick = [this] { StorePictureFormats(); };
+    SpeedButton29 = Button(Panel7, "SpeedButton29", "x", "Картинка", 170, 3);
+    SpeedButton29->OnClick = [this] { Panel7->Hide(); };
+    Panel7->Hide();
+
+    Panel6 = new vcl::TPanel(this, "Panel6");
+    Panel6->SetBounds(kPanel2MinLeft + 8, kEdit1Top + kEdit1Height + 4, 200, kToolHeight);
+    Edit7 = new vcl::TEdit(Panel6, "Edit7");
+    Edit7->SetHint(W("Точек"));
+    Edit7->SetBounds(6, 4, 70, 22);
+    SpeedButton37 = new vcl::TSpeedButton(Panel6, "SpeedButton37", W("Экспорт"));
+    SpeedButton37->SetBounds(80, 3, 56, 24);
+    SpeedButton36 = new vcl::TSpeedButton(Panel6, "SpeedButton36", W("Отмена"));
+    SpeedButton36->SetBounds(138, 3, 56, 24);
+    Panel6->Hide();
+
+    Panel8 = new vcl::TPanel(this, "Panel8");
+    Panel8->SetHint(W("C'=a*C/b"));
+    Panel8->SetBounds(kPanel2MinLeft + 8, kEdit1Top + kEdit1Height + 4, 280, kToolHeight);
+    Edit2 = new vcl::TEdit(Panel8, "Edit2");
+    Edit2->SetHint(W("a"));
+    Edit2->SetBounds(6, 4, 64, 22);
+    Edit3 = new vcl::TEdit(Panel8, "Edit3");
+    Edit3->SetHint(W("b"));
+    Edit3->SetBounds(74, 4, 64, 22);
+    SpeedButton31 = new vcl::TSpeedButton(Panel8, "SpeedButton31", W("Пересчет"));
+    SpeedButton31->SetHint(W("таблицы пиков"));
+    SpeedButton31->SetBounds(142, 3, 66, 24);
+    SpeedButton32 = new vcl::TSpeedButton(Panel8, "SpeedButton32", W("Отмена"));
+    SpeedButton32->SetBounds(210, 3, 66, 24);
+    Panel8->Hide();
+
+    Panel9 = new vcl::TPanel(this, "Panel9");
+    Panel9->SetBounds(kPanel2MinLeft + 8, kEdit1Top + kEdit1Height + 4, 280, kToolHeight);
+    Edit5 = new vcl::TEdit(Panel9, "Edit5");
+    Edit5->SetHint(W("N, кПа"));
+    Edit5->SetBounds(6, 4, 64, 22);
+    Edit6 = new vcl::TEdit(Panel9, "Edit6");
+    Edit6->SetHint(W("t, C"));
+    Edit6->SetBounds(74, 4, 64, 22);
+    SpeedButton34 = new vcl::TSpeedButton(Panel9, "SpeedButton34", W("Пересчет"));
+    SpeedButton34->SetBounds(142, 3, 66, 24);
+    SpeedButton33 = new vcl::TSpeedButton(Panel9, "SpeedButton33", W("Отмена"));
+    SpeedButton33->SetBounds(210, 3, 66, 24);
+    Panel9->Hide();
+
+    Edit1 = new vcl::TEdit(this, "Edit1");
+    Edit1->SetMaxLength(255);
+    Edit1->SetBounds(8, kEdit1Top, kDesignedWidth - 80, kEdit1Height);
+    Edit1->SetEnabled(false);
+    Edit1->Hide();
+    SpeedButton10 = Button(this, "SpeedButton10", "E", "Редактирование комментария",
+                           kDesignedWidth - 65, kEdit1Top);
+    SpeedButton35 = Button(this, "SpeedButton35", "D/W", "Конвертирование текста DOS/Win",
+                           kDesignedWidth - 40, kEdit1Top);
+    SpeedButton10->Hide();
+    SpeedButton35->Hide();
+
+    Label4 = new vcl::TLabel(this, "Label4", W("Исправление разметки"));
+    Label4->SetTransparent(true);
+    Label4->SetLeft(24);
+    Label4->Hide();
+
+    Picture1 = new vcl::TImage(this, "Picture1");
+    Picture1->AutoSize = true;
+    Picture3 = new vcl::TImage(this, "Picture3");
+    Picture3->SetBounds(kPanel2MinLeft + 3 * kButton + 20, kToolTop, kPicture3Width, kToolHeight);
+    Picture3->Hide();
+    Image2 = new vcl::TImage(this, "Image2");
+    Image2->AutoSize = true;
+    Image2->Hide();
+
+    PaintBox1->OnPaint = [this] { PaintBox1Paint(); };
+}
+
+void TForm1::FormCreate() {
+    // 1. The table panel is closed until a table is built.
+    Panel3->SetHeight(4);
+    Splitter1->SetEnabled(false);
+    // 2. The designed caption is the base of every later caption.
+    baseCaption_ = Caption();
+    SetCaption(baseCaption_ + W("Версия 6.03  2003 г."));
+    // 3. Ruler units.
+    Label1->SetCaption(W("мин"));
+    Label2->SetCaption(W("мВ"));
+    Label3->SetCaption(W("гр"));
+    // 4. The working folder and the picture of the empty window.
+    workPath_ = rtl::CurrentDir();
+    st_.files.WorkDir = workPath_.string();
+    Picture1->LoadFromFile(rtl::Resolve(workPath_ / "p24.gif").string());
+    // 5, 6. The configuration of the folder "space".
+    ReadConfiguration(st_, workPath_);
+    CheckBox1->SetChecked(st_.pictures.Bmp);
+    CheckBox2->SetChecked(st_.pictures.Jpg);
+    CheckBox3->SetChecked(st_.pictures.Gif);
+    // 7. The peak table's columns; the others keep the designed width.
+    const int widths[][2] = {{0, 30}, {3, 45}, {4, 37}, {5, 65}, {8, 100}, {9, 45}};
+    for (const auto& w : widths) StringGrid1->SetColWidth(w[0], w[1]);
+    // 8. The documents folder, made on the first run on this machine.
+    PrepareDocumentsFolder(st_, workPath_);
+    // 9.
+    rtl::ChDir(workPath_);
+    st_.view.HelpTopic = 10;
+    st_.view.ViewState = 0;
+    // 10.
+    printer_ = std::make_unique<vcl::TPrinter>();
+    st_.view.PrinterDpiX = static_cast<int16_t>(printer_->DpiX());
+    st_.view.PrinterDpiY = static_cast<int16_t>(printer_->DpiY());
+    startedUp_ = true;
+    FormResize();
+}
+
+void TForm1::StorePictureFormats() {
+    st_.pictures.Bmp = CheckBox1->Checked();
+    st_.pictures.Jpg = CheckBox2->Checked();
+    st_.pictures.Gif = CheckBox3->Checked();
+}
+
+void TForm1::FormClose(vcl::TCloseAction& action) {
+    // A start-up that stopped half way holds no configuration worth keeping: writing it back
+    // would replace the installation's files with empty values.
+    if (!startedUp_) return;
+    StorePictureFormats();
+    if (ChromatogramOpen() && windows_.ChooserFolder) {
+        const std::filesystem::path shown = windows_.ChooserFolder();
+        if (!shown.empty()) st_.files.DataDir = shown.string();
+    }
+    rtl::DirGuard back(workPath_);
+    WriteConfiguration(st_, workPath_);
+}
+
+PlotFrame TForm1::CurrentPlotFrame() const {
+    return ResizePlotFrame(PaintBox1->Width(), Edit1->Top(), Panel3->Top());
+}
+
+void TForm1::FormResize() {
+    const int w = Width();
+    if (WindowState() == vcl::wsMaximized) {
+        Panel5->SetTop(Panel2->Top());
+        Panel5->SetVisible(ChromatogramOpen());
+        Panel4->SetLeft(w - kRightColumn);
+        Picture3->SetWidth(kPicture3Width);
+        Picture3->LoadFromFile(rtl::Resolve(workPath_ / "pic17.jpg").string());
+        Picture3->Show();
+    } else {
+        Panel5->Hide();
+        Picture3->Hide();
+        Panel4->SetLeft(kPanel2MinLeft);
+    }
+    Edit1->SetWidth(w - 80);
+    Panel2->SetLeft(std::max(kPanel2MinLeft, w - kRightColumn));
+    SpeedButton10->SetLeft(w - 65);
+    SpeedButton35->SetLeft(w - 40);
+    Picture1->SetLeft((w - kPicture1Width) / 2);
+    Picture1->SetTop(Edit1->Top() + (ClientHeight() - Edit1->Top() - 95) / 2);
+    if (ChromatogramOpen()) {
+        StorePlotFrame(st_.view, CurrentPlotFrame());
+        const bool room = !(w - 48 < StringGrid1->Width() + 16);
+        SpeedButton22->SetVisible(room);
+        SpeedButton30->SetVisible(room);
+    }
+    PaintBox1->Invalidate();
+}
+
+void TForm1::Panel3Resize() {
+    const PlotFrame f = SplitterPlotFrame(PaintBox1->Width(), Edit1->Top(), Panel3->Top());
+    const int16_t baseRow = st_.view.BaseRow;
+    StorePlotFrame(st_.view, f);
+    if (!ChromatogramOpen()) st_.view.BaseRow = baseRow;
+    Label4->SetTop(MarkingLabelTop(f.FrameBottom));
+    StringGrid1->SetHeight(Panel3->Height() - kGridBelowTitle);
+    if (ChromatogramOpen()) PaintBox1->Invalidate();
+}
+
+void TForm1::PaintBox1Paint() {
+    if (st_.view.ViewState == 0)
+        DrawRestPattern(PaintBox1->Canvas(), PaintBox1->Width(), PaintBox1->Height());
+}
+
+void TForm1::FormActivate() {}
+
+void TForm1::FormKeyDown(uint16_t& key, vcl::TShiftState shift) {
+    if (key == vcl::VK_F1 && shift == 0) {
+        ShowHelp();
+        key = 0;
+    }
+}
+
+void TForm1::HideShown(vcl::TForm* form) {
+    if (form && form->Visible()) form->Hide();
+}
+
+void TForm1::FormKeyPress(char& key) {
+    if (key == 27) {
+        HideShown(windows_.Form2);
+        HideShown(windows_.Form3);
+        HideShown(windows_.Form4);
+        HideShown(windows_.Form16);
+        HideShown(windows_.Form17);
+        if (Panel7->Visible()) Panel7->Hide();
+    }
+}
+
+void TForm1::ShowForm(vcl::TForm* form) {
+    if (form) form->Show();
+}
+
+void TForm1::ShowHelp() {
+    if (windows_.Form2) windows_.Form2->ShowTopic(st_.view.HelpTopic);
+}
+
+}  // namespace vd::proc

@@ -1,0 +1,16 @@
+// TForm7: verification of the chromatograph by method X.
+#pragma once
+#include "platform/vcl/forms.h"
+#include "proc/core/state.h"
+
+namespace vd::proc {
+
+class TForm7 : public vcl::TForm {
+public:
+    explicit TForm7(ProcState& state);
+
+protected:
+    ProcState& st_;
+};
+
+}  // namespace vd::proc

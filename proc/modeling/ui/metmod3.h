@@ -1,0 +1,16 @@
+// TForm15: the group modeling window.
+#pragma once
+#include "platform/vcl/forms.h"
+#include "proc/core/state.h"
+
+namespace vd::proc {
+
+class TForm15 : public vcl::TForm {
+public:
+    explicit TForm15(ProcState& state);
+
+protected:
+    ProcState& st_;
+};
+
+}  // namespace vd::proc
