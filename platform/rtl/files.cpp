@@ -93,7 +93,7 @@ TextReader::~TextReader() {
 }
 
 bool TextReader::Eof() {
-    const int c = std::getc(f_);
+    const int c = getc_unlocked(f_);
     if (c == EOF) {
         if (std::ferror(f_)) throw InOutError(path_.string(), ErrnoOr(EIO), "read");
         return true;
@@ -111,7 +111,7 @@ std::string TextReader::ReadLine(std::size_t capacity) {
     std::string line;
     bool pendingCr = false;  // a CR is part of the line unless an LF follows it
     for (;;) {
-        const int c = std::getc(f_);
+        const int c = getc_unlocked(f_);
         if (c == EOF) {
             if (std::ferror(f_)) throw InOutError(path_.string(), ErrnoOr(EIO), "read");
             break;

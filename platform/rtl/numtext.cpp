@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <vector>
 
@@ -17,27 +16,48 @@ struct Decimal {
     int point = 0;       // digits before the decimal point
 };
 
+// Multiplies a little-endian decimal digit string by m (m * 9 + carry fits in 64 bits).
+void MulSmall(std::vector<uint8_t>& d, uint64_t m) {
+    uint64_t carry = 0;
+    for (auto& digit : d) {
+        const uint64_t v = digit * m + carry;
+        digit = static_cast<uint8_t>(v % 10);
+        carry = v / 10;
+    }
+    for (; carry; carry /= 10) d.push_back(static_cast<uint8_t>(carry % 10));
+}
+
+// Built by integer arithmetic rather than printf, whose decimal point follows the locale.
 Decimal Exact(double a) {
     Decimal r;
     if (a == 0) {
-        r.digits = "0";
+        r.digits.assign(1, '0');
         r.point = 1;
         return r;
     }
     int e = 0;
-    std::frexp(a, &e);
-    const int fracBits = std::max(0, 53 - e);
-    std::vector<char> buf(static_cast<std::size_t>(fracBits) + 330);
-    const int n = std::snprintf(buf.data(), buf.size(), "%.*f", fracBits, a);
-    std::string s(buf.data(), static_cast<std::size_t>(std::max(0, n)));
-    const auto dot = s.find('.');
-    if (dot == std::string::npos) {
-        r.digits = s;
-        r.point = static_cast<int>(s.size());
+    const double f = std::frexp(a, &e);
+    uint64_t mant = static_cast<uint64_t>(std::ldexp(f, 53));  // a = mant * 2^(e - 53)
+    int k = e - 53;
+    while (k < 0 && (mant & 1) == 0) mant >>= 1, ++k;
+    std::vector<uint8_t> d;
+    for (uint64_t m = mant; m; m /= 10) d.push_back(static_cast<uint8_t>(m % 10));
+    int fracDigits = 0;
+    if (k >= 0) {
+        for (int left = k; left > 0; left -= 28) MulSmall(d, uint64_t{1} << std::min(left, 28));
     } else {
-        r.digits = s.substr(0, dot) + s.substr(dot + 1);
-        r.point = static_cast<int>(dot);
+        // mant / 2^n = mant * 5^n / 10^n
+        fracDigits = -k;
+        for (int left = fracDigits; left > 0; left -= 12) {
+            uint64_t p = 1;
+            for (int i = 0; i < std::min(left, 12); ++i) p *= 5;
+            MulSmall(d, p);
+        }
     }
+    while (static_cast<int>(d.size()) <= fracDigits) d.push_back(0);  // one integer digit
+    r.digits.reserve(d.size());
+    for (auto it = d.rbegin(); it != d.rend(); ++it) r.digits += static_cast<char>('0' + *it);
+    r.point = static_cast<int>(d.size()) - fracDigits;
     return r;
 }
 

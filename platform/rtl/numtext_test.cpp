@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
+
+#include "tests/support/testsupport.h"
 
 namespace vd::rtl {
 namespace {
@@ -166,6 +171,30 @@ TEST(NumberText, WrittenRealsReadBackToTheirDigits) {
         EXPECT_NEAR(back, v, std::fabs(v) * 1e-14) << v;
         EXPECT_EQ(ExpStr(back, 23), ExpStr(v, 23)) << v;
     }
+}
+
+// The window program runs under the user's locale (a comma as the decimal point in many of
+// them); the files must not follow it.
+TEST(NumberText, TextDoesNotFollowTheLocale) {
+    test::TempDir t;
+    const std::string cmd =
+        "localedef -i de_DE -f UTF-8 '" + (t / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "localedef cannot build a comma locale";
+    ::setenv("LOCPATH", t.path().c_str(), 1);
+    const char* set = std::setlocale(LC_ALL, "de_DE.UTF-8");
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+    const bool comma = set && std::string(probe) == "1,5";
+    EXPECT_TRUE(comma) << "the comma locale did not take effect";
+    if (comma) {
+        EXPECT_EQ(Str(3.14159, 8, 3), "   3.142");
+        EXPECT_EQ(ExpStr(123456, 23), " 1.23456000000000E+0005");
+        EXPECT_EQ(StrOrExp(12.5, 9, 3), "   12.500");
+        EXPECT_DOUBLE_EQ(ValReal("1.5"), 1.5);
+        EXPECT_FALSE(TryValReal("1,5").has_value());
+    }
+    std::setlocale(LC_ALL, "C");
+    ::unsetenv("LOCPATH");
 }
 
 }  // namespace
