@@ -261,6 +261,23 @@ void QtCanvas::TextOut(int x, int y, std::string_view text) {
     const QFont font = QFontOf(Font);
     const QFontMetrics fm(font);
     const int w = fm.horizontalAdvance(s);
+    if (image_ && !painter_ && Font.Orientation == 900) {
+        // Drawn flat and turned as a picture: the same glyphs and advances as flat text, so
+        // TextWidth measures turned labels exactly.
+        QImage flat(std::max(1, w), std::max(1, fm.height()), QImage::Format_ARGB32_Premultiplied);
+        flat.fill(Brush.Style != bsClear ? ToQColor(Brush.Color) : QColor(Qt::transparent));
+        {
+            QPainter p(&flat);
+            p.setRenderHint(QPainter::TextAntialiasing, false);
+            p.setFont(font);
+            p.setPen(ToQColor(Font.Color));
+            p.drawText(QPoint(0, fm.ascent()), s);
+        }
+        const QImage up = flat.transformed(QTransform().rotate(-90));
+        Paint([&](QPainter& p) { p.drawImage(x, y - up.height(), up); });
+        penPos_ = {x, y - w};
+        return;
+    }
     Paint([&](QPainter& p) {
         p.translate(x, y);
         if (Font.Orientation != 0) p.rotate(-Font.Orientation / 10.0);
