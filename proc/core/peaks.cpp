@@ -35,7 +35,7 @@ void KeepFittingPeaks(const Chromatogram& c, PeakTable& pk) {
     pk.Count = static_cast<uint8_t>(keep);
 }
 
-std::string Key(const std::string& line) { return line.substr(0, ConditionsKeyLength); }
+std::string Key(const std::string& line) { return line.substr(0, ArchiveKeyLength); }
 
 bool IsSectionHeader(const std::string& line) { return !line.empty() && line[0] == '#'; }
 
@@ -65,12 +65,15 @@ fs::path ArchivePath(const ProgramFiles& files) {
     return rtl::Resolve(fs::path(files.WorkDir.str()) / "space" / "pics");
 }
 
-std::string ConditionsLine(const Chromatogram& c) {
+std::string ArchiveConditionsLine(const Chromatogram& c) {
     std::string s = "#";
     s += rtl::Str(int64_t(c.DetectorIndex), 2);
     s += rtl::Str(int64_t(c.GasIndex), 2);
     s += rtl::Str(int64_t(c.ColumnIndex), 3);
-    for (int k = 0; k < 7; ++k) s += c.RegimeTexts[k].str();
+    for (int k = 0; k < 7; ++k) {
+        const std::string& t = c.RegimeTexts[k].str();
+        s += std::string(t.size() < 4 ? 4 - t.size() : 0, ' ') + t;
+    }
     s += "   0   0";
     s += rtl::Str(int64_t(c.SmIndex), 4);
     s += rtl::ExpStr(c.ChannelFactor, 10);
@@ -112,6 +115,9 @@ void DetectPeaks(ProcState& st) {
             pk.Start[i] = static_cast<uint16_t>(k - 1);
             pk.StartLevel[i] = y[std::max(1, k - 10)];
             pk.ApexLevel[i] = pk.StartLevel[i];
+            // The level ten points back may stand above the whole peak (a peak on the
+            // tail of its predecessor); the apex then is not left from an older peak.
+            pk.Apex[i] = static_cast<int16_t>(k - 1);
             state = Rising;
         }
         if (state == Rising) {
@@ -206,7 +212,7 @@ void ReadArchiveMarking(ProcState& st) {
     const fs::path path = ArchivePath(st.files);
     if (!rtl::Exists(path)) return;
     rtl::TextReader r(path);
-    if (!FindSection(r, Key(ConditionsLine(c)))) return;
+    if (!FindSection(r, Key(ArchiveConditionsLine(c)))) return;
     const bool combine = st.method.MarkingMode == MarkCombine;
     int n = 0;
     while (n < MaxPeaks && !r.Eof()) {
@@ -235,7 +241,7 @@ void WriteArchiveMarking(const ProcState& st) {
     const Chromatogram& c = st.chrom;
     const PeakTable& pk = st.peaks;
     const fs::path path = ArchivePath(st.files);
-    const std::string header = ConditionsLine(c);
+    const std::string header = ArchiveConditionsLine(c);
     const std::string key = Key(header);
     const double mv = MvPerCount(c);
 
@@ -276,6 +282,9 @@ bool CombineMarking(ProcState& st) {
         return false;
     }
     DetectPeaks(st);
+    // Placement goes by the true apexes of the detected peaks, not by the provisional ones
+    // of the scan.
+    LocateApexes(st);
     const int m = pk.Count;
     // The detected peaks are read while rows of the same table are being filled.
     std::vector<uint16_t> dStart(pk.Start, pk.Start + m + 1), dEnd(pk.End, pk.End + m + 1);
@@ -285,7 +294,7 @@ bool CombineMarking(ProcState& st) {
     const fs::path path = ArchivePath(st.files);
     std::optional<rtl::TextReader> r;
     if (rtl::Exists(path)) r.emplace(path);
-    if (r && FindSection(*r, Key(ConditionsLine(c)))) {
+    if (r && FindSection(*r, Key(ArchiveConditionsLine(c)))) {
         int j0 = 1;
         bool placing = m > 0;
         while (!r->Eof()) {

@@ -17,13 +17,14 @@ enum MarkingModes : int16_t {
 };
 
 // Characters of the conditions line that tell one analysis's conditions from another's.
-inline constexpr std::size_t ConditionsKeyLength = 48;
+inline constexpr std::size_t ArchiveKeyLength = 48;
 
 // The archive of markings: WorkDir/space/pics.
 std::filesystem::path ArchivePath(const ProgramFiles& files);
 
-// The section header of the archive for the open chromatogram's conditions.
-std::string ConditionsLine(const Chromatogram& c);
+// The section header of the archive for the open chromatogram's conditions (the same
+// conditions line the calibrations use).
+std::string ArchiveConditionsLine(const Chromatogram& c);
 
 // Archive times are hundredths of a second.
 int64_t PointToArchiveTime(const Chromatogram& c, int point);
