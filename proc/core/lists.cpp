@@ -53,6 +53,13 @@ std::string ReadListLine(const ProcState& st, std::string_view listName, int n) 
     return ReadListLine(fs::path(st.files.WorkDir.str()), listName, n);
 }
 
+std::vector<std::string> ReadListItems(const fs::path& workDir, std::string_view listName) {
+    rtl::TextReader r(SpaceFile(workDir, listName));
+    std::vector<std::string> items;
+    while (!r.Eof() && items.size() < ListChoiceSlots) items.push_back(r.ReadLine());
+    return items;
+}
+
 TempProgram ParseTempProgram(std::string_view text, uint16_t durationSec) {
     TempProgram tp;
     const int64_t durationMin = rtl::Round(durationSec / 60.0);
@@ -151,6 +158,12 @@ PassportTexts PassportValues(const ProcState& st) {
     v[15] = rtl::Str(c.AdcFrequency, 6, 3);
     v[16] = rtl::Str(st.peaks.Count, 4);
     return v;
+}
+
+PassportTexts FillPassportValues(ProcState& st) {
+    st.chrom.DurationSec = static_cast<uint16_t>(
+        std::clamp<int64_t>(rtl::Round(DurationMinutes(st.chrom) * 60), 0, 65535));
+    return PassportValues(st);
 }
 
 std::vector<std::string> PassportTextLines(const ProcState& st, const PassportTexts& captions) {

@@ -23,6 +23,11 @@ using PassportTexts = std::array<std::string, PassportRows>;
 std::string ReadListLine(const fs::path& workDir, std::string_view listName, int n);
 std::string ReadListLine(const ProcState& st, std::string_view listName, int n);
 
+// The items a list offers for choice: its first ListChoiceSlots lines (a longer list does
+// not fit the choice box).
+inline constexpr int ListChoiceSlots = 64;
+std::vector<std::string> ReadListItems(const fs::path& workDir, std::string_view listName);
+
 // The temperature program of a "temp" line for a chromatogram of durationSec seconds.
 // Segments beyond the eleventh do not fit the program and are left out.
 TempProgram ParseTempProgram(std::string_view text, uint16_t durationSec);
@@ -39,6 +44,9 @@ double DurationMinutes(const Chromatogram& c);
 // The value texts of the 17 passport rows as the passport grid shows them; the list rows
 // are read from their list files.
 PassportTexts PassportValues(const ProcState& st);
+
+// PassportValues as the passport grid is filled: also sets DurationSec from the duration.
+PassportTexts FillPassportValues(ProcState& st);
 
 // "pasp.txt" in WorkDir: each caption padded to 28 characters, then its value; the range row
 // as exponent:attenuation without blanks.

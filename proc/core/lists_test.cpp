@@ -99,6 +99,20 @@ TEST(ListFiles, LinesByNumber) {
     EXPECT_THROW(ReadListLine(dir.path(), "detect", 1), rtl::InOutError);
 }
 
+TEST(ListFiles, ChoiceOffersTheFirstSixtyFourLines) {
+    ScratchDir dir;
+    fs::create_directories(dir / "space");
+    std::vector<std::string> lines;
+    for (int k = 1; k <= 70; ++k) lines.push_back("item " + std::to_string(k));
+    WriteBytes(dir / "space" / "sm", CrLf(lines));
+    std::vector<std::string> items = ReadListItems(dir.path(), "SM");
+    ASSERT_EQ(items.size(), 64u);
+    EXPECT_EQ(items.front(), "item 1");
+    EXPECT_EQ(items.back(), "item 64");
+    WriteBytes(dir / "space" / "sm", "one\r\ntwo");
+    EXPECT_EQ(ReadListItems(dir.path(), "sm"), (std::vector<std::string>{"one", "two"}));
+}
+
 // A working folder with lists and captions, and a chromatogram's passport fields.
 struct Passport {
     ScratchDir dir;
@@ -164,8 +178,10 @@ TEST(PassportText, CaptionsAndValuesAtColumn29) {
     };
     EXPECT_CP1251_EQ(CrLf(expect), ReadBytes(p.dir / "pasp.txt"));
 
-    // The grid shows the range with its width.
-    EXPECT_EQ(PassportValues(*p.st)[1], "   2:16");
+    // The grid shows the range with its width, and filling it sets the duration.
+    p.st->chrom.DurationSec = 0;
+    EXPECT_EQ(FillPassportValues(*p.st)[1], "   2:16");
+    EXPECT_EQ(p.st->chrom.DurationSec, 1200);
 }
 
 TEST(PassportText, UnsetIndicesShowNothingAndMissingCaptionsAreReported) {
