@@ -37,10 +37,10 @@ ScratchSite::ScratchSite() {
     fs::copy(src, site_, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
     if (ec) throw std::runtime_error("cannot copy the site: " + ec.message());
     fs::create_directories(driveC_);
-    if (const char* old = std::getenv("VD_DRIVE_C")) oldDriveC_ = old;
     oldCwd_ = fs::current_path();
-    ::setenv("VD_DRIVE_C", driveC_.c_str(), 1);
     fs::current_path(site_);
+    if (const char* old = std::getenv("VD_DRIVE_C")) oldDriveC_ = old;
+    ::setenv("VD_DRIVE_C", driveC_.c_str(), 1);
 }
 
 ScratchSite::~ScratchSite() {

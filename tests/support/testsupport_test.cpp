@@ -66,6 +66,22 @@ TEST(TestSupport, ScratchSiteCopiesTheSiteAndRestoresEverything) {
     EXPECT_EQ(ReadBytes(src / "space" / "part"), "x\r\n");  // the source is untouched
 }
 
+TEST(TestSupport, ScratchSiteOfTheRealSiteIsByteForByte) {
+    const char* env = std::getenv("VD_SITE_DIR");
+    ASSERT_TRUE(env) << "tests run with VD_SITE_DIR set";
+    const fs::path src = env;
+    ScratchSite s;
+    std::size_t files = 0;
+    for (const auto& e : fs::recursive_directory_iterator(src)) {
+        if (!e.is_regular_file()) continue;
+        const fs::path rel = fs::relative(e.path(), src);
+        ASSERT_TRUE(fs::exists(s.Site() / rel)) << rel;
+        EXPECT_EQ(ReadBytes(s.Site() / rel), ReadBytes(e.path())) << rel;
+        ++files;
+    }
+    EXPECT_GT(files, 0u);
+}
+
 TEST(TestSupport, ScratchSiteWithoutASiteFailsClearly) {
     TempDir t;
     const struct {
