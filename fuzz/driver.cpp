@@ -70,15 +70,19 @@ std::vector<Bytes> Mutations(const Bytes& seed, std::mt19937& rng) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s SEED_FOLDER...\n", argv[0]);
+        std::fprintf(stderr, "usage: %s SEED_FOLDER_OR_FILE...\n", argv[0]);
         return 2;
     }
     std::vector<Bytes> seeds;
     for (int i = 1; i < argc; ++i) {
         std::error_code ec;
         std::vector<std::filesystem::path> files;
-        for (const auto& e : std::filesystem::directory_iterator(argv[i], ec))
-            if (e.is_regular_file()) files.push_back(e.path());
+        if (std::filesystem::is_regular_file(argv[i], ec)) {
+            files.push_back(argv[i]);  // one input, e.g. a crash found by libFuzzer
+        } else {
+            for (const auto& e : std::filesystem::directory_iterator(argv[i], ec))
+                if (e.is_regular_file()) files.push_back(e.path());
+        }
         if (ec) {
             std::fprintf(stderr, "cannot list %s: %s\n", argv[i], ec.message().c_str());
             return 2;
