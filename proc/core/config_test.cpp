@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -183,6 +184,27 @@ TEST(Config, ShutdownWritesEveryFileAndReadingItBackChangesNothing) {
     ReadConfiguration(*again, site.dir.path());
     WriteConfiguration(*again, site.dir.path());
     EXPECT_EQ(ReadBytes(site.space() / "treat.dat"), before);
+}
+
+TEST(Config, InstalledSiteStartsAndShutsDownUnchanged) {
+    vd::test::ScratchSite site;
+    const fs::path space = site.Site() / "space";
+    const char* names[] = {"part", "pictfms", "metod", "treat.dat", "files.dat"};
+    std::map<std::string, std::string> installed;
+    for (const char* n : names) installed[n] = ReadBytes(space / n);
+
+    // The first run on this machine makes the documents folder and starts in the samples.
+    auto st = std::make_unique<ProcState>();
+    EXPECT_TRUE(StartUpConfiguration(*st, site.Site()));
+    EXPECT_TRUE(fs::exists(rtl::VdDocDir() / "lab3.gif"));
+    EXPECT_EQ(st->files.DataDir, (site.Site() / "data" / "samples").string());
+    EXPECT_EQ(st->files.ChromFileName, "H5a.hrm");
+
+    // Later runs read what is installed and write back the same bytes.
+    auto again = std::make_unique<ProcState>();
+    EXPECT_FALSE(StartUpConfiguration(*again, site.Site()));
+    WriteConfiguration(*again, site.Site());
+    for (const char* n : names) EXPECT_CP1251_EQ(installed[n], ReadBytes(space / n)) << n;
 }
 
 }  // namespace
