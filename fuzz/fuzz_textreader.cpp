@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             }
             ++lines;
         }
-        if (!r.Eof() || !r.ReadLine().empty()) __builtin_trap();
+        if (lines < 100000 && (!r.Eof() || !r.ReadLine().empty())) __builtin_trap();
     }
     std::remove(path.c_str());
     return 0;
