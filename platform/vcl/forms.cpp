@@ -302,7 +302,7 @@ void TForm::SetCaption(std::string_view cp1251) { setWindowTitle(ToQ(cp1251)); }
 void TForm::Show() {
     if (windowState() & Qt::WindowMinimized) setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
-    raise();
+    if (QGuiApplication::platformName() != "offscreen") raise();  // that platform cannot
     activateWindow();
 }
 
@@ -379,7 +379,7 @@ void TForm::SetBounds(int left, int top, int width, int height) {
     SetHeight(height);
 }
 int TForm::ClientWidth() const { return width(); }
-int TForm::ClientHeight() const { return std::max(0, height() - MenuHeight()); }
+int TForm::ClientHeight() const { return std::max(0, height() - reserved_); }
 void TForm::SetClientWidth(int w) {
     resize(std::max(0, w), height());
     Layout();
@@ -435,14 +435,15 @@ int TForm::MenuHeight() const {
 }
 
 void TForm::SetMenu(TMainMenu* m) {
-    menu_ = m;
     const int client = ClientHeight();
+    menu_ = m;
     Layout();
     SetClientHeight(client);
 }
 
 void TForm::Layout() {
     const int mh = MenuHeight();
+    reserved_ = mh;
     if (menu_ && menu_->Bar()) menu_->Bar()->setGeometry(0, 0, width(), mh);
     client_->setGeometry(0, mh, width(), std::max(0, height() - mh));
     EnsureBuffer();

@@ -195,6 +195,7 @@ private:
     TModalResult modalResult_ = mrNone;
     QEventLoop* modalLoop_ = nullptr;
     TMainMenu* menu_ = nullptr;
+    int reserved_ = 0;  // the menu's height above the client area as laid out
 };
 
 // Opens a local file with the desktop's associated program (the shell's "open").

@@ -1,0 +1,309 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMenuBar>
+#include <cerrno>
+
+#include "platform/rtl/codepage.h"
+#include "platform/rtl/files.h"
+#include "platform/vcl/vcl.h"
+
+namespace vd::vcl {
+namespace {
+
+using rtl::W;
+
+// A form that logs its events and keys.
+class LogForm : public TForm {
+public:
+    explicit LogForm(std::string_view name = "Form1") : TForm(name, W("Подсказка")) {}
+    std::vector<std::string> log;
+    uint16_t swallowKey = 0;  // FormKeyDown sets this key to 0
+    char swallowChar = 0;
+    void FormCreate() override { log.push_back("create"); }
+    void FormActivate() override { log.push_back("activate"); }
+    void FormDeactivate() override { log.push_back("deactivate"); }
+    void FormClose(TCloseAction& a) override { log.push_back("close"); }
+    void FormKeyDown(uint16_t& key, TShiftState shift) override {
+        log.push_back("down " + std::to_string(key) + ((shift & ssShift) ? " shift" : ""));
+        if (key == swallowKey) key = 0;
+    }
+    void FormKeyPress(char& key) override {
+        log.push_back(std::string("press ") + key);
+        if (key == swallowChar) key = 0;
+    }
+};
+
+TEST(ApplicationTest, FormsAreCreatedInOrderAndFirstIsMain) {
+    Application app(W("ВД-6. Обработка."));
+    std::vector<std::string> order;
+    struct F : TForm {
+        F(std::vector<std::string>& o, std::string n) : TForm(n), o_(o), n_(n) {}
+        void FormCreate() override { o_.push_back(n_); }
+        void FormDestroy() override { o_.push_back("~" + n_); }
+        std::vector<std::string>& o_;
+        std::string n_;
+    };
+    {
+        Application inner(W("ВД-6. Прием."));
+        auto& a = inner.CreateForm<F>(order, "Form1");
+        inner.CreateForm<F>(order, "Form2");
+        EXPECT_EQ(inner.MainForm(), &a);
+        EXPECT_EQ(a.objectName().toStdString(), "Form1");
+        EXPECT_FALSE(a.isVisible());  // hidden until shown
+        EXPECT_EQ(inner.Title(), W("ВД-6. Прием."));
+        inner.Terminate();
+        EXPECT_EQ(inner.Run(), 0);  // a terminated program does not enter the loop
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"Form1", "Form2", "~Form2", "~Form1"}));
+}
+
+TEST(FormTest, PropertiesKeepTheSystemsValues) {
+    LogForm f;
+    EXPECT_EQ(f.Caption(), W("Подсказка"));
+    EXPECT_EQ(f.windowTitle(), QString::fromUtf8("Подсказка"));
+    f.SetClientWidth(473);
+    f.SetClientHeight(408);
+    EXPECT_EQ(f.ClientWidth(), 473);
+    EXPECT_EQ(f.ClientHeight(), 408);
+    EXPECT_EQ(f.ClientArea()->width(), 473);
+    f.SetStaysOnTop(true);
+    EXPECT_TRUE(f.windowFlags() & Qt::WindowStaysOnTopHint);
+    // A menu takes its room above the client area, which keeps its size.
+    TMainMenu menu(&f, "MainMenu1");
+    menu.Add("N1", W("Файл"));
+    EXPECT_EQ(f.ClientHeight(), 408);
+    EXPECT_EQ(f.ClientArea()->y(), menu.Bar()->sizeHint().height());
+    // Controls created on the form go into the client area.
+    TPanel p(&f, "Panel1");
+    EXPECT_EQ(p.parentWidget(), f.ClientArea());
+    EXPECT_EQ(p.objectName().toStdString(), "Panel1");
+}
+
+TEST(FormTest, FormCanvasKeepsWhatIsDrawnOutsidePaint) {
+    LogForm f;
+    f.SetClientWidth(100);
+    f.SetClientHeight(50);
+    f.SetColor(clWhite);
+    f.Canvas().Pen.Color = clRed;
+    f.Canvas().MoveTo(0, 10);
+    f.Canvas().LineTo(50, 10);
+    const QImage shot = f.ClientArea()->grab().toImage();
+    EXPECT_EQ(FromQColor(shot.pixelColor(20, 10)), clRed);
+    EXPECT_EQ(FromQColor(shot.pixelColor(20, 20)), clWhite);
+    // Growing keeps the drawing; new area takes the form colour.
+    f.SetClientWidth(200);
+    EXPECT_EQ(f.Canvas().Width(), 200);
+    EXPECT_EQ(f.Canvas().Pixel(20, 10), clRed);
+    EXPECT_EQ(f.Canvas().Pixel(150, 10), clWhite);
+}
+
+TEST(FormTest, KeysReachTheFormFirstWithKeyPreview) {
+    ScriptedAnswers answers;
+    LogForm f;
+    TEdit edit(&f, "Edit1");
+    std::vector<std::string> editLog;
+    edit.OnKeyDown = [&](uint16_t& k, TShiftState) { editLog.push_back("down " + std::to_string(k)); };
+    edit.OnKeyPress = [&](char& c) { editLog.push_back(std::string("press ") + c); };
+    f.SetActiveControl(&edit);
+    ASSERT_EQ(f.focusWidget(), &edit);
+
+    // Without preview only the control sees its keys.
+    f.SendKey(VK_F1);
+    EXPECT_TRUE(f.log.empty());
+    EXPECT_EQ(editLog, (std::vector<std::string>{"down 112"}));
+
+    f.SetKeyPreview(true);
+    f.log.clear();
+    editLog.clear();
+    f.swallowKey = VK_UP;
+    f.swallowChar = 'x';
+    struct Step { uint16_t vk; TShiftState shift; std::vector<std::string> form, control; };
+    const Step steps[] = {
+        {VK_F1, 0, {"down 112"}, {"down 112"}},
+        {VK_UP, 0, {"down 38"}, {}},                              // consumed by the form
+        {'A', ssShift, {"down 65 shift", "press A"}, {"down 65", "press A"}},
+        {'X', 0, {"down 88", "press x"}, {"down 88"}},            // the character consumed
+        {VK_RETURN, 0, {"down 13", "press \r"}, {"down 13", "press \r"}},
+    };
+    for (const Step& s : steps) {
+        f.log.clear();
+        editLog.clear();
+        f.SendKey(s.vk, s.shift);
+        EXPECT_EQ(f.log, s.form) << s.vk;
+        EXPECT_EQ(editLog, s.control) << s.vk;
+    }
+    EXPECT_EQ(edit.Text(), "A");
+
+    // A Cyrillic character arrives as its cp1251 byte, its key as the Latin key's code.
+    f.log.clear();
+    f.SendChar(W("ж")[0]);
+    EXPECT_EQ(f.log, (std::vector<std::string>{"down 186", "press " + W("ж")}));
+    EXPECT_EQ(edit.Text(), "A" + W("ж"));
+    EXPECT_TRUE(answers.Asked().empty());
+}
+
+TEST(FormTest, KeyPressHandlerMayReplaceTheCharacter) {
+    LogForm f;
+    TEdit edit(&f, "Edit2");
+    edit.OnKeyPress = [](char& c) {
+        if (c == ',') c = '.';
+        if (c == 'q') c = 0;
+    };
+    f.SetActiveControl(&edit);
+    for (char c : std::string("1,5q")) f.SendChar(c);
+    EXPECT_EQ(edit.Text(), "1.5");
+}
+
+TEST(FormTest, KeysGoToTheFormItselfWithoutAFocusedControl) {
+    LogForm f;
+    f.SendKey(VK_NEXT);
+    f.SendKey(VK_ESCAPE);
+    EXPECT_EQ(f.log, (std::vector<std::string>{"down 34", "down 27", "press \x1b"}));
+}
+
+TEST(FormTest, ActivationAndCloseRunTheirHandlers) {
+    LogForm f;
+    f.SimulateActivate();
+    f.SimulateDeactivate();
+    f.Show();
+    f.Close();
+    EXPECT_FALSE(f.isVisible());
+    ASSERT_GE(f.log.size(), 3u);
+    EXPECT_EQ(f.log[0], "activate");
+    EXPECT_EQ(f.log[1], "deactivate");
+    EXPECT_EQ(f.log.back(), "close");
+}
+
+TEST(GuardTest, ExceptionFromAHandlerShowsOneErrorBoxAndAbandonsOnlyThatHandler) {
+    ScriptedAnswers answers;
+    answers.Push(mrOk);
+    answers.Push(mrOk);
+    LogForm f;
+    TSpeedButton failing(&f, "SpeedButton8");
+    TSpeedButton next(&f, "SpeedButton9");
+    bool afterThrow = false, nextRan = false;
+    failing.OnClick = [&] {
+        throw rtl::InOutError("/data/H5a.hrm", ENOENT, "open");
+        afterThrow = true;
+    };
+    next.OnClick = [&] { nextRan = true; };
+    failing.Click();
+    next.Click();
+    EXPECT_FALSE(afterThrow);
+    EXPECT_TRUE(nextRan);
+    ASSERT_EQ(answers.Asked().size(), 1u);
+    EXPECT_EQ(answers.Asked()[0].kind, BoxKind::Error);
+    EXPECT_NE(answers.Asked()[0].textUtf8.find("/data/H5a.hrm"), std::string::npos);
+    EXPECT_NE(answers.Asked()[0].textUtf8.find(rtl::InOutError("x", ENOENT).SystemText()),
+              std::string::npos);
+
+    // Any exception, from a timer or a menu item alike.
+    TTimer timer(&f, "Timer1");
+    timer.SetEnabled(false);
+    timer.OnTimer = [] { throw std::runtime_error("boom"); };
+    timer.Fire();
+    ASSERT_EQ(answers.Asked().size(), 2u);
+    EXPECT_EQ(answers.Asked()[1].textUtf8, "boom");
+}
+
+TEST(DialogsTest, ScriptedAnswersRecordTextsAndReturnPlannedAnswers) {
+    ScriptedAnswers answers;
+    answers.Push(mrOk);
+    answers.Push(mrCancel);
+    answers.Push(mrNo);
+    answers.PushInput(W("Новый раздел"));
+    answers.PushFiles({"/tmp/a.hrm", "/tmp/b.hrm"});
+    answers.PushFiles({"/tmp/a.hrm", "/tmp/b.hrm"});
+    answers.PushFiles({"/tmp/prot"});
+
+    Dialogs::ShowMessage(W("Раздел data уже есть."));
+    EXPECT_EQ(Dialogs::ConfirmOkCancel(W("Удалить 2 файла ?")), mrCancel);
+    EXPECT_EQ(Dialogs::ConfirmYesNo(W("Файл изменен. Сохранить его?")), mrNo);
+    std::string value = "old";
+    EXPECT_TRUE(Dialogs::InputQuery(W("Раздел"), W("Имя"), value));
+    EXPECT_EQ(value, W("Новый раздел"));
+    FileDialogOptions o;
+    o.Title = W("Файлы градуировок");
+    o.Filter = "*.grd";
+    o.MultiSelect = true;
+    EXPECT_EQ(Dialogs::Open(o).size(), 2u);
+    o.MultiSelect = false;
+    EXPECT_EQ(Dialogs::Open(o).size(), 1u);  // one file unless multiple selection
+    o.DefaultExt = "htm";
+    EXPECT_EQ(Dialogs::Save(o), std::filesystem::path("/tmp/prot.htm"));
+
+    const auto& asked = answers.Asked();
+    ASSERT_EQ(asked.size(), 7u);
+    const BoxKind kinds[] = {BoxKind::Information, BoxKind::ConfirmOkCancel, BoxKind::ConfirmYesNo,
+                             BoxKind::Input, BoxKind::OpenFile, BoxKind::OpenFile,
+                             BoxKind::SaveFile};
+    for (std::size_t i = 0; i < asked.size(); ++i) EXPECT_EQ(asked[i].kind, kinds[i]) << i;
+    EXPECT_EQ(asked[0].text, W("Раздел data уже есть."));
+    EXPECT_EQ(asked[0].textUtf8, "Раздел data уже есть.");
+    EXPECT_EQ(asked[1].textUtf8, "Удалить 2 файла ?");
+    EXPECT_EQ(asked[4].file.Title, W("Файлы градуировок"));
+    EXPECT_EQ(answers.Pending(), 0u);
+}
+
+TEST(DialogsTest, AnUnplannedBoxIsReportedAndCancelled) {
+    ScriptedAnswers answers;
+    std::vector<std::string> faults;
+    answers.OnUnplanned = [&](const BoxRequest& r) { faults.push_back(r.textUtf8); };
+    EXPECT_EQ(Dialogs::ConfirmOkCancel(W("Удалить ?")), mrCancel);
+    EXPECT_EQ(faults, std::vector<std::string>{"Удалить ?"});
+    {
+        // A nested answerer takes over while it lives.
+        ScriptedAnswers inner;
+        inner.Push(mrOk);
+        EXPECT_EQ(Dialogs::ConfirmOkCancel("x"), mrOk);
+        EXPECT_EQ(CurrentAnswerer(), &inner);
+    }
+    EXPECT_EQ(CurrentAnswerer(), &answers);
+}
+
+TEST(DialogsTest, NonInteractiveAnswersSendNoticesAwayAndConfirmFixedly) {
+    std::vector<std::string> notices;
+    NonInteractiveAnswers a([&](const BoxRequest& r) { notices.push_back(r.textUtf8); }, mrOk);
+    Answerer* before = SetAnswerer(&a);
+    Dialogs::Information(W("Нет пиков"));
+    Dialogs::ShowException(rtl::InOutError("/x/part", ENOENT, "open"));
+    EXPECT_EQ(Dialogs::ConfirmOkCancel("?"), mrOk);
+    EXPECT_EQ(Dialogs::ConfirmYesNo("?"), mrYes);
+    std::string v = "keep";
+    EXPECT_FALSE(Dialogs::InputQuery("c", "p", v));
+    EXPECT_EQ(v, "keep");
+    EXPECT_TRUE(Dialogs::Open({}).empty());
+    SetAnswerer(before);
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_EQ(notices[0], "Нет пиков");
+    EXPECT_NE(notices[1].find("/x/part"), std::string::npos);
+}
+
+TEST(MenuTest, ItemsKeepNamesShortcutsAndRunGuarded) {
+    ScriptedAnswers answers;
+    answers.Push(mrOk);
+    LogForm f;
+    TMainMenu menu(&f, "MainMenu1");
+    TMenuItem& file = menu.Add("N1", W("&Файл"));
+    int opened = 0;
+    TMenuItem& open = file.Add("N12", W("Открыть"), ShortCut(VK_F3, 0));
+    TMenuItem& bad = file.Add("N13", W("Печать"), ShortCut('P', ssCtrl));
+    open.OnClick = [&] { ++opened; };
+    bad.OnClick = [] { throw std::runtime_error("printer"); };
+    EXPECT_EQ(menu.Find("N12"), &open);
+    EXPECT_EQ(open.Action()->shortcut(), QKeySequence(Qt::Key_F3));
+    EXPECT_EQ(bad.Action()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+    EXPECT_EQ(file.Caption(), W("&Файл"));
+    open.Action()->trigger();
+    open.Click();
+    open.SetEnabled(false);
+    open.Click();
+    EXPECT_EQ(opened, 2);
+    bad.Click();
+    ASSERT_EQ(answers.Asked().size(), 1u);
+    EXPECT_EQ(answers.Asked()[0].textUtf8, "printer");
+}
+
+}  // namespace
+}  // namespace vd::vcl
