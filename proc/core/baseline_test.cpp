@@ -3,10 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/rtl/rtl.h"
+#include "proc/core/loading.h"
+#include "proc/core/method.h"
 #include "proc/core/peaks.h"
 
 namespace vd::proc {
@@ -268,6 +275,70 @@ TEST(RebuildClippedPeaksTest, NoClippedPeakKeepsMillivolts) {
     AreaPerpendicular(*st);
     EXPECT_NEAR(st->peaks.Area[1] * MvPerCount(st->chrom), before, 21 * 0.5 * MvPerCount(st->chrom));
     EXPECT_EQ(st->chrom.RangeExponent, 1);
+}
+
+// The peaks of a sample's ground-truth table: "peak t h w asym ..." lines.
+struct TruePeak {
+    double t, h, w;
+    double Area() const { return h * w * std::sqrt(std::acos(-1.0) / (4 * std::log(2.0))); }
+};
+std::vector<TruePeak> TruthOf(const std::filesystem::path& table) {
+    std::ifstream in(table);
+    std::vector<TruePeak> peaks;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream s(line);
+        std::string word;
+        TruePeak p{};
+        if (s >> word && word == "peak" && s >> p.t >> p.h >> p.w) peaks.push_back(p);
+    }
+    return peaks;
+}
+
+// The site's sample chromatograms processed with the site's parameters: every positive
+// single peak well apart from the others is found at its retention time, within one working
+// point, with its area within 1 %.
+TEST(SampleAccuracyTest, WellSeparatedPeaksOfTheSiteSamples) {
+    const char* site = std::getenv("VD_SITE_DIR");
+    ASSERT_NE(site, nullptr);
+    const std::filesystem::path siteDir(site);
+    const auto tables = siteDir.parent_path() / "tools" / "gensamples" / "tables";
+    int checked = 0;
+    for (const char* name : {"H1a", "H2b", "H3a", "H4a", "H5a", "H6a"}) {
+        if (!std::filesystem::exists(tables / (std::string(name) + ".txt"))) continue;
+        const std::vector<TruePeak> truth = TruthOf(tables / (std::string(name) + ".txt"));
+        auto st = std::make_unique<ProcState>();
+        ReadTreatDat(*st, siteDir / "space" / "treat.dat");
+        st->method.MarkingMode = MarkAuto;
+        st->files.WorkDir = siteDir.string();
+        st->files.DataDir = (siteDir / "data" / "samples").string();
+        st->files.ChromFileName = std::string(name) + ".hrm";
+        ASSERT_EQ(LoadChromatogram(*st).Status, LoadStatus::Loaded) << name;
+        MarkPeaks(*st);
+        st->view.ViewState = 4;
+        SubtractBaseline(*st);
+        AreaPerpendicular(*st);
+        const Chromatogram& c = st->chrom;
+        const PeakTable& pk = st->peaks;
+        const double step = c.Decimation / c.AdcFrequency;  // seconds per working point
+        for (std::size_t n = 0; n < truth.size(); ++n) {
+            const TruePeak& p = truth[n];
+            bool apart = p.h > 5;
+            for (std::size_t o = 0; o < truth.size(); ++o)
+                if (o != n && std::fabs(truth[o].t - p.t) < 8 * (p.w + truth[o].w)) apart = false;
+            if (!apart) continue;
+            int found = 0;
+            for (int i = 1; i <= pk.Count; ++i)
+                if (std::fabs(pk.Apex[i] * step - p.t) < 2 * p.w) found = i;
+            ASSERT_NE(found, 0) << name << " peak at " << p.t;
+            EXPECT_EQ(pk.Kind[found], 'M') << name << " peak at " << p.t;
+            EXPECT_LE(std::fabs(pk.Apex[found] * step - p.t), step) << name << " peak at " << p.t;
+            const double mvs = pk.Area[found] * MvPerCount(c) * step;
+            EXPECT_NEAR(mvs, p.Area(), 0.01 * p.Area()) << name << " peak at " << p.t;
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 5);
 }
 
 }  // namespace

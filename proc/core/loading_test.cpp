@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -284,6 +285,23 @@ TEST_F(LoadingTest, SavedMarkingAndTheFilterTimeItWasMadeWith) {
     ASSERT_EQ(Load().Status, LoadStatus::Loaded);
     EXPECT_EQ(st->method.FilterTimeMs, 500);
     EXPECT_EQ(st->chrom.Decimation, 4);
+}
+
+TEST_F(LoadingTest, FileModeOnAnAcquisitionFileFallsBackToDetection) {
+    // As acquisition leaves it: no marks, tail 300. One clear peak at sample 1000.
+    Hrm h;
+    h.samples.assign(2400, 10);
+    for (int k = -40; k <= 40; ++k)
+        h.samples[1000 + k] = static_cast<int16_t>(10 + 4000 * std::exp(-k * k / 200.0));
+    Write(h);
+    st->method.MarkingMode = MarkFile;
+    ASSERT_EQ(Load().Status, LoadStatus::Loaded);
+    EXPECT_EQ(st->method.FilterTimeMs, 300);
+    EXPECT_EQ(st->peaks.Count, 0);
+    EXPECT_FALSE(MarkPeaks(*st));
+    ASSERT_EQ(st->peaks.Count, 1);
+    EXPECT_EQ(st->peaks.Kind[1], 'M');
+    EXPECT_EQ(st->peaks.Apex[1], 500);  // sample 1001 (1-based) is point 500 at D = 2
 }
 
 TEST_F(LoadingTest, ChannelLetterPicksTheMethod) {
