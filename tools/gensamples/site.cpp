@@ -1,0 +1,212 @@
+#include "tools/gensamples/site.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <stdexcept>
+
+#include "platform/pictures/pictures.h"
+#include "platform/rtl/rtl.h"
+#include "tools/gensamples/drawing.h"
+
+namespace vd::gensamples {
+
+namespace {
+
+// Area factor of the calibration file: mV*s as the file keeps it.
+constexpr double FileAreaPerMvS = 6.404832;
+
+std::string Int(int64_t v) {
+    return rtl::Str(v);
+}
+std::string Real(double v) {
+    return rtl::ExpStr(v, 23);
+}
+
+struct Method {
+    const char* file;
+    int filterMs;
+    double tolerancePct;
+    int markingMode;
+    double minPeakMv;
+    int identCriterion;
+    int refPeakNo;
+    int quantMethod;
+    double stdAmount;
+    const char* refSubstanceUtf8;
+    int stdPeakNo;
+    int areaMethod;
+    double stdDivisor;
+};
+
+// The methods of the site: hydrocarbons (channels A and C), permanent gases (B and D), and
+// the hydrocarbons with proportional division of unresolved groups.
+const Method Methods[] = {
+    {"uvs.trp", 300, 3.0, 0, 0.5, 0, 1, 0, 1.0, "бензол", 1, 0, 1.0},
+    {"gaz.trp", 300, 4.0, 0, 0.3, 0, 1, 0, 1.0, "азот", 1, 0, 1.0},
+    {"uvsdr.trp", 300, 3.0, 0, 0.5, 0, 1, 0, 1.0, "бензол", 1, 1, 1.0},
+};
+
+std::vector<std::string> MethodLines(const Method& m) {
+    return {Int(m.filterMs),      Int(m.filterMs),
+            Real(m.tolerancePct), Int(m.markingMode),
+            Real(m.minPeakMv),    Int(m.identCriterion),
+            Int(m.refPeakNo),     Int(m.quantMethod),
+            Real(m.stdAmount),    rtl::W(m.refSubstanceUtf8),
+            Int(m.stdPeakNo),     Int(m.areaMethod),
+            Real(m.stdDivisor)};
+}
+
+// The settings the program reads at start: the hydrocarbon method, the first sample.
+std::vector<std::string> TreatDatLines() {
+    const Method& m = Methods[0];
+    return {Int(m.filterMs),
+            Int(m.filterMs),
+            Real(m.tolerancePct),
+            Int(m.markingMode),
+            Real(m.minPeakMv),
+            Int(m.identCriterion),
+            Int(m.refPeakNo),
+            Int(m.quantMethod),
+            Real(m.stdAmount),
+            rtl::W(m.refSubstanceUtf8),
+            "data/samples",
+            Int(m.stdPeakNo),
+            "0",
+            "uvs",
+            Int(m.areaMethod),
+            Int(m.areaMethod),
+            Real(m.stdDivisor),
+            "H5a.hrm",
+            "1"};
+}
+
+void WriteText(const fs::path& file, const std::vector<std::string>& lines) {
+    fs::create_directories(file.parent_path());
+    std::string bytes;
+    for (const auto& l : lines) bytes += l + "\r\n";
+    rtl::ReplaceFileAtomically(file, bytes);
+}
+
+std::string DataLine(double retentionSec, double areaMvS, double conc, const std::string& name) {
+    return rtl::Str(rtl::Round(retentionSec), 5) + rtl::ExpStr(areaMvS * FileAreaPerMvS, 17) +
+           rtl::ExpStr(conc, 17) + " 1  0.00" + name;
+}
+
+}  // namespace
+
+Sources SourcesBeside(const fs::path& dir) {
+    return {dir / "tables", dir / "site"};
+}
+
+std::vector<std::string> CalibrationLines(const std::vector<SampleTable>& tables) {
+    std::vector<std::string> lines;
+    for (const SampleTable& t : tables) {
+        if (!t.Calibration) continue;
+        lines.push_back(ConditionsLine(t));
+        for (const Peak& p : t.Peaks) {
+            if (p.Substance.empty()) continue;
+            // Lower levels first: the broken line is read in file order.
+            std::vector<CalibrationLevel> levels = t.ExtraLevels;
+            std::sort(levels.begin(), levels.end(),
+                      [](const auto& a, const auto& b) { return a.ConcFactor < b.ConcFactor; });
+            for (const auto& l : levels) {
+                lines.push_back(DataLine(p.RetentionSec, TrueAreaMvS(p) * l.AreaFactor,
+                                         p.Conc * l.ConcFactor, p.Substance));
+            }
+            lines.push_back(DataLine(p.RetentionSec, TrueAreaMvS(p), p.Conc, p.Substance));
+        }
+    }
+    lines.push_back("#");
+    return lines;
+}
+
+std::vector<std::string> TextLines(const fs::path& file) {
+    const std::string utf8 = rtl::ReadAll(file);
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    int n = 0;
+    while (at < utf8.size()) {
+        std::size_t e = utf8.find('\n', at);
+        if (e == std::string::npos) e = utf8.size();
+        std::string line = utf8.substr(at, e - at);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        ++n;
+        std::string w = rtl::W(line);
+        if (rtl::Cp1251ToUtf8(w) != line) {
+            throw std::runtime_error(file.string() + ":" + std::to_string(n) +
+                                     ": character without a cp1251 code");
+        }
+        lines.push_back(std::move(w));
+        at = e + 1;
+    }
+    return lines;
+}
+
+std::vector<fs::path> WriteSamples(const Sources& src, const fs::path& dir) {
+    fs::create_directories(dir);
+    std::vector<fs::path> written;
+    for (const SampleTable& t : ReadSampleTables(src.Tables)) {
+        WriteChromatogram(t, dir / t.FileName);
+        written.push_back(t.FileName);
+    }
+    return written;
+}
+
+std::vector<fs::path> WriteSite(const Sources& src, const fs::path& site) {
+    std::vector<fs::path> written;
+    auto text = [&](const fs::path& rel, const std::vector<std::string>& lines) {
+        WriteText(site / rel, lines);
+        written.push_back(rel);
+    };
+
+    std::vector<fs::path> texts;
+    for (const auto& e : fs::recursive_directory_iterator(src.Texts)) {
+        if (e.is_regular_file()) texts.push_back(fs::relative(e.path(), src.Texts));
+    }
+    std::sort(texts.begin(), texts.end());
+    for (const auto& rel : texts) text(rel, TextLines(src.Texts / rel));
+
+    const std::vector<SampleTable> tables = ReadSampleTables(src.Tables);
+    const fs::path space = "space";
+    text(space / "part", {CalibrationName});
+    text(space / "pictfms", {"bmpgif"});
+    text(space / "metod", {"uvs.trp", "gaz.trp", "uvs.trp", "gaz.trp"});
+    text(space / "files.dat", {"data/samples", "H5a.hrm"});
+    text(space / "treat.dat", TreatDatLines());
+    for (const Method& m : Methods) text(space / m.file, MethodLines(m));
+    text(space / (std::string(CalibrationName) + ".grd"), CalibrationLines(tables));
+    for (const SampleTable& t : tables) {
+        if (t.FileName == "H5a.hrm") text(space / "stt.dat", {ConditionsLine(t)});
+    }
+
+    const fs::path samples = fs::path("data") / "samples";
+    fs::create_directories(site / samples);
+    for (const SampleTable& t : tables) {
+        WriteChromatogram(t, site / samples / t.FileName);
+        written.push_back(samples / t.FileName);
+    }
+
+    fs::create_directories(site / "doc");
+    const struct {
+        const char* rel;
+        Bitmap (*draw)();
+        void (*write)(const Bitmap&, const fs::path&);
+    } pictures[] = {
+        {"p24.gif", &LogoPicture, &pictures::WriteGif},
+        {"pic17.jpg", &SmallLogoPicture,
+         [](const Bitmap& b, const fs::path& p) { pictures::WriteJpeg(b, p); }},
+        {"m4.jpg", &ViewerPicture,
+         [](const Bitmap& b, const fs::path& p) { pictures::WriteJpeg(b, p); }},
+        {"tr11.bmp", &GraphSwitchPicture, &pictures::WriteBmp},
+        {"tr34.bmp", &TableSwitchPicture, &pictures::WriteBmp},
+        {"doc/lab3.gif", &LabPicture, &pictures::WriteGif},
+    };
+    for (const auto& p : pictures) {
+        p.write(p.draw(), site / p.rel);
+        written.push_back(p.rel);
+    }
+    return written;
+}
+
+}  // namespace vd::gensamples
