@@ -319,9 +319,11 @@ void TForm1::FormCreate() {
     Picture1->LoadFromFile(rtl::Resolve(workPath_ / "p24.gif").string());
     // 5, 6. The configuration of the folder "space".
     ReadConfiguration(st_, workPath_);
-    CheckBox1->SetChecked(st_.pictures.Bmp);
-    CheckBox2->SetChecked(st_.pictures.Jpg);
-    CheckBox3->SetChecked(st_.pictures.Gif);
+    // Ticking a box stores all three, so the formats read are set from a copy.
+    const PictureFormats formats = st_.pictures;
+    CheckBox1->SetChecked(formats.Bmp);
+    CheckBox2->SetChecked(formats.Jpg);
+    CheckBox3->SetChecked(formats.Gif);
     // 7. The peak table's columns; the others keep the designed width.
     const int widths[][2] = {{0, 30}, {3, 45}, {4, 37}, {5, 65}, {8, 100}, {9, 45}};
     for (const auto& w : widths) StringGrid1->SetColWidth(w[0], w[1]);
