@@ -134,7 +134,7 @@ std::string TStringGrid::Cell(int col, int row) const {
 void TStringGrid::SetCell(int col, int row, std::string_view cp1251) {
     if (col < 0 || row < 0 || col >= colCount_ || row >= rowCount_) return;
     At(col, row) = std::string(cp1251);
-    if (editor_ && editor_->isVisible() && col == editCol_ && row == editRow_)
+    if (EditorMode() && col == editCol_ && row == editRow_)
         editor_->setText(ToQ(cp1251));
     update();
 }
@@ -214,8 +214,8 @@ void TStringGrid::SetGridColor(TColor c) {
     update();
 }
 
-int TStringGrid::CellsWidth() const { return width() - (vbar_->isVisible() ? kBar : 0); }
-int TStringGrid::CellsHeight() const { return height() - (hbar_->isVisible() ? kBar : 0); }
+int TStringGrid::CellsWidth() const { return width() - (!vbar_->isHidden() ? kBar : 0); }
+int TStringGrid::CellsHeight() const { return height() - (!hbar_->isHidden() ? kBar : 0); }
 
 TRect TStringGrid::CellRect(int col, int row) const {
     if (col < 0 || row < 0 || col >= colCount_ || row >= rowCount_) return {};
@@ -404,11 +404,11 @@ void TStringGrid::paintEvent(QPaintEvent*) {
     Draw();
     QPainter p(this);
     p.drawImage(0, 0, buffer_);
-    if (vbar_->isVisible() && hbar_->isVisible())
+    if (!vbar_->isHidden() && !hbar_->isHidden())
         p.fillRect(width() - kBar, height() - kBar, kBar, kBar, ToQColor(clBtnFace));
 }
 
-bool TStringGrid::EditorMode() const { return editor_ && editor_->isVisible(); }
+bool TStringGrid::EditorMode() const { return editor_ && !editor_->isHidden(); }
 
 void TStringGrid::SetEditorMode(bool on) {
     if (on == EditorMode()) return;
