@@ -20,8 +20,17 @@ namespace fs = std::filesystem;
 using namespace vd::proc;
 
 // One working folder per process with the list files the archive reads.
+// Removed again when the process ends.
+struct ScratchFolder {
+    fs::path path;
+    ~ScratchFolder() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
 const fs::path& Site() {
-    static const fs::path dir = [] {
+    static const ScratchFolder dir{[] {
         const char* base = std::getenv("TMPDIR");
         fs::path d = fs::path(base && *base ? base : "/tmp") /
                      ("vd_fuzz_calib." + std::to_string(::getpid()));
@@ -32,8 +41,8 @@ const fs::path& Site() {
         for (int k = 1; k <= 17; ++k) regn += "caption\r\n";
         vd::rtl::WriteAll(d / "regn.txt", regn);
         return d;
-    }();
-    return dir;
+    }()};
+    return dir.path;
 }
 
 }  // namespace

@@ -16,15 +16,24 @@ namespace {
 namespace fs = std::filesystem;
 using namespace vd::proc;
 
+// Removed again when the process ends.
+struct ScratchFolder {
+    fs::path path;
+    ~ScratchFolder() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
 const fs::path& Site() {
-    static const fs::path dir = [] {
+    static const ScratchFolder dir{[] {
         const char* base = std::getenv("TMPDIR");
         fs::path d = fs::path(base && *base ? base : "/tmp") /
                      ("vd_fuzz_tables." + std::to_string(::getpid()));
         fs::create_directories(d / "space");
         return d;
-    }();
-    return dir;
+    }()};
+    return dir.path;
 }
 
 }  // namespace
