@@ -505,7 +505,7 @@ void TGraphicSurface::EnsureBuffer(int w, int h) {
 }
 
 void TGraphicSurface::resizeEvent(QResizeEvent* e) {
-    EnsureBuffer(width(), height());
+    Sync();
     TControl::resizeEvent(e);
 }
 
@@ -565,7 +565,7 @@ void TGraphicSurface::SimulateDblClick(int x, int y) {
 TPaintBox::TPaintBox(QWidget* parent, std::string_view name) : TGraphicSurface(parent, name) {}
 
 void TPaintBox::paintEvent(QPaintEvent*) {
-    EnsureBuffer(width(), height());
+    Sync();
     if (OnPaint) Guard(OnPaint);
     QPainter p(this);
     p.drawImage(0, 0, buffer_);
@@ -576,6 +576,7 @@ TImage::TImage(QWidget* parent, std::string_view name) : TGraphicSurface(parent,
 void TImage::LoadFromFile(const std::string& hostPath) {
     picture_ = ReadPicture(hostPath);
     buffer_ = picture_.copy();
+    pictureBuffer_ = true;
     if (AutoSize) resize(picture_.size());
     update();
 }
@@ -583,12 +584,13 @@ void TImage::LoadFromFile(const std::string& hostPath) {
 void TImage::Clear() {
     picture_ = QImage();
     buffer_ = QImage();
-    EnsureBuffer(width(), height());
+    pictureBuffer_ = false;
+    Sync();
     update();
 }
 
 void TImage::paintEvent(QPaintEvent*) {
-    if (picture_.isNull()) EnsureBuffer(width(), height());
+    Sync();
     QPainter p(this);
     p.fillRect(rect(), ToQColor(color_));
     if (Stretch)

@@ -131,8 +131,11 @@ protected:
         detail::Fire(OnResize);
     }
     // Geometry set by the program: aligned siblings make room.
+    // Geometry set by the program takes effect at once, also in a window not yet shown
+    // (whose resize events Qt holds back until it is shown).
     void Changed() {
         if (Align() != alNone && this->parentWidget()) detail::Realign(this->parentWidget());
+        detail::Realign(this);
     }
     TColor color_ = clBtnFace;
     TFont font_;
@@ -336,8 +339,15 @@ public:
 class TGraphicSurface : public TControl<QWidget> {
 public:
     TGraphicSurface(QWidget* parent, std::string_view name);
-    TCanvas& Canvas() { return canvas_; }
-    QImage& Buffer() { return buffer_; }
+    // The buffer follows the control's size at once, even before the window is shown.
+    TCanvas& Canvas() {
+        Sync();
+        return canvas_;
+    }
+    QImage& Buffer() {
+        Sync();
+        return buffer_;
+    }
     void Invalidate() { update(); }
     void Repaint() { repaint(); }
     TMouseEvent OnMouseDown, OnMouseUp;
@@ -356,9 +366,13 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void EnsureBuffer(int w, int h);
+    void Sync() {
+        if (!pictureBuffer_) EnsureBuffer(width(), height());
+    }
     QImage buffer_;
     QtCanvas canvas_;
     bool pressed_ = false;
+    bool pictureBuffer_ = false;  // the buffer is a loaded picture of its own size
 
 public:
     // The mouse actions as the widget's events deliver them (also used by the Simulate*).

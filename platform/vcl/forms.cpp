@@ -272,6 +272,9 @@ void Realign(QWidget* parent) {
     }
     for (QWidget* w : kids[alClient])
         w->setGeometry(r.left(), r.top(), std::max(0, r.width()), std::max(0, r.height()));
+    // Their own aligned controls follow now: in a hidden window no resize event comes yet.
+    for (const auto& list : kids)
+        for (QWidget* w : list) Realign(w);
 }
 
 QWidget* ClientOf(QWidget* parent) {
@@ -447,6 +450,7 @@ void TForm::Layout() {
     if (menu_ && menu_->Bar()) menu_->Bar()->setGeometry(0, 0, width(), mh);
     client_->setGeometry(0, mh, width(), std::max(0, height() - mh));
     EnsureBuffer();
+    detail::Realign(client_);
 }
 
 void TForm::EnsureBuffer() {
