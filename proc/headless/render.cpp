@@ -28,8 +28,19 @@ pictures::Bitmap RenderPaintBox(ProcState& st, int width, int height) {
     return b;
 }
 
+namespace {
+
+// Standard error carries the run's boxes and errors only: the toolkit's notes about its
+// environment (runtime folders, fonts) are not the user's business here.
+void QuietQt(QtMsgType type, const QMessageLogContext&, const QString& msg) {
+    if (type == QtCriticalMsg || type == QtFatalMsg) std::cerr << msg.toStdString() << '\n';
+}
+
+}  // namespace
+
 int RunHeadless(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    qInstallMessageHandler(QuietQt);
     std::unique_ptr<QGuiApplication> app;
     if (!QCoreApplication::instance()) app = std::make_unique<QGuiApplication>(argc, argv);
     return ProcessFiles(ParseHeadlessArgs(argc, argv), std::cout, std::cerr);

@@ -1,0 +1,184 @@
+// vdproc --process end to end: the program run in a working folder, its exit status, the
+// table on standard output, the boxes on standard error and the files it leaves.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+#include "platform/pictures/pictures.h"
+#include "platform/rtl/codepage.h"
+#include "platform/rtl/files.h"
+#include "proc/core/hrm_file.h"
+#include "proc/core/run_testing.h"
+#include "proc/headless/headless.h"
+#include "tests/support/testsupport.h"
+
+namespace vd::proc {
+namespace {
+
+using runtest::RunSite;
+using runtest::StandardPeaks;
+using runtest::WriteChromatogram;
+
+struct Result {
+    int status = -1;
+    std::string out, err;  // UTF-8
+};
+
+std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// Runs vdproc in the current folder (the site's working folder).
+Result Vdproc(const std::vector<std::string>& args, const fs::path& errFile) {
+    const char* env = std::getenv("VD_BIN_DIR");
+    const fs::path bin = env && *env ? fs::path(env) : fs::path(VD_TEST_BIN_DIR);
+    std::string cmd = Quote((bin / "vdproc").string());
+    for (const std::string& a : args) cmd += " " + Quote(a);
+    cmd += " 2>" + Quote(errFile.string());
+    Result r;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    const int st = ::pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    r.err = test::ReadBytes(errFile);
+    return r;
+}
+
+std::string AsPrinted(const fs::path& table) {
+    std::string s;
+    for (const std::string& l : rtl::ReadLines(table)) s += rtl::Cp1251ToUtf8(l) + "\n";
+    return s;
+}
+
+// The settings only the main window's close writes.
+std::vector<std::string> Settings(const RunSite& site) {
+    std::vector<std::string> bytes;
+    for (const char* f : {"part", "pictfms", "metod", "treat.dat", "files.dat"}) {
+        bytes.push_back(test::ReadBytes(site.Space() / f));
+    }
+    return bytes;
+}
+
+class Headless : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WriteChromatogram(site.Data() / "H1a.hrm", StandardPeaks(), "проба");
+        site.StandardCalibration("H1a.hrm");
+        site.Settings([](ProcState& st) { st.pictures = {true, false, true}; });
+    }
+    Result Run(std::vector<std::string> args) {
+        args.insert(args.begin(), "--process");
+        return Vdproc(args, site.Work() / ".." / "stderr.txt");
+    }
+    RunSite site;
+};
+
+TEST_F(Headless, OneFileWritesWhatTheRunWritesAndPrintsTheTable) {
+    const auto settings = Settings(site);
+    const Result r = Run({"data/H1a.hrm"});
+    ASSERT_EQ(r.status, ExitOk) << r.err;
+    EXPECT_EQ(r.err, "");
+    const auto tabl = rtl::ReadLines(site.Work() / "tabl.txt");
+    ASSERT_EQ(tabl.size(), 7u);
+    EXPECT_EQ(r.out, AsPrinted(site.Work() / "tabl.txt"));
+    EXPECT_NE(r.out.find("Этан"), std::string::npos);
+
+    EXPECT_EQ(ReadHrmFile(site.Data() / "H1a.hrm").Marks.size(), 3u);
+    for (const fs::path& p : {site.Work() / "pasp.txt", site.Space() / "stt.dat",
+                              site.Space() / "grad.dat"}) {
+        EXPECT_TRUE(fs::exists(p)) << p;
+    }
+    EXPECT_GT(rtl::ReadLines(site.Space() / "pics").size(), 1u);
+    EXPECT_EQ(Settings(site), settings);
+
+    // The frame as the main window of its designed size shows it: white inside the frame,
+    // the navy plot rectangle at (9, 16) of the frame, the blue curve on the zero row.
+    const pictures::Bitmap bmp = pictures::ReadBmp(site.DocDir() / "gif.bmp");
+    ASSERT_EQ(bmp.Width, HeadlessPaintBoxWidth - 16);
+    ASSERT_EQ(bmp.Height, 518);
+    EXPECT_EQ(bmp.At(1, 1), 0xFFFFFFu);
+    EXPECT_EQ(bmp.At(9, 300), 0x000080u);
+    EXPECT_EQ(bmp.At(200, 16), 0x000080u);
+    int blue = 0;
+    for (uint32_t px : bmp.Pixels) blue += px == 0x0000FFu;
+    EXPECT_GT(blue, 700);
+    EXPECT_EQ(pictures::ReadGif(site.DocDir() / "gif.gif").Width, bmp.Width);
+    EXPECT_FALSE(fs::exists(site.DocDir() / "gif.jpg"));
+}
+
+TEST_F(Headless, SeriesPrintsTheSummary) {
+    WriteChromatogram(site.Data() / "H2a.hrm", {{100, 3, 5000}, {250, 4, 8000}});
+    const Result r = Run({"data/H1a.hrm", "data/H2a.hrm", "data/H1a.hrm"});
+    ASSERT_EQ(r.status, ExitOk) << r.err;
+    EXPECT_EQ(r.out, AsPrinted(site.Work() / "tabsum.txt"));
+    EXPECT_EQ(rtl::ReadLines(site.Work() / "arc.txt").size(), 3u + 8u);
+    EXPECT_EQ(ReadHrmFile(site.Data() / "H2a.hrm").Marks.size(), 2u);
+}
+
+TEST_F(Headless, ExitStatuses) {
+    rtl::WriteAll(site.Data() / "H9a.hrm", std::string(198, '\0'));
+    WriteChromatogram(site.Data() / "H3a.hrm", {});
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;  // a part of standard error
+    };
+    std::vector<std::string> many(33, "data/H1a.hrm");
+    const std::vector<Case> cases = {
+        {{"data/H9a.hrm"}, ExitEmptyFile, "Файл пустой"},
+        {{"data/H1a.hrm", "data/H9a.hrm"}, ExitEmptyFile, "Файл пустой"},
+        {{"data/H0a.hrm"}, ExitInOut, "Нет указанного файла или раздела."},
+        {{"data/H3a.hrm"}, ExitOk, "Нет отмеченных пиков."},
+        {many, ExitRefused, "at most 32"},
+        {{}, ExitRefused, "usage"},
+        {{"data/H1a.hrm", "H1a.hrm"}, ExitRefused, "one folder"},
+        {{"data/H1a.hrm", "--fast"}, ExitRefused, "unknown option"},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(testing::PrintToString(tc.args));
+        const Result r = Run(tc.args);
+        EXPECT_EQ(r.status, tc.status) << r.err;
+        EXPECT_NE(r.err.find(tc.err), std::string::npos) << r.err;
+        if (tc.status != ExitOk || tc.err == "Нет отмеченных пиков.") EXPECT_EQ(r.out, "");
+    }
+    // A calibration that cannot be read is the file error of the run.
+    fs::remove(site.Space() / "cal.grd");
+    const Result r = Run({"data/H1a.hrm"});
+    EXPECT_EQ(r.status, ExitInOut);
+    EXPECT_NE(r.err.find("cal.grd"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+}
+
+TEST_F(Headless, ConfirmationsAreCancelledUnlessYes) {
+    WriteChromatogram(site.Data() / "H1a.hrm", {{100, 3, 5000}, {250, 6, 60000}, {400, 5, 6000}},
+                      "", -2000);
+    for (bool yes : {false, true}) {
+        SCOPED_TRACE(yes);
+        const Result r = yes ? Run({"data/H1a.hrm", "--yes"}) : Run({"data/H1a.hrm"});
+        EXPECT_EQ(r.status, ExitOk) << r.err;
+        EXPECT_EQ(r.err, std::string("Достраивать зашкаленные пики ?") + (yes ? " OK" : " Cancel") +
+                             "\n");
+        EXPECT_EQ(r.out, AsPrinted(site.Work() / "tabl.txt"));
+    }
+}
+
+TEST_F(Headless, FirstRunCreatesTheDocumentsFolder) {
+    fs::remove_all(site.DocDir());
+    fs::create_directories(site.Work() / "doc");
+    pictures::WriteGif(pictures::Bitmap(4, 4, 0xFF0000), site.Work() / "doc" / "lab3.gif");
+    const Result r = Run({"data/H1a.hrm"});
+    ASSERT_EQ(r.status, ExitOk) << r.err;
+    EXPECT_TRUE(fs::exists(site.DocDir() / "lab3.gif"));
+    EXPECT_TRUE(fs::exists(site.DocDir() / "gif.bmp"));
+}
+
+}  // namespace
+}  // namespace vd::proc
