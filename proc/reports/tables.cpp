@@ -33,9 +33,11 @@ double SecondsPerPoint(const Chromatogram& c) {
     return c.AdcFrequency > 0 ? c.Decimation / c.AdcFrequency : 0;
 }
 
-// A value written in the exponent form: the field in front of it gives up its separator.
+// A field one column wider than its own (the exponent form, or a negative w:d value at the
+// top of its range) takes the separator column in front of it, so the readers' cut, which
+// includes that column, still holds the whole number and every later field keeps its place.
 std::string Separated(const std::string& text, std::size_t width) {
-    if (text.size() > width && !text.empty() && text.front() == ' ') return text;
+    if (text.size() == width + 1) return text;
     return " " + text;
 }
 

@@ -36,10 +36,11 @@ struct TableBuild {
 };
 TableBuild PrepareTable(ProcState& s);
 TableRowFields BuildRow(const ProcState& s, const TableBuild& b, int i);
-// The file row: the fields at their columns, then four spaces and the name. A value in the
-// 10-character exponent form takes the separator column in front of its field (h, S, C), so
-// the readers' cuts at 12,10 / 37,10 / 55,10 hold the whole number; S%, which has no
-// separator, is written " 1.2E+05" in its 8 columns.
+// The file row: the fields at their columns, then four spaces and the name. A value one
+// column wider than its field (the 10-character exponent form, or a negative value such as
+// "-20000.000") takes the separator column in front of it (h, S, C), so the readers' cuts at
+// 12,10 / 37,10 / 55,10 hold the whole number; S%, which has no separator, writes its
+// exponent form " 1.2E+05" in its 8 columns.
 std::string FileRow(const TableRowFields& f);
 
 // The four header lines and the rows of "tabl.txt".

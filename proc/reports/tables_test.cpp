@@ -93,10 +93,16 @@ TEST(TableFile, RowsAtTheirColumns) {
 TEST(TableFile, EveryFieldReadsBackAtTheReadersPositions) {
     TableSite site;
     // No total area: S% = A x 100 in the exponent form; the row must still cut cleanly.
-    site.Peaks({Five[0], Five[2]}, 0);
+    site.Peaks({Five[0], Five[2], {320, 316, 321, -32768, -32768, 'M', "neg", -32768}}, 0);
     std::vector<std::string> lines = TableLines(*site.s);
     EXPECT_EQ(site.s->peaks.TotalArea, 1);
     EXPECT_EQ(lines[4], "  1    2.00   625.000   50.0     1.5 10000.000 1.6E+06    12.500    A");
+    // Negative values stay w:d; one column too wide, they take the separator as well.
+    EXPECT_EQ(lines[6],
+              "  3    5.33-20000.000    5.0     0.2-20000.000-3276800.00-32768.000    neg");
+    GridCells n = CutTableRow(lines[6]);
+    EXPECT_EQ(n[2], "-20000.000");
+    EXPECT_EQ(n[5], "-20000.000");
     GridCells c = CutTableRow(lines[5]);
     const double want[] = {2, 5.00, 19999.39, 7.0, 7.0, 122070.3125, 2e7, 123456};
     for (int k = 0; k < 8; ++k) {
