@@ -93,6 +93,60 @@ std::string DataLine(double retentionSec, double areaMvS, double conc, const std
            rtl::ExpStr(conc, 17) + " 1  0.00" + name;
 }
 
+// Media with their limits of the protocol, per substance in the media's order (0: none).
+const struct {
+    const char* name;
+    double limits[3];
+} Limits[] = {
+    {"гексан", {0.300, 0, 0.060}},       {"бензол", {0.100, 0.010, 0.030}},
+    {"толуол", {0.500, 0.500, 0.600}},   {"этилбензол", {0.200, 0.010, 0.020}},
+    {"о-ксилол", {0.200, 0.050, 0.200}}, {"метан", {7.000, 0, 50.000}},
+};
+const char* Media[] = {"Воздух р.з.", "Вода", "Атм. воздух"};
+
+std::vector<std::string> KompLines() {
+    std::vector<std::string> lines;
+    for (const char* m : Media) lines.push_back(rtl::W(m));
+    lines.push_back(std::string(13, '-'));
+    for (const auto& row : Limits) {
+        std::string l = rtl::W(row.name);
+        l.resize(std::max<std::size_t>(l.size(), 24), ' ');
+        for (double v : row.limits) l += v == 0 ? std::string(10, ' ') : rtl::Str(v, 10, 3);
+        lines.push_back(l);
+    }
+    return lines;
+}
+
+// Selective sums: the aromatics of the hydrocarbon samples (rows 2 to 5) in EC1, the alkane
+// (row 1) in EC2.
+std::vector<std::string> MaskLines() {
+    std::vector<std::string> lines(32, "000000");
+    lines[0] = "010000";
+    for (int d = 1; d <= 4; ++d) lines[d] = "100000";
+    return lines;
+}
+
+// A theme of the results database with a few earlier analyses of the calibration mixture, so
+// the database and its trend graphs have something to show.
+std::vector<std::string> ThemeLines(const SampleTable& t) {
+    std::vector<std::string> lines = {"0", "d", rtl::Str(1.0, 5, 1)};
+    std::vector<const Peak*> named;
+    for (const Peak& p : t.Peaks)
+        if (!p.Substance.empty()) named.push_back(&p);
+    for (const Peak* p : named) lines.push_back(p->Substance);
+    lines.push_back(std::string(19, '-'));
+    for (int n = 1; n <= 6; ++n) {
+        std::string row =
+            rtl::Str(n, 5) + " " + (n < 10 ? "0" : "") + std::to_string(n) + ".12.2026 12:00";
+        for (std::size_t k = 0; k < named.size(); ++k) {
+            const double drift = 1.0 + 0.04 * std::sin(1.7 * n + 0.9 * double(k));
+            row += rtl::Str(named[k]->Conc * drift, 8, 3);
+        }
+        lines.push_back(row);
+    }
+    return lines;
+}
+
 }  // namespace
 
 Sources SourcesBeside(const fs::path& dir) {
@@ -176,8 +230,15 @@ std::vector<fs::path> WriteSite(const Sources& src, const fs::path& site) {
     text(space / "treat.dat", TreatDatLines());
     for (const Method& m : Methods) text(space / m.file, MethodLines(m));
     text(space / (std::string(CalibrationName) + ".grd"), CalibrationLines(tables));
+    text(space / "mod.dat", {Real(1.0), Real(1.0)});
+    text(space / "klimat.dat", {Real(101.325), Real(20.0)});
+    text("komp.dat", KompLines());
+    text("mask.dat", MaskLines());
     for (const SampleTable& t : tables) {
-        if (t.FileName == "H5a.hrm") text(space / "stt.dat", {ConditionsLine(t)});
+        if (t.FileName != "H5a.hrm") continue;
+        text(space / "stt.dat", {ConditionsLine(t)});
+        text(space / "base.dat", {"0", "uvs", "d", rtl::Str(1.0, 5, 1)});
+        text(space / "uvs.db", ThemeLines(t));
     }
 
     const fs::path samples = fs::path("data") / "samples";
