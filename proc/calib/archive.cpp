@@ -63,6 +63,15 @@ std::array<std::string, AttributeRows> AttributeNames(const ProgramFiles& files)
     return names;
 }
 
+std::vector<std::string> AttributeChoices(const ProgramFiles& files, int row) {
+    static const char* const lists[] = {"detect", "gas", "kolon", "temp"};
+    const char* list = row >= 0 && row < 4 ? lists[row] : row == 10 ? "sm" : nullptr;
+    if (!list) return {};
+    std::vector<std::string> items = ReadList(files, list);
+    if (items.size() > 64) items.resize(64);
+    return items;
+}
+
 void LoadArchive(CalibArchive& a, const ProgramFiles& files) {
     a = CalibArchive{};
     a.Lines = rtl::ReadLines(CalibFilePath(files));

@@ -52,6 +52,11 @@ std::string ArchiveCaption(const ProgramFiles& files);
 // Attribute names from "regn.txt" of the working folder: lines 2 and 4 to 13.
 std::array<std::string, AttributeRows> AttributeNames(const ProgramFiles& files);
 
+// The items offered for an attribute row in the choice box: the lines of its list file
+// ("detect", "gas", "kolon", "temp" for rows 0-3, "sm" for row 10), at most 64; no choice
+// (an empty list) for the typed rows 4-9.
+std::vector<std::string> AttributeChoices(const ProgramFiles& files, int row);
+
 // Reads the active file and lists its tables; shows the first one when there is one.
 // Clears every flag and the mode; the standard row becomes 1.
 void LoadArchive(CalibArchive& a, const ProgramFiles& files);

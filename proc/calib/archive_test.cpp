@@ -77,6 +77,17 @@ TEST(Archive, ListsTablesAndShowsTheFirst) {
     EXPECT_EQ(a.Rows[0].Status, "St");
 }
 
+TEST(Archive, AttributeChoicesComeFromTheListOfTheRow) {
+    ArchiveSite site;
+    EXPECT_EQ(AttributeChoices(site.s->files, 1), (std::vector<std::string>{"N2", "He"}));
+    EXPECT_EQ(AttributeChoices(site.s->files, 10).size(), 4u);
+    EXPECT_TRUE(AttributeChoices(site.s->files, 4).empty());
+    std::vector<std::string> many;
+    for (int k = 0; k < 70; ++k) many.push_back("t" + std::to_string(k));
+    site.Write("temp", many);
+    EXPECT_EQ(AttributeChoices(site.s->files, 3).size(), 64u);
+}
+
 TEST(Archive, EmptyFileAndGarbageList) {
     ArchiveSite site;
     CalibArchive a;
