@@ -51,7 +51,10 @@ vcl::TSpeedButton* Button(QWidget* parent, const char* name, const char* caption
 }  // namespace
 
 TForm1::TForm1(ProcState& state, ProcWindows& windows)
-    : vcl::TForm("Form1", W("Ведалит-6. ")), st_(state), windows_(windows) {
+    : vcl::TForm("Form1", W("Ведалит-6. ")),
+      st_(state),
+      windows_(windows),
+      runUi_(std::make_unique<MainRunUi>(*this)) {
     SetWidth(kDesignedWidth);
     SetHeight(kDesignedHeight);
     ClientArea()->setMinimumSize(kMinClientWidth, kMinClientHeight);
@@ -70,7 +73,9 @@ void TForm1::CreateMenu() {
         Edit1->SetColor(vcl::clWhite);
         ShowForm(windows_.Form17);
     };
-    file.Add("N10", W("Инвертировать"));
+    file.Add("N10", W("Инвертировать")).OnClick = [this] {
+        if (ChromatogramOpen()) InvertChromatogram(st_, *runUi_);
+    };
     file.Add("N20", W("Протокол HTML"), ctrl('P'));
     file.Add("Excel2", W("Экспорт в Excel"), ctrl('E'));
     file.Add("TXT1", W("Таблица TXT"), ctrl('A'));
@@ -174,6 +179,7 @@ void TForm1::CreateControls() {
     SpeedButton24->Hide();
     SpeedButton16 = tool("SpeedButton16", "P", "Печать изображения");
     SpeedButton27 = tool("SpeedButton27", "Z", "Запись изображения в файл (Z)");
+    SpeedButton8->OnClick = [this] { SpeedButton8Click(); };
     SpeedButton7->OnClick = [this] {
         if (ChromatogramOpen()) ShowForm(windows_.Form4);
     };
@@ -284,6 +290,20 @@ void TForm1::CreateControls() {
                            kDesignedWidth - 40, kEdit1Top);
     SpeedButton10->Hide();
     SpeedButton35->Hide();
+    SpeedButton10->OnClick = [this] {
+        if (st_.view.ViewState == 1) {
+            Edit1->SetEnabled(true);
+            Edit1->SetFocus();
+        }
+    };
+    SpeedButton35->OnClick = [this] {
+        if (!ChromatogramOpen()) return;
+        StoreRunNoteFromDos(st_, Edit1->Text());
+        Edit1->SetText(st_.chrom.RunNote.str());
+        Edit1->SetEnabled(false);
+        RepaintView();
+    };
+    Edit1->OnKeyPress = [this](char& key) { Edit1KeyPress(key); };
 
     Label4 = new vcl::TLabel(this, "Label4", W("Исправление разметки"));
     Label4->SetTransparent(true);
@@ -299,7 +319,16 @@ void TForm1::CreateControls() {
     Image2->AutoSize = true;
     Image2->Hide();
 
-    PaintBox1->OnPaint = [this] { PaintBox1Paint(); };
+    // The paint box keeps what was drawn on it; it is drawn anew whenever the view changes
+    // and when it grows, never on a mere repaint (an overlaid curve would be lost).
+    PaintBox1->OnResize = [this] { RepaintView(); };
+    PaintBox1->OnMouseDown = [this](vcl::TMouseButton b, vcl::TShiftState s, int x, int y) {
+        PaintBox1MouseDown(b, s, x, y);
+    };
+    StringGrid1->DefaultDrawing = true;
+    StringGrid1->OnDrawCell = [this](int col, int row, const vcl::TRect& r, vcl::TGridDrawState s) {
+        StringGrid1DrawCell(col, row, r, s);
+    };
 }
 
 void TForm1::FormCreate() {
@@ -365,6 +394,7 @@ PlotFrame TForm1::CurrentPlotFrame() const {
 }
 
 void TForm1::FormResize() {
+    if (!Picture1) return;  // a resize while the controls are being made
     const int w = Width();
     if (WindowState() == vcl::wsMaximized) {
         Panel5->SetTop(Panel2->Top());
@@ -390,7 +420,7 @@ void TForm1::FormResize() {
         SpeedButton22->SetVisible(room);
         SpeedButton30->SetVisible(room);
     }
-    PaintBox1->Invalidate();
+    RepaintView();
 }
 
 void TForm1::Panel3Resize() {
@@ -400,15 +430,99 @@ void TForm1::Panel3Resize() {
     if (!ChromatogramOpen()) st_.view.BaseRow = baseRow;
     Label4->SetTop(MarkingLabelTop(f.FrameBottom));
     StringGrid1->SetHeight(Panel3->Height() - kGridBelowTitle);
-    if (ChromatogramOpen()) PaintBox1->Invalidate();
+    if (ChromatogramOpen()) RepaintView();
 }
 
-void TForm1::PaintBox1Paint() {
-    if (st_.view.ViewState == 0)
-        DrawRestPattern(PaintBox1->Canvas(), PaintBox1->Width(), PaintBox1->Height());
+void TForm1::RepaintView() {
+    if (!PaintBox1) return;
+    vcl::TCanvas& c = PaintBox1->Canvas();
+    if (st_.view.ViewState == 0) {
+        DrawRestPattern(c, PaintBox1->Width(), PaintBox1->Height());
+    } else {
+        axis_ = proc::Repaint(c, st_);
+        ShowRulerReadout();
+    }
+    PaintBox1->Invalidate();
 }
 
-void TForm1::FormActivate() {}
+void TForm1::ShowRulerReadout() {
+    const RulerReadout r = ComputeRulerReadout(st_);
+    Label1->SetCaption(r.Time);
+    Label2->SetCaption(r.Signal);
+    Label3->SetCaption(r.Temperature);
+}
+
+void TForm1::PaintBox1MouseDown(vcl::TMouseButton, vcl::TShiftState, int x, int) {
+    if (!ChromatogramOpen()) return;
+    ViewStateRecord& v = st_.view;
+    vcl::TCanvas& c = PaintBox1->Canvas();
+    DrawRuler(c, v);
+    v.MouseColumn = static_cast<uint16_t>(std::clamp(x, int(v.PlotLeft), int(v.PlotRight)));
+    DrawRuler(c, v);
+    PaintBox1->Invalidate();
+    ShowRulerReadout();
+    StringGrid1->SetEnabled(false);
+}
+
+void TForm1::LeaveEditor() {
+    st_.view.ClickMode = 0;
+    st_.view.ViewState = 1;
+    Panel2->Show();
+    Panel4->Hide();
+    Label4->Hide();
+    st_.view.HelpTopic = 12;
+}
+
+void TForm1::ShowGrid(const PeakGrid& grid) {
+    StaticText1->SetCaption(grid.Title);
+    Label5->SetCaption(grid.Caption);
+    SpeedButton23->SetVisible(grid.CalibButton);
+    const vcl::TColor colour =
+        vcl::RGB((grid.Colour >> 16) & 0xFF, (grid.Colour >> 8) & 0xFF, grid.Colour & 0xFF);
+    StringGrid1->SetGridColor(colour);
+    StringGrid1->SetFixedColor(colour);
+    StringGrid1->SetRowCount(std::max<int>(2, static_cast<int>(grid.Rows.size())));
+    StringGrid1->ClearCells();
+    for (std::size_t r = 0; r < grid.Rows.size(); ++r)
+        for (int col = 0; col < GridColumns; ++col)
+            StringGrid1->SetCell(col, static_cast<int>(r), grid.Rows[r][col]);
+    if (grid.CurrentRow > 0) StringGrid1->Select(grid.CurrentCol, grid.CurrentRow);
+    StringGrid1->Invalidate();
+}
+
+// Navy text on the grid's colour; a row whose substance is unknown is grey, the standard's
+// row teal.
+void TForm1::StringGrid1DrawCell(int col, int row, const vcl::TRect& rect, vcl::TGridDrawState) {
+    vcl::TCanvas& c = StringGrid1->Canvas();
+    const RowShade shade = row == 0 ? RowShade::Normal : ShadeOf(StringGrid1->Cell(8, row));
+    const uint32_t back = RowBackground(shade, Silver);
+    c.Brush.Style = vcl::bsSolid;
+    c.Brush.Color = shade == RowShade::Normal
+                        ? StringGrid1->Color()
+                        : vcl::RGB((back >> 16) & 0xFF, (back >> 8) & 0xFF, back & 0xFF);
+    c.FillRect(rect);
+    c.Font.Color = vcl::clNavy;
+    c.Font.Orientation = 0;
+    c.TextOut(rect.Left, rect.Top, StringGrid1->Cell(col, row));
+}
+
+void TForm1::SpeedButton8Click() {
+    pictureName_ = ProcessingRun(st_, *runUi_).PictureName;
+}
+
+void TForm1::Edit1KeyPress(char& key) {
+    if (key != '\r') return;
+    key = 0;
+    if (!ChromatogramOpen()) return;
+    StoreRunNote(st_, Edit1->Text());
+    Edit1->SetEnabled(false);
+    RepaintView();
+}
+
+// The passport window changed the chromatogram's file: it is opened again.
+void TForm1::FormActivate() {
+    if (st_.view.PassportChanged) OpenChromatogram(st_, *runUi_);
+}
 
 void TForm1::FormKeyDown(uint16_t& key, vcl::TShiftState shift) {
     if (key == vcl::VK_F1 && shift == 0) {
@@ -422,7 +536,13 @@ void TForm1::HideShown(vcl::TForm* form) {
 }
 
 void TForm1::FormKeyPress(char& key) {
+    if (key == '\r' && st_.view.ViewState == 1 && ActiveControl() != Edit1) {
+        key = 0;
+        SpeedButton8Click();
+        return;
+    }
     if (key == 27) {
+        if (st_.view.ViewState == 2 || st_.view.ViewState == 3) LeaveEditor();
         HideShown(windows_.Form2);
         HideShown(windows_.Form3);
         HideShown(windows_.Form4);

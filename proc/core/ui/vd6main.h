@@ -7,9 +7,12 @@
 
 #include "platform/rtl/shortstring.h"
 #include "platform/vcl/vcl.h"
+#include "proc/core/drawing.h"
 #include "proc/core/state.h"
+#include "proc/core/ui/main_run_ui.h"
 #include "proc/core/ui/plot_frame.h"
 #include "proc/core/ui/proc_windows.h"
+#include "proc/reports/tables.h"
 
 namespace vd::proc {
 
@@ -25,7 +28,23 @@ public:
     void FormKeyDown(uint16_t& key, vcl::TShiftState shift) override;
     void FormKeyPress(char& key) override;
     void Panel3Resize();
-    void PaintBox1Paint();
+    void PaintBox1MouseDown(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y);
+    void StringGrid1DrawCell(int col, int row, const vcl::TRect& rect, vcl::TGridDrawState s);
+    void SpeedButton8Click();
+    void Edit1KeyPress(char& key);
+
+    // Draws the paint box as the state stands: the pattern while nothing is open, else the
+    // chromatogram with its marking and ruler, and the ruler's readout.
+    void RepaintView();
+    void ShowRulerReadout();
+    // Back from the marking editor or group marking to the plain view.
+    void LeaveEditor();
+    // A peak table or a table file in the grid of the table panel.
+    void ShowGrid(const PeakGrid& grid);
+    // The window side of opening and of the processing run.
+    RunUi& Ui() { return *runUi_; }
+    // The pictures of the last processing run ("gif" or their number).
+    const std::string& PictureName() const { return pictureName_; }
 
     // Context help at the current topic (F1, "Помощь", the "?" buttons of every window).
     void ShowHelp();
@@ -41,75 +60,75 @@ public:
     vcl::TPrinter& Printer() { return *printer_; }
 
     // Designed controls, named as designed.
-    vcl::TMainMenu* MainMenu1;
-    vcl::TPaintBox* PaintBox1;
-    vcl::TPanel* Panel3;  // peak table panel
-    vcl::TSplitter* Splitter1;
-    vcl::TStaticText* StaticText1;
-    vcl::TLabel* Label5;
-    vcl::TStringGrid* StringGrid1;
-    vcl::TComboBox* ComboBox1;         // substance choice over the grid
-    vcl::TSpeedButton* SpeedButton22;  // print table and passport
-    vcl::TSpeedButton* SpeedButton23;  // into the calibration
-    vcl::TSpeedButton* SpeedButton25;  // spreadsheet export
-    vcl::TSpeedButton* SpeedButton30;  // HTML protocol
-    vcl::TPanel* Panel1;               // tool buttons
-    vcl::TSpeedButton* SpeedButton1;
-    vcl::TSpeedButton* SpeedButton2;
-    vcl::TSpeedButton* SpeedButton3;
-    vcl::TSpeedButton* SpeedButton5;
-    vcl::TSpeedButton* SpeedButton6;
-    vcl::TSpeedButton* SpeedButton9;
-    vcl::TSpeedButton* SpeedButton11;
-    vcl::TSpeedButton* SpeedButton15;
-    vcl::TSpeedButton* SpeedButton7;
-    vcl::TSpeedButton* SpeedButton8;
-    vcl::TSpeedButton* SpeedButton12;
-    vcl::TSpeedButton* SpeedButton13;
-    vcl::TSpeedButton* SpeedButton14;
-    vcl::TSpeedButton* SpeedButton24;
-    vcl::TSpeedButton* SpeedButton16;
-    vcl::TSpeedButton* SpeedButton27;
-    vcl::TPanel* Panel2;  // ruler readout
-    vcl::TLabel* Label1;
-    vcl::TLabel* Label2;
-    vcl::TLabel* Label3;
-    vcl::TPanel* Panel4;  // marking editor buttons
-    vcl::TSpeedButton* SpeedButton17;
-    vcl::TSpeedButton* SpeedButton18;
-    vcl::TSpeedButton* SpeedButton19;
-    vcl::TSpeedButton* SpeedButton20;
-    vcl::TSpeedButton* SpeedButton21;
-    vcl::TPanel* Panel5;  // invert, printer set-up, temperature graph
-    vcl::TSpeedButton* SpeedButton26;
-    vcl::TSpeedButton* SpeedButton4;
-    vcl::TSpeedButton* SpeedButton28;
-    vcl::TPanel* Panel7;  // picture formats
-    vcl::TCheckBox* CheckBox1;
-    vcl::TCheckBox* CheckBox2;
-    vcl::TCheckBox* CheckBox3;
-    vcl::TSpeedButton* SpeedButton29;
-    vcl::TPanel* Panel6;  // point export to the spreadsheet
-    vcl::TEdit* Edit7;
-    vcl::TSpeedButton* SpeedButton37;
-    vcl::TSpeedButton* SpeedButton36;
-    vcl::TPanel* Panel8;  // C'=a*C/b
-    vcl::TEdit* Edit2;
-    vcl::TEdit* Edit3;
-    vcl::TSpeedButton* SpeedButton31;
-    vcl::TSpeedButton* SpeedButton32;
-    vcl::TPanel* Panel9;  // normal conditions
-    vcl::TEdit* Edit5;
-    vcl::TEdit* Edit6;
-    vcl::TSpeedButton* SpeedButton34;
-    vcl::TSpeedButton* SpeedButton33;
-    vcl::TEdit* Edit1;  // run note
-    vcl::TSpeedButton* SpeedButton10;
-    vcl::TSpeedButton* SpeedButton35;
-    vcl::TLabel* Label4;  // marking editor prompt
-    vcl::TImage* Picture1;
-    vcl::TImage* Picture3;
-    vcl::TImage* Image2;  // the captured frame
+    vcl::TMainMenu* MainMenu1 = nullptr;
+    vcl::TPaintBox* PaintBox1 = nullptr;
+    vcl::TPanel* Panel3 = nullptr;  // peak table panel
+    vcl::TSplitter* Splitter1 = nullptr;
+    vcl::TStaticText* StaticText1 = nullptr;
+    vcl::TLabel* Label5 = nullptr;
+    vcl::TStringGrid* StringGrid1 = nullptr;
+    vcl::TComboBox* ComboBox1 = nullptr;         // substance choice over the grid
+    vcl::TSpeedButton* SpeedButton22 = nullptr;  // print table and passport
+    vcl::TSpeedButton* SpeedButton23 = nullptr;  // into the calibration
+    vcl::TSpeedButton* SpeedButton25 = nullptr;  // spreadsheet export
+    vcl::TSpeedButton* SpeedButton30 = nullptr;  // HTML protocol
+    vcl::TPanel* Panel1 = nullptr;               // tool buttons
+    vcl::TSpeedButton* SpeedButton1 = nullptr;
+    vcl::TSpeedButton* SpeedButton2 = nullptr;
+    vcl::TSpeedButton* SpeedButton3 = nullptr;
+    vcl::TSpeedButton* SpeedButton5 = nullptr;
+    vcl::TSpeedButton* SpeedButton6 = nullptr;
+    vcl::TSpeedButton* SpeedButton9 = nullptr;
+    vcl::TSpeedButton* SpeedButton11 = nullptr;
+    vcl::TSpeedButton* SpeedButton15 = nullptr;
+    vcl::TSpeedButton* SpeedButton7 = nullptr;
+    vcl::TSpeedButton* SpeedButton8 = nullptr;
+    vcl::TSpeedButton* SpeedButton12 = nullptr;
+    vcl::TSpeedButton* SpeedButton13 = nullptr;
+    vcl::TSpeedButton* SpeedButton14 = nullptr;
+    vcl::TSpeedButton* SpeedButton24 = nullptr;
+    vcl::TSpeedButton* SpeedButton16 = nullptr;
+    vcl::TSpeedButton* SpeedButton27 = nullptr;
+    vcl::TPanel* Panel2 = nullptr;  // ruler readout
+    vcl::TLabel* Label1 = nullptr;
+    vcl::TLabel* Label2 = nullptr;
+    vcl::TLabel* Label3 = nullptr;
+    vcl::TPanel* Panel4 = nullptr;  // marking editor buttons
+    vcl::TSpeedButton* SpeedButton17 = nullptr;
+    vcl::TSpeedButton* SpeedButton18 = nullptr;
+    vcl::TSpeedButton* SpeedButton19 = nullptr;
+    vcl::TSpeedButton* SpeedButton20 = nullptr;
+    vcl::TSpeedButton* SpeedButton21 = nullptr;
+    vcl::TPanel* Panel5 = nullptr;  // invert, printer set-up, temperature graph
+    vcl::TSpeedButton* SpeedButton26 = nullptr;
+    vcl::TSpeedButton* SpeedButton4 = nullptr;
+    vcl::TSpeedButton* SpeedButton28 = nullptr;
+    vcl::TPanel* Panel7 = nullptr;  // picture formats
+    vcl::TCheckBox* CheckBox1 = nullptr;
+    vcl::TCheckBox* CheckBox2 = nullptr;
+    vcl::TCheckBox* CheckBox3 = nullptr;
+    vcl::TSpeedButton* SpeedButton29 = nullptr;
+    vcl::TPanel* Panel6 = nullptr;  // point export to the spreadsheet
+    vcl::TEdit* Edit7 = nullptr;
+    vcl::TSpeedButton* SpeedButton37 = nullptr;
+    vcl::TSpeedButton* SpeedButton36 = nullptr;
+    vcl::TPanel* Panel8 = nullptr;  // C'=a*C/b
+    vcl::TEdit* Edit2 = nullptr;
+    vcl::TEdit* Edit3 = nullptr;
+    vcl::TSpeedButton* SpeedButton31 = nullptr;
+    vcl::TSpeedButton* SpeedButton32 = nullptr;
+    vcl::TPanel* Panel9 = nullptr;  // normal conditions
+    vcl::TEdit* Edit5 = nullptr;
+    vcl::TEdit* Edit6 = nullptr;
+    vcl::TSpeedButton* SpeedButton34 = nullptr;
+    vcl::TSpeedButton* SpeedButton33 = nullptr;
+    vcl::TEdit* Edit1 = nullptr;  // run note
+    vcl::TSpeedButton* SpeedButton10 = nullptr;
+    vcl::TSpeedButton* SpeedButton35 = nullptr;
+    vcl::TLabel* Label4 = nullptr;  // marking editor prompt
+    vcl::TImage* Picture1 = nullptr;
+    vcl::TImage* Picture3 = nullptr;
+    vcl::TImage* Image2 = nullptr;  // the captured frame
 
 private:
     void CreateMenu();
@@ -124,6 +143,9 @@ private:
     std::filesystem::path workPath_;
     rtl::ShortString<64> baseCaption_;
     std::unique_ptr<vcl::TPrinter> printer_;
+    std::unique_ptr<MainRunUi> runUi_;
+    AxisScale axis_;
+    std::string pictureName_;
     bool startedUp_ = false;
 };
 

@@ -1,0 +1,25 @@
+// The main window's side of the command layer: message boxes, the paint box's geometry, the
+// captured frame, and the controls set at each step of opening and of the processing run.
+#pragma once
+#include "proc/core/run.h"
+
+namespace vd::proc {
+
+class TForm1;
+
+class MainRunUi : public RunUi {
+public:
+    explicit MainRunUi(TForm1& form) : form_(form) {}
+    void Info(const std::string& text) override;
+    bool Confirm(const std::string& text) override;
+    PaintBoxGeometry PaintBox() override;
+    void Step(UiStep step, ProcState& st) override;
+    pictures::Bitmap CapturePicture(ProcState& st) override;
+
+private:
+    void TableButtons();
+    TForm1& form_;
+    bool shownBefore_ = false;
+};
+
+}  // namespace vd::proc
