@@ -1,0 +1,83 @@
+// Chromatogram files of any content through loading, every marking source (with a marking
+// archive of any content), baselines, both area methods and the rebuild of clipped peaks.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/rtl/rtl.h"
+#include "proc/core/baseline.h"
+#include "proc/core/loading.h"
+#include "proc/core/peaks.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path ScratchFolder() {
+    const char* base = std::getenv("TMPDIR");
+    fs::path p = fs::path(base && *base ? base : "/tmp") /
+                 ("vd_fuzz_loading." + std::to_string(::getpid()));
+    fs::create_directories(p / "space");
+    return p;
+}
+
+void Check(bool ok) {
+    if (!ok) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    using namespace vd::proc;
+    if (size < 2) return 0;
+    static const fs::path dir = ScratchFolder();
+    const uint8_t control = data[0];
+    const uint8_t filter = data[1];
+    std::string bytes(reinterpret_cast<const char*>(data + 2), size - 2);
+    // With the top bit set the last third of the input is the marking archive.
+    std::string pics;
+    if (control & 0x80) {
+        const std::size_t cut = bytes.size() - bytes.size() / 3;
+        pics = bytes.substr(cut);
+        bytes.resize(cut);
+    }
+    vd::rtl::WriteAll(dir / "H1a.hrm", bytes);
+    vd::rtl::WriteAll(dir / "space" / "pics", pics);
+
+    auto st = std::make_unique<ProcState>();
+    st->files.WorkDir = dir.string();
+    st->files.DataDir = dir.string();
+    st->files.ChromFileName = "H1a.hrm";
+    st->method.FilterTimeMs = static_cast<int16_t>(filter * 8 - 64);
+    st->method.MinPeakMv = (control & 0x40) ? 0.01 : 0.5;
+    st->method.MarkingMode = control & 3;
+    st->method.RefPeakNo = (control >> 2) & 3;
+    try {
+        LoadResult r = LoadChromatogram(*st);
+        if (r.Status != LoadStatus::Loaded) return 0;
+        const Chromatogram& c = st->chrom;
+        Check(c.PointCount <= MaxPoints && c.Decimation >= 1);
+        MarkPeaks(*st);
+        PeakTable& pk = st->peaks;
+        Check(pk.Count <= MaxPeaks);
+        for (int i = 1; i <= pk.Count; ++i) Check(pk.End[i] <= std::max<int>(1, c.PointCount));
+        st->view.ViewState = 4;
+        WriteArchiveMarking(*st);
+        for (int i = 1; i <= pk.Count; ++i) pk.Clipped[i] = (control >> 4) & 1;
+        SubtractBaseline(*st);
+        if (control & 0x20) RebuildClippedPeaks(*st);
+        if (control & 0x08)
+            AreaProportional(*st);
+        else
+            AreaPerpendicular(*st);
+        for (int i = 1; i <= pk.Count; ++i) Check(pk.Area[i] >= 0 && pk.Area[i] == pk.Area[i]);
+        ReadArchiveMarking(*st);
+        Check(pk.Count <= MaxPeaks);
+    } catch (const vd::rtl::InOutError&) {
+    }
+    return 0;
+}
