@@ -424,7 +424,10 @@ void TForm1::FormResize() {
 }
 
 void TForm1::Panel3Resize() {
-    const PlotFrame f = SplitterPlotFrame(PaintBox1->Width(), Edit1->Top(), Panel3->Top());
+    // The panel stands at the bottom of the client area; its new top follows from its new
+    // height before the neighbours are laid out again.
+    const int panel3Top = ClientArea()->height() - Panel3->Height();
+    const PlotFrame f = SplitterPlotFrame(PaintBox1->Width(), Edit1->Top(), panel3Top);
     const int16_t baseRow = st_.view.BaseRow;
     StorePlotFrame(st_.view, f);
     if (!ChromatogramOpen()) st_.view.BaseRow = baseRow;

@@ -1,0 +1,125 @@
+// The main window while a chromatogram is opened, processed and looked at.
+#include <gtest/gtest.h>
+
+#include "platform/rtl/rtl.h"
+#include "platform/vcl/vcl.h"
+#include "proc/core/run.h"
+#include "proc/core/ui/ui_testing.h"
+#include "proc/core/ui/vd6main.h"
+
+namespace vd::proc {
+namespace {
+
+using rtl::W;
+using test::Program;
+using test::WorkFolder;
+
+// The main window at its designed size with the sample "H5a.hrm" handed over by the chooser.
+class OpenSample : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!work.Installed()) GTEST_SKIP() << "needs the installed site's samples";
+        form = &p.CreateMain();
+        ASSERT_TRUE(form->StartedUp());
+        form->Show();
+        form->SetBounds(0, 0, 800, 600);
+        p.app.ProcessMessages();
+        p.st->files.DataDir = (work.Site() / "data" / "samples").string();
+        p.st->files.ChromFileName = "H5a.hrm";
+        ASSERT_TRUE(AcceptChooserSelection(*p.st, form->Ui()));
+    }
+    void TearDown() override {
+        if (form) form->Hide();
+    }
+    WorkFolder work;
+    Program p;
+    TForm1* form = nullptr;
+};
+
+TEST_F(OpenSample, OpeningShowsTheChromatogramAndItsTools) {
+    const ViewStateRecord& v = p.st->view;
+    EXPECT_EQ(v.ViewState, 1);
+    EXPECT_EQ(v.HelpTopic, 12);
+    EXPECT_EQ(form->Caption(), W("Ведалит-6.  Файл H5a.hrm"));
+    EXPECT_FALSE(form->Picture1->Visible());
+    for (auto* shown : {form->Panel1, form->Panel2}) EXPECT_TRUE(shown->Visible());
+    EXPECT_TRUE(form->Edit1->Visible());
+    EXPECT_TRUE(form->SpeedButton10->Visible());
+    EXPECT_TRUE(form->SpeedButton13->Visible());
+    EXPECT_FALSE(form->SpeedButton24->Visible());
+    EXPECT_EQ(form->Edit1->Text(), p.st->chrom.RunNote.str());
+    EXPECT_EQ(form->Panel3->Height(), 4);
+    // The frame of an opening reaches down to the paint box's bottom.
+    EXPECT_EQ(v.PlotLeft, 17);
+    EXPECT_EQ(v.FrameTop, form->Edit1->Top() + 30);
+    EXPECT_EQ(v.FrameBottom, form->PaintBox1->Height() - 8);
+    EXPECT_GT(p.st->peaks.Count, 0);
+    // The plot is drawn: the frame's inside is white, no longer the pattern.
+    const int x = (v.PlotLeft + v.PlotRight) / 2 + 3, y = v.PlotTop + 5;
+    EXPECT_EQ(vcl::ColorToRGB(form->PaintBox1->Canvas().Pixel(x, y)), vcl::clWhite);
+    EXPECT_NE(form->Label1->Caption(), W("мин"));
+}
+
+TEST_F(OpenSample, EnterRunsTheProcessingAndShowsThePeakTable) {
+    const int peaks = p.st->peaks.Count;
+    form->SendChar('\r');
+    EXPECT_EQ(p.st->view.ViewState, 4);
+    EXPECT_EQ(p.st->view.HelpTopic, 16);
+    EXPECT_EQ(form->Panel3->Height(), 120);
+    EXPECT_EQ(form->StringGrid1->Height(), 120 - 32);
+    EXPECT_EQ(form->StringGrid1->RowCount(), peaks + 1);
+    EXPECT_EQ(form->StringGrid1->Cell(0, 0), "N");
+    EXPECT_EQ(form->StringGrid1->Cell(9, 1), W("Расчет"));
+    EXPECT_EQ(form->StaticText1->Caption(), W("Таблица пиков хроматограммы"));
+    EXPECT_TRUE(form->Splitter1->Enabled());
+    EXPECT_TRUE(form->SpeedButton24->Visible());
+    EXPECT_FALSE(form->SpeedButton13->Visible());
+    EXPECT_FALSE(form->SpeedButton10->Enabled());
+    EXPECT_TRUE(rtl::Exists(work.Site() / "tabl.txt"));
+    // The table panel took room from the frame.
+    EXPECT_EQ(p.st->view.FrameBottom,
+              std::max(form->Panel3->Top() - 14, p.st->view.FrameTop + 100));
+}
+
+TEST_F(OpenSample, ActivationReopensOnlyAfterThePassportChangedTheFile) {
+    p.st->view.VZoom = 8;
+    form->FormActivate();
+    EXPECT_EQ(p.st->view.VZoom, 8);
+    p.st->view.PassportChanged = true;
+    form->FormActivate();
+    EXPECT_EQ(p.st->view.VZoom, 1);
+    EXPECT_FALSE(p.st->view.PassportChanged);
+    EXPECT_EQ(p.st->view.ViewState, 1);
+}
+
+TEST_F(OpenSample, PressOnThePlotMovesTheRulerWithinIt) {
+    const ViewStateRecord& v = p.st->view;
+    struct Case {
+        int x;
+        int column;
+    };
+    const Case cases[] = {{0, v.PlotLeft}, {300, 300}, {5000, v.PlotRight}};
+    for (const Case& c : cases) {
+        form->StringGrid1->SetEnabled(true);
+        form->PaintBox1->SimulateMouseDown(vcl::mbLeft, c.x, 200);
+        EXPECT_EQ(v.MouseColumn, c.column) << c.x;
+        EXPECT_FALSE(form->StringGrid1->Enabled());
+        EXPECT_EQ(form->Label1->Caption(), ComputeRulerReadout(*p.st).Time);
+    }
+}
+
+TEST_F(OpenSample, EscLeavesTheMarkingEditor) {
+    p.st->view.ViewState = 2;
+    p.st->view.ClickMode = 5;
+    form->Panel2->Hide();
+    form->Panel4->Show();
+    form->SendChar(27);
+    EXPECT_EQ(p.st->view.ViewState, 1);
+    EXPECT_EQ(p.st->view.ClickMode, 0);
+    EXPECT_TRUE(form->Panel2->Visible());
+    EXPECT_FALSE(form->Panel4->Visible());
+    EXPECT_EQ(p.st->view.HelpTopic, 12);
+}
+
+}  // namespace
+}  // namespace vd::proc
