@@ -69,13 +69,7 @@ void MainRunUi::Step(UiStep step, ProcState& st) {
             f.PaintBox1->Invalidate();
             break;
         case UiStep::SingleShown:
-            if (!shownBefore_) {
-                auto& c = f.PaintBox1->Canvas();
-                c.Brush.Color = vcl::clBtnFace;
-                c.Brush.Style = vcl::bsSolid;
-                c.FillRect(vcl::Rect(0, 0, f.PaintBox1->Width(), f.PaintBox1->Height()));
-                shownBefore_ = true;
-            }
+            // The view drawn below clears the pattern with the window's face first.
             f.Panel1->Show();
             f.Panel2->Show();
             f.SpeedButton10->Show();

@@ -19,7 +19,6 @@ public:
 private:
     void TableButtons();
     TForm1& form_;
-    bool shownBefore_ = false;
 };
 
 }  // namespace vd::proc

@@ -442,6 +442,11 @@ void TForm1::RepaintView() {
     if (st_.view.ViewState == 0) {
         DrawRestPattern(c, PaintBox1->Width(), PaintBox1->Height());
     } else {
+        // What lies outside the frame shows the window's face, as behind a control that
+        // keeps no picture of its own.
+        c.Brush.Color = vcl::clBtnFace;
+        c.Brush.Style = vcl::bsSolid;
+        c.FillRect(vcl::Rect(0, 0, PaintBox1->Width(), PaintBox1->Height()));
         axis_ = proc::Repaint(c, st_);
         ShowRulerReadout();
     }
@@ -482,6 +487,7 @@ void TForm1::ShowGrid(const PeakGrid& grid) {
     SpeedButton23->SetVisible(grid.CalibButton);
     const vcl::TColor colour =
         vcl::RGB((grid.Colour >> 16) & 0xFF, (grid.Colour >> 8) & 0xFF, grid.Colour & 0xFF);
+    gridColour_ = colour;
     StringGrid1->SetGridColor(colour);
     StringGrid1->SetFixedColor(colour);
     StringGrid1->SetRowCount(std::max<int>(2, static_cast<int>(grid.Rows.size())));
@@ -501,7 +507,7 @@ void TForm1::StringGrid1DrawCell(int col, int row, const vcl::TRect& rect, vcl::
     const uint32_t back = RowBackground(shade, Silver);
     c.Brush.Style = vcl::bsSolid;
     c.Brush.Color = shade == RowShade::Normal
-                        ? StringGrid1->Color()
+                        ? gridColour_
                         : vcl::RGB((back >> 16) & 0xFF, (back >> 8) & 0xFF, back & 0xFF);
     c.FillRect(rect);
     c.Font.Color = vcl::clNavy;

@@ -145,6 +145,7 @@ private:
     std::unique_ptr<vcl::TPrinter> printer_;
     std::unique_ptr<MainRunUi> runUi_;
     AxisScale axis_;
+    vcl::TColor gridColour_ = vcl::clSilver;
     std::string pictureName_;
     bool startedUp_ = false;
 };
