@@ -10,6 +10,7 @@
 #include "platform/pictures/pictures.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/files.h"
+#include "proc/core/config.h"
 #include "proc/core/hrm_file.h"
 #include "proc/core/run_testing.h"
 #include "proc/headless/headless.h"
@@ -59,13 +60,14 @@ std::string AsPrinted(const fs::path& table) {
 }
 
 // The settings only the main window's close writes.
-std::vector<std::string> Settings(const RunSite& site) {
+std::vector<std::string> Settings(const fs::path& space) {
     std::vector<std::string> bytes;
     for (const char* f : {"part", "pictfms", "metod", "treat.dat", "files.dat"}) {
-        bytes.push_back(test::ReadBytes(site.Space() / f));
+        bytes.push_back(test::ReadBytes(space / f));
     }
     return bytes;
 }
+std::vector<std::string> Settings(const RunSite& site) { return Settings(site.Space()); }
 
 class Headless : public ::testing::Test {
 protected:
@@ -178,6 +180,41 @@ TEST_F(Headless, FirstRunCreatesTheDocumentsFolder) {
     ASSERT_EQ(r.status, ExitOk) << r.err;
     EXPECT_TRUE(fs::exists(site.DocDir() / "lab3.gif"));
     EXPECT_TRUE(fs::exists(site.DocDir() / "gif.bmp"));
+}
+
+// The installed sample site, as `./vd demo` runs it without a display.
+TEST(HeadlessSite, SampleChromatogramOnAScratchCopyOfTheSite) {
+    test::ScratchSite site;
+    const fs::path space = site.Site() / "space";
+    const std::vector<std::string> settings = Settings(space);
+    const PictureFormats formats = ParsePictFormats(rtl::ReadLines(space / "pictfms").at(0));
+    const Result r = Vdproc({"--process", "data/samples/H5a.hrm"}, site.Root() / "stderr.txt");
+    ASSERT_EQ(r.status, ExitOk) << r.err;
+    EXPECT_EQ(r.out, AsPrinted(site.Site() / "tabl.txt"));
+    EXPECT_NE(r.out.find("Хроматограмма H5a.hrm"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("бензол"), std::string::npos) << r.out;
+    const HrmFile h = ReadHrmFile(site.Site() / "data/samples/H5a.hrm");
+    EXPECT_EQ(rtl::ReadLines(site.Site() / "tabl.txt").size(), 4 + h.Marks.size());
+    EXPECT_FALSE(h.Marks.empty());
+    for (const fs::path& p : {site.Site() / "pasp.txt", space / "stt.dat", space / "grad.dat"}) {
+        EXPECT_TRUE(fs::exists(p)) << p;
+    }
+    EXPECT_EQ(Settings(space), settings);
+    // First run on this machine: the documents folder is made, with the pictures asked for.
+    const fs::path doc = site.DriveC() / "vddoc";
+    EXPECT_TRUE(fs::exists(doc / "lab3.gif"));
+    EXPECT_EQ(fs::exists(doc / "gif.bmp"), formats.Bmp);
+    EXPECT_EQ(fs::exists(doc / "gif.jpg"), formats.Jpg);
+    EXPECT_EQ(fs::exists(doc / "gif.gif"), formats.Gif);
+
+    // A series of three samples ends with the summary on standard output.
+    const Result s = Vdproc({"--process", "data/samples/H1a.hrm", "data/samples/H3a.hrm",
+                             "data/samples/H4a.hrm"},
+                            site.Root() / "stderr.txt");
+    ASSERT_EQ(s.status, ExitOk) << s.err;
+    EXPECT_EQ(s.out, AsPrinted(site.Site() / "tabsum.txt"));
+    EXPECT_TRUE(fs::exists(site.Site() / "arc.txt"));
+    EXPECT_EQ(Settings(space), settings);
 }
 
 }  // namespace
