@@ -113,6 +113,17 @@ TEST(TableFile, EveryFieldReadsBackAtTheReadersPositions) {
     EXPECT_EQ(c[8], "Long name");
 }
 
+TEST(TableFile, RangeFactorBeyondSixteenBitsKeepsTheMillivoltScale) {
+    TableSite site;
+    site.s->chrom.RangeExponent = 3;
+    site.s->chrom.Attenuation = 64;  // 64000: a 16-bit product would turn negative
+    site.Peaks({{120, 100, 150, 1, 1, 'M', "A", 1}}, 1);
+    const std::string row = TableLines(*site.s)[4];
+    EXPECT_EQ(row.substr(11, 10), "   305.176");
+    EXPECT_EQ(row.substr(36, 10), "   305.176");
+    EXPECT_DOUBLE_EQ(MvPerCount(site.s->chrom), 10000.0 / 2097152 * 64000);
+}
+
 TEST(TableFile, EmptyPeakTableWritesTheHeaderOnly) {
     TableSite site;
     site.Peaks({}, 0);
