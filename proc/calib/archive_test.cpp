@@ -167,6 +167,22 @@ TEST(Archive, SaveRewritesTheChangedTable) {
     EXPECT_EQ(a.Rows[2].Status, W("Выкл"));
 }
 
+TEST(Archive, TruncatedFileKeepsWhatItHasAndGetsItsEnd) {
+    ArchiveSite site;
+    std::string whole = Lines(site.file);
+    std::string cut = whole.substr(0, whole.find("C\r\n") - 20);  // inside table 2's row
+    vd::test::WriteBytes(site.Space("test.grd"), cut);
+    CalibArchive a;
+    LoadArchive(a, site.s->files);
+    ASSERT_EQ(a.Tables.size(), 2u);
+    ShowTable(a, site.s->files, 1);
+    ASSERT_EQ(a.Rows.size(), 1u);
+    EXPECT_EQ(a.Rows[0].Time, "   1.00");
+    EXPECT_EQ(a.Rows[0].Name, "");
+    SaveArchive(a, site.s->files);
+    EXPECT_EQ(site.Grd(), cut + "\r\n#\r\n");
+}
+
 TEST(Archive, UnchangedSaveIsTheSameFile) {
     ArchiveSite site;
     const std::string before = site.Grd();
