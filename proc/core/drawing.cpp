@@ -20,7 +20,9 @@ constexpr int kFrameLeftInset = 9;    // PlotLeft - frame left
 constexpr int kFrameRightInset = 32;  // frame right - PlotRight
 constexpr int kAxisTick = 4;
 
-int Clamp(int v, int lo, int hi) { return std::max(lo, std::min(hi, v)); }
+int Clamp(int v, int lo, int hi) {
+    return std::max(lo, std::min(hi, v));
+}
 
 bool InsidePlot(const ViewStateRecord& v, int x, int y) {
     return x >= v.PlotLeft && x <= v.PlotRight && y >= v.PlotTop && y <= v.PlotBottom;
@@ -57,8 +59,8 @@ void ComputeMapping(ProcState& st) {
     const Chromatogram& ch = st.chrom;
     const int width = v.PlotRight - v.PlotLeft;
     if (width > 0 && ch.Decimation > 0) {
-        v.PointsPerPixel = (double(v.ViewToSec) - v.ViewFromSec) / ch.Decimation / width *
-                           ch.AdcFrequency;
+        v.PointsPerPixel =
+            (double(v.ViewToSec) - v.ViewFromSec) / ch.Decimation / width * ch.AdcFrequency;
     } else {
         v.PointsPerPixel = 0;
     }
@@ -74,7 +76,8 @@ int CountsPerPixel(const ViewStateRecord& v) {
 
 int ColumnOfPoint(const ViewStateRecord& v, int k) {
     if (v.PointsPerPixel <= 0) return v.PlotLeft;
-    const double x = v.PlotLeft + std::nearbyint((k - double(v.FirstShownPoint)) / v.PointsPerPixel);
+    const double x =
+        v.PlotLeft + std::nearbyint((k - double(v.FirstShownPoint)) / v.PointsPerPixel);
     return static_cast<int>(std::clamp(x, -1e6, 1e6));
 }
 
@@ -185,7 +188,7 @@ void DrawTimeAxis(vcl::TCanvas& c, const ProcState& st) {
 
 uint32_t CurveColour(int overlayCount) {
     static constexpr vcl::TColor colours[10] = {
-        vcl::clBlue, vcl::clGreen,  vcl::clRed,  vcl::clOlive,  vcl::clNavy,
+        vcl::clBlue,    vcl::clGreen,  vcl::clRed,  vcl::clOlive,  vcl::clNavy,
         vcl::clFuchsia, vcl::clMaroon, vcl::clTeal, vcl::clPurple, vcl::clGray};
     return colours[((overlayCount % 10) + 10) % 10];
 }
@@ -226,10 +229,10 @@ void DrawTemperature(vcl::TCanvas& c, const ProcState& st) {
 
     std::vector<vcl::TPoint> pts(n + 1);
     for (int i = 0; i <= n; ++i) {
-        pts[i].x = static_cast<int>(
-            v.PlotLeft + Round(pxPerMin * (tp.TempTimes[i] - v.ViewFromSec / 60.0)));
-        pts[i].y = static_cast<int>(
-            v.PlotTop + Round(height - tp.TempValues[i] * height / tp.FinalTemp));
+        pts[i].x = static_cast<int>(v.PlotLeft +
+                                    Round(pxPerMin * (tp.TempTimes[i] - v.ViewFromSec / 60.0)));
+        pts[i].y =
+            static_cast<int>(v.PlotTop + Round(height - tp.TempValues[i] * height / tp.FinalTemp));
     }
     SetPen(c, vcl::clRed);
     for (int i = 0; i < n; ++i) {
@@ -339,8 +342,9 @@ double ProgramTemperature(const TempProgram& tp, double m) {
         if (tp.TempTimes[j] > m) {
             const double dt = double(tp.TempTimes[j]) - tp.TempTimes[j - 1];
             if (dt == 0) return tp.TempValues[j];
-            return tp.TempValues[j - 1] +
-                   (m - tp.TempTimes[j - 1]) * (double(tp.TempValues[j]) - tp.TempValues[j - 1]) / dt;
+            return tp.TempValues[j - 1] + (m - tp.TempTimes[j - 1]) *
+                                              (double(tp.TempValues[j]) - tp.TempValues[j - 1]) /
+                                              dt;
         }
     }
     return tp.TempValues[n];
@@ -357,8 +361,7 @@ RulerReadout ComputeRulerReadout(const ProcState& st) {
 
     const int64_t idx = ch.Decimation > 0 ? Round(ch.AdcFrequency * t / ch.Decimation) : 0;
     const int16_t s = (idx >= 1 && idx <= ch.PointCount) ? ch.Signal[idx] : 0;
-    const double volts =
-        s / 32768.0 * 0.15625 * ch.Attenuation * std::pow(10.0, ch.RangeExponent);
+    const double volts = s / 32768.0 * 0.15625 * ch.Attenuation * std::pow(10.0, ch.RangeExponent);
     if (std::fabs(volts) >= 1) {
         r.Signal = rtl::Str(volts, 6, 3) + rtl::W(" В");
     } else {

@@ -31,8 +31,8 @@ std::ostream& operator<<(std::ostream& os, const Seg& s) {
 std::vector<Seg> Segments(const RecordingCanvas& c) {
     std::vector<Seg> out;
     for (const auto& call : c.CallsOf(Op::LineTo)) {
-        out.push_back({call.from.x, call.from.y, call.points[0].x, call.points[0].y,
-                       call.pen.Color});
+        out.push_back(
+            {call.from.x, call.from.y, call.points[0].x, call.points[0].y, call.pen.Color});
     }
     return out;
 }
@@ -113,7 +113,7 @@ struct AxisCase {
     double expectZoom;
     double unit;
     int tick;
-    int firstJ, lastJ;               // ticks drawn
+    int firstJ, lastJ;                // ticks drawn
     std::vector<std::string> labels;  // from the lowest tick up
 };
 
@@ -236,9 +236,9 @@ TEST(DrawCurve, OneRowPerColumnUntilTheLastPoint) {
 
 TEST(DrawCurve, OverlayColoursAndNamePlaces) {
     const std::vector<std::pair<int, vcl::TColor>> cases = {
-        {0, vcl::clBlue},   {1, vcl::clGreen},  {2, vcl::clRed},    {3, vcl::clOlive},
+        {0, vcl::clBlue},   {1, vcl::clGreen},   {2, vcl::clRed},    {3, vcl::clOlive},
         {4, vcl::clNavy},   {5, vcl::clFuchsia}, {6, vcl::clMaroon}, {7, vcl::clTeal},
-        {8, vcl::clPurple}, {9, vcl::clGray},   {12, vcl::clRed}};
+        {8, vcl::clPurple}, {9, vcl::clGray},    {12, vcl::clRed}};
     for (auto [n, colour] : cases) {
         SCOPED_TRACE(n);
         auto st = MakeState();
@@ -305,7 +305,7 @@ TEST(DrawMarking, TicksBaselinesAndNumbers) {
     pk.Count = 4;
     peak(1, 10, 20, 15, 'M');
     peak(2, 30, 40, 35, 'B');
-    peak(3, 40, 50, 33, 'E');  // apex left of its predecessor's
+    peak(3, 40, 50, 33, 'E');     // apex left of its predecessor's
     peak(4, 650, 700, 675, 'M');  // beyond the plot's right edge
     st->chrom.Signal[10] = 1460;
     st->chrom.Signal[30] = 730;

@@ -14,7 +14,9 @@ using rtl::Round;
 
 namespace {
 
-uint16_t Seconds(double s) { return static_cast<uint16_t>(std::clamp<double>(s, 0, 65535)); }
+uint16_t Seconds(double s) {
+    return static_cast<uint16_t>(std::clamp<double>(s, 0, 65535));
+}
 
 }  // namespace
 
@@ -57,9 +59,9 @@ void WindowRight(ViewStateRecord& v) {
 void Overview(ProcState& st) {
     const Chromatogram& c = st.chrom;
     st.view.ViewFromSec = 0;
-    st.view.ViewToSec =
-        c.AdcFrequency > 0 ? Seconds(Round(c.PointCount * double(c.Decimation) / c.AdcFrequency))
-                           : 0;
+    st.view.ViewToSec = c.AdcFrequency > 0
+                            ? Seconds(Round(c.PointCount * double(c.Decimation) / c.AdcFrequency))
+                            : 0;
     st.view.FragmentShown = false;
     ForgetOverlays(st.view);
 }

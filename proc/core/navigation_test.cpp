@@ -110,9 +110,9 @@ TEST(Navigation, FragmentRectangle) {
         double zoom;
     };
     const std::vector<Case> cases = {
-        {170, 100, 320, 200, 30, 60, 2.99},  // 299 rows of the plot over 100
-        {320, 200, 170, 100, 30, 60, 2.99},  // drawn from the other corner
-        {170, 150, 320, 150, 30, 60, 1},     // a horizontal line: only the window
+        {170, 100, 320, 200, 30, 60, 2.99},        // 299 rows of the plot over 100
+        {320, 200, 170, 100, 30, 60, 2.99},        // drawn from the other corner
+        {170, 150, 320, 150, 30, 60, 1},           // a horizontal line: only the window
         {170, 100, 170, 120, 30, 31, 299.0 / 20},  // no width: one second
     };
     for (const Case& tc : cases) {
@@ -138,10 +138,10 @@ TEST(Navigation, SettingRectangle) {
     s.TickPixels = 14;
     s.Unit = 0.01;
     const std::vector<Case> cases = {
-        {170, 100, 320, 128, 0, 1, 750, 20},     // 30 s wide, two ticks high
-        {320, 128, 170, 100, 2, 4, 750, 8000},   // range 10^2, attenuation 4
-        {170, 100, 171, 107, 0, 1, 100, 5},      // 0.2 s: held at one raw sample, 100 ms
-        {170, 100, 320, 128, 5, 1, 750, 3.5},    // range 5: the smallest height stays
+        {170, 100, 320, 128, 0, 1, 750, 20},    // 30 s wide, two ticks high
+        {320, 128, 170, 100, 2, 4, 750, 8000},  // range 10^2, attenuation 4
+        {170, 100, 171, 107, 0, 1, 100, 5},     // 0.2 s: held at one raw sample, 100 ms
+        {170, 100, 320, 128, 5, 1, 750, 3.5},   // range 5: the smallest height stays
     };
     for (const Case& tc : cases) {
         auto st = MakeState();

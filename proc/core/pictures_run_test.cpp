@@ -11,8 +11,8 @@ namespace {
 
 TEST(PictureNumbers, LeadingDigitsBeforeThePoint) {
     const std::vector<std::pair<std::string, int>> cases = {
-        {"7.gif", 7},   {"15a.jpg", 15}, {"gif.gif", 0},      {".bmp", 0},
-        {"12", 12},     {"0012.bmp", 12}, {"99999.bmp", 65535}, {"3.14.gif", 3},
+        {"7.gif", 7}, {"15a.jpg", 15},  {"gif.gif", 0},       {".bmp", 0},
+        {"12", 12},   {"0012.bmp", 12}, {"99999.bmp", 65535}, {"3.14.gif", 3},
     };
     for (const auto& [name, n] : cases) EXPECT_EQ(PictureNumberOf(name), n) << name;
 }
@@ -64,7 +64,9 @@ TEST(CapturePicture, FrameOfThePaintBox) {
 
 class PlainFrame : public FrameCapture {
 public:
-    pictures::Bitmap CapturePicture(ProcState&) override { return pictures::Bitmap(30, 20, 0xFF0000); }
+    pictures::Bitmap CapturePicture(ProcState&) override {
+        return pictures::Bitmap(30, 20, 0xFF0000);
+    }
 };
 
 TEST(SavePictureOnDemand, AllTickedFormatsShareTheNextNumber) {
@@ -102,9 +104,11 @@ TEST(SaveRunPictures, OutsideBaseModeEveryRunOverwritesTheSameFiles) {
     EXPECT_EQ(SaveRunPictures(*st, frame), "gif");
     EXPECT_EQ(rtl::ListFolder(site.DocDir()), (std::vector<std::string>{"gif.bmp", "gif.gif"}));
 
-    const std::vector<std::pair<std::string, bool>> lines = {
-        {"base.htm", true}, {"Base2.htm", true}, {"BASE.htm", false}, {"prot.htm", false},
-        {"bas", false}};
+    const std::vector<std::pair<std::string, bool>> lines = {{"base.htm", true},
+                                                             {"Base2.htm", true},
+                                                             {"BASE.htm", false},
+                                                             {"prot.htm", false},
+                                                             {"bas", false}};
     for (const auto& [line, base] : lines) {
         runtest::RunSite::Text(site.Work() / "prot.dat", {"a", "b", line});
         EXPECT_EQ(ProtocolBaseMode(site.Work()), base) << line;

@@ -32,8 +32,12 @@ void Identification(ProcState& st, RunUi& ui) {
 
 }  // namespace
 
-std::string NoPeaksText() { return rtl::W("Нет отмеченных пиков."); }
-std::string RebuildClippedQuestion() { return rtl::W("Достраивать зашкаленные пики ?"); }
+std::string NoPeaksText() {
+    return rtl::W("Нет отмеченных пиков.");
+}
+std::string RebuildClippedQuestion() {
+    return rtl::W("Достраивать зашкаленные пики ?");
+}
 
 fs::path ChromPathOf(const ProgramFiles& files) {
     return rtl::Resolve(fs::path(files.DataDir.str()) / files.ChromFileName.str());
@@ -41,10 +45,9 @@ fs::path ChromPathOf(const ProgramFiles& files) {
 
 void LoadTempProgram(ProcState& st) {
     Chromatogram& c = st.chrom;
-    c.DurationSec = c.AdcFrequency > 0
-                        ? static_cast<uint16_t>(rtl::Round(c.PointCount * double(c.Decimation) /
-                                                           c.AdcFrequency))
-                        : 0;
+    c.DurationSec = c.AdcFrequency > 0 ? static_cast<uint16_t>(rtl::Round(
+                                             c.PointCount * double(c.Decimation) / c.AdcFrequency))
+                                       : 0;
     ParseTempProgram(st, ReadListLine(st, "temp", c.TempProgramIndex));
 }
 

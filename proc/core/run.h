@@ -23,16 +23,16 @@ struct PaintBoxGeometry {
 // Window-side steps of the commands, for the window to set its controls; the engine has
 // already changed the records when a step is announced.
 enum class UiStep {
-    Opening,         // before loading: buttons enabled, caption with the file name
-    Opened,          // the chromatogram is marked and identified: repaint
-    OverlayLoaded,   // draw the overlaid curve over the picture without clearing it
-    Subtracted,      // redraw all layers
-    SingleShown,     // chooser hand-over of one file: panels shown, run note in Edit1
-    LeaveEditor,     // the marking editor or group marking must be left (ViewState 2, 3)
-    Processing,      // ViewState became 4: splitter enabled
-    TableShown,      // a single chromatogram's run ended: buttons, peak grid, Panel3 120
-    SeriesNext,      // the next file of a series is loaded and marked: repaint
-    SummaryShown,    // the series ended: buttons, summary grid, Panel3 120
+    Opening,        // before loading: buttons enabled, caption with the file name
+    Opened,         // the chromatogram is marked and identified: repaint
+    OverlayLoaded,  // draw the overlaid curve over the picture without clearing it
+    Subtracted,     // redraw all layers
+    SingleShown,    // chooser hand-over of one file: panels shown, run note in Edit1
+    LeaveEditor,    // the marking editor or group marking must be left (ViewState 2, 3)
+    Processing,     // ViewState became 4: splitter enabled
+    TableShown,     // a single chromatogram's run ended: buttons, peak grid, Panel3 120
+    SeriesNext,     // the next file of a series is loaded and marked: repaint
+    SummaryShown,   // the series ended: buttons, summary grid, Panel3 120
 };
 
 class RunUi : public FrameCapture {

@@ -156,7 +156,8 @@ public:
         rtl::WriteLines(Space() / "cal.grd", lines);
     }
     void StandardCalibration(const std::string& chromName) {
-        Calibration(chromName, {{100, 50, 1, "Метан"}, {250, 90, 2, "Этан"}, {400, 80, 3, "Пропан"}});
+        Calibration(chromName,
+                    {{100, 50, 1, "Метан"}, {250, 90, 2, "Этан"}, {400, 80, 3, "Пропан"}});
     }
 
     static void Text(const fs::path& p, const std::vector<std::string>& utf8Lines) {

@@ -17,7 +17,9 @@ namespace vd::proc {
 
 namespace {
 
-std::string Utf8(std::string_view cp1251) { return rtl::Cp1251ToUtf8(cp1251); }
+std::string Utf8(std::string_view cp1251) {
+    return rtl::Cp1251ToUtf8(cp1251);
+}
 
 std::string InOutText(const rtl::InOutError& e) {
     std::string s = e.what();
@@ -44,21 +46,22 @@ bool ChooseFiles(const HeadlessArgs& args, ProcState& st, std::ostream& err) {
     if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     if (dir.size() > decltype(f.DataDir)::Capacity) dir = folder.string();
     if (dir.size() > decltype(f.DataDir)::Capacity) {
-        err << "vdproc --process: the folder name is longer than "
-            << decltype(f.DataDir)::Capacity << " characters: " << folder.string() << '\n';
+        err << "vdproc --process: the folder name is longer than " << decltype(f.DataDir)::Capacity
+            << " characters: " << folder.string() << '\n';
         return false;
     }
     for (const fs::path& p : args.Files) {
         fs::path other = p.parent_path();
         if (other.empty()) other = ".";
         if (fs::absolute(other, ec).lexically_normal() != absolute) {
-            err << "vdproc --process: the files of a series must lie in one folder: "
-                << p.string() << '\n';
+            err << "vdproc --process: the files of a series must lie in one folder: " << p.string()
+                << '\n';
             return false;
         }
         const std::string name = p.filename().string();
-        const std::size_t cap = args.Files.size() > 1 ? std::remove_reference_t<decltype(f.BatchNames[1])>::Capacity
-                                                      : decltype(f.ChromFileName)::Capacity;
+        const std::size_t cap = args.Files.size() > 1
+                                    ? std::remove_reference_t<decltype(f.BatchNames[1])>::Capacity
+                                    : decltype(f.ChromFileName)::Capacity;
         if (name.empty() || name.size() > cap) {
             err << "vdproc --process: the file name must have 1 to " << cap
                 << " characters: " << p.string() << '\n';
@@ -103,7 +106,9 @@ HeadlessArgs ParseHeadlessArgs(int argc, char** argv) {
     return a;
 }
 
-void HeadlessUi::Info(const std::string& text) { err_ << Utf8(text) << '\n' << std::flush; }
+void HeadlessUi::Info(const std::string& text) {
+    err_ << Utf8(text) << '\n' << std::flush;
+}
 
 bool HeadlessUi::Confirm(const std::string& text) {
     err_ << Utf8(text) << (yes_ ? " OK" : " Cancel") << '\n' << std::flush;

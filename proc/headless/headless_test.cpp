@@ -1,5 +1,7 @@
 // vdproc --process end to end: the program run in a working folder, its exit status, the
 // table on standard output, the boxes on standard error and the files it leaves.
+#include "proc/headless/headless.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -13,7 +15,6 @@
 #include "proc/core/config.h"
 #include "proc/core/hrm_file.h"
 #include "proc/core/run_testing.h"
-#include "proc/headless/headless.h"
 #include "tests/support/testsupport.h"
 
 namespace vd::proc {
@@ -67,7 +68,9 @@ std::vector<std::string> Settings(const fs::path& space) {
     }
     return bytes;
 }
-std::vector<std::string> Settings(const RunSite& site) { return Settings(site.Space()); }
+std::vector<std::string> Settings(const RunSite& site) {
+    return Settings(site.Space());
+}
 
 class Headless : public ::testing::Test {
 protected:
@@ -94,8 +97,8 @@ TEST_F(Headless, OneFileWritesWhatTheRunWritesAndPrintsTheTable) {
     EXPECT_NE(r.out.find("Этан"), std::string::npos);
 
     EXPECT_EQ(ReadHrmFile(site.Data() / "H1a.hrm").Marks.size(), 3u);
-    for (const fs::path& p : {site.Work() / "pasp.txt", site.Space() / "stt.dat",
-                              site.Space() / "grad.dat"}) {
+    for (const fs::path& p :
+         {site.Work() / "pasp.txt", site.Space() / "stt.dat", site.Space() / "grad.dat"}) {
         EXPECT_TRUE(fs::exists(p)) << p;
     }
     EXPECT_GT(rtl::ReadLines(site.Space() / "pics").size(), 1u);
@@ -166,8 +169,8 @@ TEST_F(Headless, ConfirmationsAreCancelledUnlessYes) {
         SCOPED_TRACE(yes);
         const Result r = yes ? Run({"data/H1a.hrm", "--yes"}) : Run({"data/H1a.hrm"});
         EXPECT_EQ(r.status, ExitOk) << r.err;
-        EXPECT_EQ(r.err, std::string("Достраивать зашкаленные пики ?") + (yes ? " OK" : " Cancel") +
-                             "\n");
+        EXPECT_EQ(r.err,
+                  std::string("Достраивать зашкаленные пики ?") + (yes ? " OK" : " Cancel") + "\n");
         EXPECT_EQ(r.out, AsPrinted(site.Work() / "tabl.txt"));
     }
 }
@@ -208,9 +211,9 @@ TEST(HeadlessSite, SampleChromatogramOnAScratchCopyOfTheSite) {
     EXPECT_EQ(fs::exists(doc / "gif.gif"), formats.Gif);
 
     // A series of three samples ends with the summary on standard output.
-    const Result s = Vdproc({"--process", "data/samples/H1a.hrm", "data/samples/H3a.hrm",
-                             "data/samples/H4a.hrm"},
-                            site.Root() / "stderr.txt");
+    const Result s = Vdproc(
+        {"--process", "data/samples/H1a.hrm", "data/samples/H3a.hrm", "data/samples/H4a.hrm"},
+        site.Root() / "stderr.txt");
     ASSERT_EQ(s.status, ExitOk) << s.err;
     EXPECT_EQ(s.out, AsPrinted(site.Site() / "tabsum.txt"));
     EXPECT_TRUE(fs::exists(site.Site() / "arc.txt"));
