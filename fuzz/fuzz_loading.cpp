@@ -19,8 +19,8 @@ namespace fs = std::filesystem;
 
 fs::path ScratchFolder() {
     const char* base = std::getenv("TMPDIR");
-    fs::path p = fs::path(base && *base ? base : "/tmp") /
-                 ("vd_fuzz_loading." + std::to_string(::getpid()));
+    fs::path p =
+        fs::path(base && *base ? base : "/tmp") / ("vd_fuzz_loading." + std::to_string(::getpid()));
     fs::create_directories(p / "space");
     return p;
 }

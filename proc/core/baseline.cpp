@@ -10,9 +10,13 @@ namespace vd::proc {
 
 namespace {
 
-int16_t Clamp16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, -32768, 32767)); }
+int16_t Clamp16(int64_t v) {
+    return static_cast<int16_t>(std::clamp<int64_t>(v, -32768, 32767));
+}
 
-bool Inner(char kind) { return kind == 'G' || kind == 'E'; }
+bool Inner(char kind) {
+    return kind == 'G' || kind == 'E';
+}
 
 // The last peak of the group that peak b opens (b itself for a single peak).
 int GroupEnd(const PeakTable& pk, int b) {
@@ -111,8 +115,9 @@ void SubtractBaseline(ProcState& st) {
             lineStart = pk.Start[i];
             level = pk.StartLevel[i];
             const int lineEnd = pk.End[GroupEnd(pk, i)];
-            slope = lineEnd == lineStart ? 0.0
-                                         : double(y[lineEnd] - y[lineStart]) / (lineEnd - lineStart);
+            slope = lineEnd == lineStart
+                        ? 0.0
+                        : double(y[lineEnd] - y[lineStart]) / (lineEnd - lineStart);
         }
         const int first = inner ? pk.Start[i] + 1 : pk.Start[i];
         for (int k = first; k <= pk.End[i]; ++k) {

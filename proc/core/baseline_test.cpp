@@ -91,9 +91,9 @@ TEST(SubtractBaselineTest, GapsGroupsAndNoiseUnderTheLine) {
     // Peak 1 at 10..20 with a dip under its line at 19; group 40..50..60; gap between.
     const int p1[] = {50, 60, 70, 80, 90, 100, 90, 80, 70, 45, 50};
     for (int k = 0; k <= 10; ++k) y[10 + k] = p1[k];
-    for (int k = 21; k <= 39; ++k) y[k] = 50 + (k - 21);  // a drifting gap: 50 .. 68
+    for (int k = 21; k <= 39; ++k) y[k] = 50 + (k - 21);           // a drifting gap: 50 .. 68
     const int g[] = {20, 40, 60, 80, 100, 80, 60, 50, 40, 35, 30,  // 40..50, valley 30
-                     40, 50, 60, 70, 80, 90, 70, 50, 30, 20};      // 51..60
+                     40, 50, 60, 70, 80,  90, 70, 50, 30, 20};     // 51..60
     for (int k = 0; k <= 20; ++k) y[40 + k] = g[k];
     for (int k = 61; k < 120; ++k) y[k] = 75;
     auto st = NewState(y);
@@ -125,8 +125,8 @@ TEST(SubtractBaselineTest, GapsGroupsAndNoiseUnderTheLine) {
 TEST(AreaProportionalTest, SharesTheAreaUnderTheChords) {
     // Two peaks on zero with a valley at half height: 10..20..30.
     std::vector<int> y(41, 0);
-    const int g[] = {0, 20, 40, 60, 80, 100, 80, 70, 60, 55, 50,  // 10..20
-                     60, 70, 80, 90, 80, 60, 40, 20, 10, 0};      // 21..30
+    const int g[] = {0,  20, 40, 60, 80, 100, 80, 70, 60, 55, 50,  // 10..20
+                     60, 70, 80, 90, 80, 60,  40, 20, 10, 0};      // 21..30
     for (int k = 0; k <= 20; ++k) y[10 + k] = g[k];
     auto st = NewState(y);
     Mark(*st, {{10, 20, 'B'}, {20, 30, 'E'}, {33, 37, 'M'}});
@@ -179,9 +179,9 @@ TEST(CloseGroupsTest, LettersDescribeWholeGroups) {
         const char* in;
         const char* out;
     } cases[] = {
-        {"MBEM", "MBEM"}, {"BGGE", "BGGE"}, {"B", "M"},       {"BGG", "BGE"},
-        {"BM", "MM"},     {"BGM", "BEM"},   {"GEM", "MMM"},   {"MEB", "MMM"},
-        {"BEGE", "BEMM"}, {"BBE", "MBE"},   {"x?M", "MMM"},   {"BGEBG", "BGEBE"},
+        {"MBEM", "MBEM"}, {"BGGE", "BGGE"}, {"B", "M"},     {"BGG", "BGE"},
+        {"BM", "MM"},     {"BGM", "BEM"},   {"GEM", "MMM"}, {"MEB", "MMM"},
+        {"BEGE", "BEMM"}, {"BBE", "MBE"},   {"x?M", "MMM"}, {"BGEBG", "BGEBE"},
     };
     for (const Case& c : cases) {
         PeakTable pk;
@@ -214,8 +214,8 @@ TEST(RebuildClippedPeaksTest, ClippedTopIsRebuiltFromItsFlanks) {
     const double a = 60000, sigma = 12, center = 200;
     std::vector<int> y(401, 0);
     for (int k = 1; k <= 400; ++k)
-        y[k] = static_cast<int>(std::min(32000.0, a * std::exp(-(k - center) * (k - center) /
-                                                                (2 * sigma * sigma))));
+        y[k] = static_cast<int>(
+            std::min(32000.0, a * std::exp(-(k - center) * (k - center) / (2 * sigma * sigma))));
     auto st = NewState(y);
     // Widths of a quarter of each side: boundaries at 4 sigma make w = sigma, and the
     // flank formula's exponent (j - x0)^2 / w x 0.05 / 500 x Tf equals (j - x0)^2 / 2 sigma^2
@@ -273,7 +273,8 @@ TEST(RebuildClippedPeaksTest, NoClippedPeakKeepsMillivolts) {
     st->chrom.RangeExponent = 0;
     RebuildClippedPeaks(*st);
     AreaPerpendicular(*st);
-    EXPECT_NEAR(st->peaks.Area[1] * MvPerCount(st->chrom), before, 21 * 0.5 * MvPerCount(st->chrom));
+    EXPECT_NEAR(st->peaks.Area[1] * MvPerCount(st->chrom), before,
+                21 * 0.5 * MvPerCount(st->chrom));
     EXPECT_EQ(st->chrom.RangeExponent, 1);
 }
 

@@ -64,11 +64,24 @@ void MethodByChannel(ProcState& st) {
     char letter = ChannelLetterOf(st.files.ChromFileName.str());
     int channel = 0;
     switch (letter) {
-        case 'A': case 'a': channel = 1; break;
-        case 'B': case 'b': channel = 2; break;
-        case 'C': case 'c': channel = 3; break;
-        case 'D': case 'd': channel = 4; break;
-        default: return;
+        case 'A':
+        case 'a':
+            channel = 1;
+            break;
+        case 'B':
+        case 'b':
+            channel = 2;
+            break;
+        case 'C':
+        case 'c':
+            channel = 3;
+            break;
+        case 'D':
+        case 'd':
+            channel = 4;
+            break;
+        default:
+            return;
     }
     st.method.MethodName = st.files.ChannelMethods[channel];
     const std::string& name = st.method.MethodName.str();
@@ -97,8 +110,8 @@ int16_t GroupValue(const int16_t* g, int d) {
     return Clamp16(static_cast<double>(rtl::Trunc(static_cast<double>(sum) / (d - 2))));
 }
 
-int ReduceBlock(const int16_t* record, int validWords, int64_t b, int decimation,
-                int16_t* signal, bool subtract) {
+int ReduceBlock(const int16_t* record, int validWords, int64_t b, int decimation, int16_t* signal,
+                bool subtract) {
     const int d = decimation;
     const int p = LoadRecordWords / d;
     const int h = 20 / d;
@@ -122,7 +135,9 @@ std::string TooLongNotice(int16_t filterTimeMs) {
     return rtl::W("Файл велик. Тф устанавливается ") + rtl::Str(filterTimeMs, 4) + rtl::W(" мс");
 }
 
-std::string EmptyFileNotice() { return rtl::W("Файл пустой"); }
+std::string EmptyFileNotice() {
+    return rtl::W("Файл пустой");
+}
 
 LoadResult LoadChromatogram(ProcState& st) {
     LoadResult result;

@@ -35,9 +35,13 @@ void KeepFittingPeaks(const Chromatogram& c, PeakTable& pk) {
     pk.Count = static_cast<uint8_t>(keep);
 }
 
-std::string Key(const std::string& line) { return line.substr(0, ArchiveKeyLength); }
+std::string Key(const std::string& line) {
+    return line.substr(0, ArchiveKeyLength);
+}
 
-bool IsSectionHeader(const std::string& line) { return !line.empty() && line[0] == '#'; }
+bool IsSectionHeader(const std::string& line) {
+    return !line.empty() && line[0] == '#';
+}
 
 // Positions the reader just after the header of the section with this key.
 bool FindSection(rtl::TextReader& r, const std::string& key) {
@@ -55,9 +59,13 @@ int64_t FieldPoint(const Chromatogram& c, const std::string& line, std::size_t f
     return ArchiveTimeToPoint(c, rtl::ValReal(Field(line, from, 8)));
 }
 
-char LineKind(const std::string& line) { return line.size() > 24 ? line[24] : 'M'; }
+char LineKind(const std::string& line) {
+    return line.size() > 24 ? line[24] : 'M';
+}
 
-uint16_t PointField(int64_t p) { return static_cast<uint16_t>(std::clamp<int64_t>(p, 0, 65535)); }
+uint16_t PointField(int64_t p) {
+    return static_cast<uint16_t>(std::clamp<int64_t>(p, 0, 65535));
+}
 
 }  // namespace
 
@@ -93,7 +101,9 @@ int64_t ArchiveTimeToPoint(const Chromatogram& c, double time) {
     return rtl::Round(p);
 }
 
-std::string CombineNotice() { return rtl::W("Настройте.."); }
+std::string CombineNotice() {
+    return rtl::W("Настройте..");
+}
 
 void DetectPeaks(ProcState& st) {
     Chromatogram& c = st.chrom;
@@ -131,8 +141,7 @@ void DetectPeaks(ProcState& st) {
             pk.End[i] = static_cast<uint16_t>(k - 1);
             pk.EndLevel[i] = y[k - 1];
             state = Searching;
-            const double height =
-                pk.ApexLevel[i] - std::min(pk.StartLevel[i], pk.EndLevel[i]);
+            const double height = pk.ApexLevel[i] - std::min(pk.StartLevel[i], pk.EndLevel[i]);
             if (m.FilterTimeMs == 0)
                 m.FilterTimeMs = static_cast<int16_t>(rtl::Round(1000 / c.AdcFrequency));
             const int64_t minWidth = m.FilterTimeMs == 0 ? 0 : rtl::Round(1000.0 / m.FilterTimeMs);
@@ -250,10 +259,10 @@ void WriteArchiveMarking(const ProcState& st) {
     w.WriteLine(header);
     for (int i = 1; i <= pk.Count; ++i) {
         const int apexLevel = SignalAt(c, pk.Apex[i]);
-        const int height = std::max(apexLevel - SignalAt(c, pk.Start[i]),
-                                    apexLevel - SignalAt(c, pk.End[i]));
-        const char kind = pk.Kind[i] == 'B' || pk.Kind[i] == 'G' || pk.Kind[i] == 'E'
-                              ? pk.Kind[i] : 'M';
+        const int height =
+            std::max(apexLevel - SignalAt(c, pk.Start[i]), apexLevel - SignalAt(c, pk.End[i]));
+        const char kind =
+            pk.Kind[i] == 'B' || pk.Kind[i] == 'G' || pk.Kind[i] == 'E' ? pk.Kind[i] : 'M';
         w.WriteLine(rtl::Str(PointToArchiveTime(c, pk.Start[i]), 8) +
                     rtl::Str(PointToArchiveTime(c, pk.Apex[i]), 8) +
                     rtl::Str(PointToArchiveTime(c, pk.End[i]), 8) + kind +

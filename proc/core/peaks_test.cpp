@@ -170,8 +170,7 @@ TEST(ClassifyGroupsTest, TouchingPeaksAndSplitsUnderTheGroupLine) {
         // The line rises from 0 to 100: at the second start it stands at 33, above 30.
         {"sloped line", {10, 30, 50}, {30, 50, 70}, {0, 30, 90}, {30, 90, 100}, "MBE"},
         {"single then group", {10, 40, 60}, {30, 60, 80}, {0, 0, 30}, {0, 30, 0}, "MBE"},
-        {"two groups", {10, 30, 60, 80}, {30, 50, 80, 100}, {0, 20, 0, 20}, {20, 0, 20, 0},
-         "BEBE"},
+        {"two groups", {10, 30, 60, 80}, {30, 50, 80, 100}, {0, 20, 0, 20}, {20, 0, 20, 0}, "BEBE"},
     };
     for (const Case& c : cases) {
         PeakTable pk;
@@ -243,8 +242,7 @@ struct ArchiveTest : ::testing::Test {
 };
 
 TEST_F(ArchiveTest, ConditionsLineColumns) {
-    EXPECT_EQ(Header(),
-              "# 2 3  4  40  50 150 160  60  70  80   0   0   7 2.0E+0000 4 0    1");
+    EXPECT_EQ(Header(), "# 2 3  4  40  50 150 160  60  70  80   0   0   7 2.0E+0000 4 0    1");
     EXPECT_EQ(Header().size(), 67u);
 }
 
@@ -259,23 +257,22 @@ TEST_F(ArchiveTest, WriteReplacesTheSectionOfTheSameConditionsAndPutsItFirst) {
     LocateApexes(*st);
     ASSERT_EQ(Kinds(st->peaks), "MBE");
     WriteArchiveMarking(*st);
-    EXPECT_EQ(ReadBytes(Pics()),
-              coretest::CrLf({Header(), "    2475    2750    2975M    2.384",
-                              "    7475    7700    7875B    1.526",
-                              "    7900    8100    8275E    1.144", other,
-                              "      10      20      30M    2.000"}));
+    EXPECT_EQ(ReadBytes(Pics()), coretest::CrLf({Header(), "    2475    2750    2975M    2.384",
+                                                 "    7475    7700    7875B    1.526",
+                                                 "    7900    8100    8275E    1.144", other,
+                                                 "      10      20      30M    2.000"}));
     EXPECT_FALSE(fs::exists(dir / "space" / "z"));
 }
 
 TEST_F(ArchiveTest, ReadTakesTheSectionUntilAPeakRunsOffTheSignal) {
     std::string other = Header();
     other[47] = '8';
-    WriteBytes(Pics(),
-               coretest::CrLf({other, "     100     200     300M    9.000", Header(),
-                               "    2500    2750    3000M    2.384",
-                               "    7475    7700    7900B  123.5",
-                               "    7900    8100    8300", "   20000   25000   30000M    1.000",
-                               "   40000   45000   50000M    1.000"}));
+    WriteBytes(
+        Pics(),
+        coretest::CrLf({other, "     100     200     300M    9.000", Header(),
+                        "    2500    2750    3000M    2.384", "    7475    7700    7900B  123.5",
+                        "    7900    8100    8300", "   20000   25000   30000M    1.000",
+                        "   40000   45000   50000M    1.000"}));
     st->method.MarkingMode = MarkArchive;
     ReadArchiveMarking(*st);
     const PeakTable& pk = st->peaks;
@@ -322,10 +319,10 @@ TEST_F(ArchiveTest, MarkingSourcesAndFallbacks) {
         int count;
         const char* kinds;
     } cases[] = {
-        {MarkAuto, 1, 3, "MBE"},     // detection whatever was saved
-        {MarkArchive, 0, 1, "M"},    // the archive section
-        {MarkFile, 1, 1, "B"},       // the saved marking, kinds as stored
-        {MarkFile, 0, 3, "MBE"},     // nothing saved: detection
+        {MarkAuto, 1, 3, "MBE"},   // detection whatever was saved
+        {MarkArchive, 0, 1, "M"},  // the archive section
+        {MarkFile, 1, 1, "B"},     // the saved marking, kinds as stored
+        {MarkFile, 0, 3, "MBE"},   // nothing saved: detection
     };
     for (const Case& c : cases) {
         pk.Count = static_cast<uint8_t>(c.fileMarks);
