@@ -10,33 +10,59 @@ namespace vd::vcl {
 TColor ColorToRGB(TColor c) {
     if (!(c & clSystemColor)) return c & 0xFFFFFF;
     switch (c & 0xFF) {
-        case 0: return clSilver;               // scroll bar
-        case 1: return clTeal;                 // desktop
-        case 2: return clNavy;                 // active caption
-        case 3: return clGray;                 // inactive caption
-        case 4: return clSilver;               // menu
-        case 5: return clWhite;                // window
-        case 6: return clBlack;                // window frame
-        case 7: return clBlack;                // menu text
-        case 8: return clBlack;                // window text
-        case 9: return clWhite;                // caption text
-        case 13: return clNavy;                // highlight
-        case 14: return clWhite;               // highlight text
-        case 15: return clSilver;              // button face
-        case 16: return clGray;                // button shadow
-        case 17: return clGray;                // grey text
-        case 18: return clBlack;               // button text
-        case 20: return clWhite;               // button highlight
-        case 23: return clBlack;               // hint text
-        case 24: return RGB(0xFF, 0xFF, 0xE1); // hint background
-        default: return clSilver;
+        case 0:
+            return clSilver;  // scroll bar
+        case 1:
+            return clTeal;  // desktop
+        case 2:
+            return clNavy;  // active caption
+        case 3:
+            return clGray;  // inactive caption
+        case 4:
+            return clSilver;  // menu
+        case 5:
+            return clWhite;  // window
+        case 6:
+            return clBlack;  // window frame
+        case 7:
+            return clBlack;  // menu text
+        case 8:
+            return clBlack;  // window text
+        case 9:
+            return clWhite;  // caption text
+        case 13:
+            return clNavy;  // highlight
+        case 14:
+            return clWhite;  // highlight text
+        case 15:
+            return clSilver;  // button face
+        case 16:
+            return clGray;  // button shadow
+        case 17:
+            return clGray;  // grey text
+        case 18:
+            return clBlack;  // button text
+        case 20:
+            return clWhite;  // button highlight
+        case 23:
+            return clBlack;  // hint text
+        case 24:
+            return RGB(0xFF, 0xFF, 0xE1);  // hint background
+        default:
+            return clSilver;
     }
 }
 
-int TFont::Height() const { return (Size * 96 + 36) / 72; }
-void TFont::SetHeight(int pixels) { Size = (std::abs(pixels) * 72 + 48) / 96; }
+int TFont::Height() const {
+    return (Size * 96 + 36) / 72;
+}
+void TFont::SetHeight(int pixels) {
+    Size = (std::abs(pixels) * 72 + 48) / 96;
+}
 
-void TCanvas::MoveTo(int x, int y) { penPos_ = {x, y}; }
+void TCanvas::MoveTo(int x, int y) {
+    penPos_ = {x, y};
+}
 
 RecordingCanvas::RecordingCanvas(int width, int height, TColor background)
     : width_(width), height_(height), background_(background) {}
@@ -109,7 +135,9 @@ int RecordingCanvas::TextWidth(std::string_view text) {
     return static_cast<int>(text.size()) * ((Font.Height() * 6 + 5) / 10);
 }
 
-int RecordingCanvas::TextHeight(std::string_view) { return Font.Height() + 2; }
+int RecordingCanvas::TextHeight(std::string_view) {
+    return Font.Height() + 2;
+}
 
 TColor RecordingCanvas::Pixel(int x, int y) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return clNone;

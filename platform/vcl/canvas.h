@@ -16,9 +16,15 @@ using TColor = uint32_t;
 constexpr TColor RGB(unsigned r, unsigned g, unsigned b) {
     return (r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16);
 }
-constexpr unsigned GetRValue(TColor c) { return c & 0xFF; }
-constexpr unsigned GetGValue(TColor c) { return (c >> 8) & 0xFF; }
-constexpr unsigned GetBValue(TColor c) { return (c >> 16) & 0xFF; }
+constexpr unsigned GetRValue(TColor c) {
+    return c & 0xFF;
+}
+constexpr unsigned GetGValue(TColor c) {
+    return (c >> 8) & 0xFF;
+}
+constexpr unsigned GetBValue(TColor c) {
+    return (c >> 16) & 0xFF;
+}
 
 constexpr TColor clBlack = 0x000000;
 constexpr TColor clMaroon = 0x000080;
@@ -70,7 +76,14 @@ TColor ColorToRGB(TColor c);
 enum TPenMode { pmCopy, pmXor, pmNotXor, pmNot };
 enum TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear };
 enum TBrushStyle {
-    bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross
+    bsSolid,
+    bsClear,
+    bsHorizontal,
+    bsVertical,
+    bsFDiagonal,
+    bsBDiagonal,
+    bsCross,
+    bsDiagCross
 };
 
 struct TPoint {
@@ -85,8 +98,12 @@ struct TRect {
     int Height() const { return Bottom - Top; }
     friend bool operator==(const TRect&, const TRect&) = default;
 };
-inline TRect Rect(int left, int top, int right, int bottom) { return {left, top, right, bottom}; }
-inline TPoint Point(int x, int y) { return {x, y}; }
+inline TRect Rect(int left, int top, int right, int bottom) {
+    return {left, top, right, bottom};
+}
+inline TPoint Point(int x, int y) {
+    return {x, y};
+}
 
 struct TPen {
     TColor Color = clBlack;
@@ -165,13 +182,22 @@ protected:
 // A canvas that draws nothing and records every call with the pen, brush and font in force,
 // for tests of drawing procedures. Its text metrics are a fixed approximation independent of
 // installed fonts: every character is (Font.Height() * 6 + 5) / 10 pixels wide and a line
-// is Font.Height() + 2 pixels high (for the default 8-point font, 11 pixels high: 7 by 13), so expected
-// positions can be computed exactly. Pixels set are remembered; others read as the
+// is Font.Height() + 2 pixels high (for the default 8-point font, 11 pixels high: 7 by 13), so
+// expected positions can be computed exactly. Pixels set are remembered; others read as the
 // background colour given at construction.
 class RecordingCanvas : public TCanvas {
 public:
     enum class Op {
-        MoveTo, LineTo, Polyline, Rectangle, Ellipse, FillRect, FrameRect, TextOut, SetPixel, CopyRect
+        MoveTo,
+        LineTo,
+        Polyline,
+        Rectangle,
+        Ellipse,
+        FillRect,
+        FrameRect,
+        TextOut,
+        SetPixel,
+        CopyRect
     };
     struct Call {
         Op op;
@@ -182,7 +208,7 @@ public:
         TPen pen;
         TBrush brush;
         TFont font;
-        TPoint from;                 // LineTo: the pen position before the call
+        TPoint from;  // LineTo: the pen position before the call
     };
 
     RecordingCanvas(int width = 640, int height = 480, TColor background = clWhite);

@@ -16,7 +16,9 @@ TEST(ColorTest, NumbersAreBlueGreenRedAndSystemColoursResolve) {
 }
 
 TEST(FontTest, SizeInPointsAndHeightInPixels) {
-    struct Case { int size, pixels; };
+    struct Case {
+        int size, pixels;
+    };
     for (Case c : {Case{8, 11}, Case{12, 16}, Case{9, 12}, Case{10, 13}}) {
         TFont f;
         f.Size = c.size;

@@ -66,12 +66,17 @@ namespace {
 TMouseButton ButtonOf(Qt::MouseButton b) {
     return b == Qt::RightButton ? mbRight : b == Qt::MiddleButton ? mbMiddle : mbLeft;
 }
-std::string HostToCp1251(const fs::path& p) { return rtl::Utf8ToCp1251(p.string()); }
+std::string HostToCp1251(const fs::path& p) {
+    return rtl::Utf8ToCp1251(p.string());
+}
 Qt::Alignment QtAlign(TAlignment a) {
     switch (a) {
-        case taRightJustify: return Qt::AlignRight | Qt::AlignVCenter;
-        case taCenter: return Qt::AlignCenter;
-        default: return Qt::AlignLeft | Qt::AlignVCenter;
+        case taRightJustify:
+            return Qt::AlignRight | Qt::AlignVCenter;
+        case taCenter:
+            return Qt::AlignCenter;
+        default:
+            return Qt::AlignLeft | Qt::AlignVCenter;
     }
 }
 }  // namespace
@@ -91,7 +96,7 @@ void TPanel::SetCaption(std::string_view cp1251) {
 void TPanel::SetBevelOuter(TBevelCut b) {
     bevel_ = b;
     setLineWidth(1);
-    setFrameStyle(b == bvNone ? QFrame::NoFrame
+    setFrameStyle(b == bvNone      ? QFrame::NoFrame
                   : b == bvLowered ? (QFrame::Panel | QFrame::Sunken)
                                    : (QFrame::Panel | QFrame::Raised));
 }
@@ -148,11 +153,20 @@ void TSplitter::DragBy(int delta) {
     QWidget* n = Neighbour();
     if (!n || delta == 0) return;
     switch (Align()) {
-        case alLeft: n->resize(std::max(MinSize, n->width() + delta), n->height()); break;
-        case alRight: n->resize(std::max(MinSize, n->width() - delta), n->height()); break;
-        case alTop: n->resize(n->width(), std::max(MinSize, n->height() + delta)); break;
-        case alBottom: n->resize(n->width(), std::max(MinSize, n->height() - delta)); break;
-        default: return;
+        case alLeft:
+            n->resize(std::max(MinSize, n->width() + delta), n->height());
+            break;
+        case alRight:
+            n->resize(std::max(MinSize, n->width() - delta), n->height());
+            break;
+        case alTop:
+            n->resize(n->width(), std::max(MinSize, n->height() + delta));
+            break;
+        case alBottom:
+            n->resize(n->width(), std::max(MinSize, n->height() - delta));
+            break;
+        default:
+            return;
     }
     detail::Realign(parentWidget());
     detail::Fire(OnMoved);
@@ -172,7 +186,9 @@ void TSplitter::mouseMoveEvent(QMouseEvent* e) {
     DragBy(delta);
 }
 
-void TSplitter::mouseReleaseEvent(QMouseEvent*) { dragging_ = false; }
+void TSplitter::mouseReleaseEvent(QMouseEvent*) {
+    dragging_ = false;
+}
 
 // ---- TLabel, TStaticText ------------------------------------------------------------------
 
@@ -197,8 +213,12 @@ void TLabel::Fit() {
     if (autoSize_ && !wordWrap()) resize(sizeHint());
 }
 
-void TLabel::SetTransparent(bool on) { setAutoFillBackground(!on); }
-void TLabel::SetAlignment(TAlignment a) { setAlignment(QtAlign(a)); }
+void TLabel::SetTransparent(bool on) {
+    setAutoFillBackground(!on);
+}
+void TLabel::SetAlignment(TAlignment a) {
+    setAlignment(QtAlign(a));
+}
 
 void TLabel::mouseReleaseEvent(QMouseEvent* e) {
     QLabel::mouseReleaseEvent(e);
@@ -223,8 +243,12 @@ TEdit::TEdit(QWidget* parent, std::string_view name) : TControl(parent, name) {
     connect(this, &QLineEdit::textChanged, this, [this] { detail::Fire(OnChange); });
 }
 
-std::string TEdit::Text() const { return FromQ(text()); }
-void TEdit::SetText(std::string_view cp1251) { setText(ToQ(cp1251)); }
+std::string TEdit::Text() const {
+    return FromQ(text());
+}
+void TEdit::SetText(std::string_view cp1251) {
+    setText(ToQ(cp1251));
+}
 
 void TEdit::mouseReleaseEvent(QMouseEvent* e) {
     QLineEdit::mouseReleaseEvent(e);
@@ -254,7 +278,9 @@ void TMemo::SetLines(const std::vector<std::string>& lines) {
     setPlainText(l.join('\n'));
 }
 
-void TMemo::AddLine(std::string_view cp1251) { appendPlainText(ToQ(cp1251)); }
+void TMemo::AddLine(std::string_view cp1251) {
+    appendPlainText(ToQ(cp1251));
+}
 
 std::string TMemo::Text() const {
     std::string out;
@@ -340,7 +366,9 @@ void TComboBox::SetItemIndex(int i) {
     programmatic_ = false;
 }
 
-std::string TComboBox::Text() const { return FromQ(currentText()); }
+std::string TComboBox::Text() const {
+    return FromQ(currentText());
+}
 
 void TComboBox::SetText(std::string_view cp1251) {
     programmatic_ = true;
@@ -379,7 +407,9 @@ TSpeedButton::TSpeedButton(QWidget* parent, std::string_view name, std::string_v
     });
 }
 
-std::string TSpeedButton::Caption() const { return FromQ(text()); }
+std::string TSpeedButton::Caption() const {
+    return FromQ(text());
+}
 
 void TSpeedButton::SetCaption(std::string_view cp1251) {
     setText(ToQ(cp1251));
@@ -443,8 +473,12 @@ TButton::TButton(QWidget* parent, std::string_view name, std::string_view captio
     });
 }
 
-std::string TButton::Caption() const { return FromQ(text()); }
-void TButton::SetCaption(std::string_view cp1251) { setText(ToQ(cp1251)); }
+std::string TButton::Caption() const {
+    return FromQ(text());
+}
+void TButton::SetCaption(std::string_view cp1251) {
+    setText(ToQ(cp1251));
+}
 
 void TButton::Click() {
     if (isEnabled()) click();
@@ -456,8 +490,12 @@ TCheckBox::TCheckBox(QWidget* parent, std::string_view name, std::string_view ca
     connect(this, &QCheckBox::clicked, this, [this] { detail::Fire(OnClick); });
 }
 
-std::string TCheckBox::Caption() const { return FromQ(text()); }
-void TCheckBox::SetCaption(std::string_view cp1251) { setText(ToQ(cp1251)); }
+std::string TCheckBox::Caption() const {
+    return FromQ(text());
+}
+void TCheckBox::SetCaption(std::string_view cp1251) {
+    setText(ToQ(cp1251));
+}
 
 void TCheckBox::SetChecked(bool on) {
     if (on == isChecked()) return;
@@ -471,8 +509,12 @@ TRadioButton::TRadioButton(QWidget* parent, std::string_view name, std::string_v
     connect(this, &QRadioButton::clicked, this, [this] { detail::Fire(OnClick); });
 }
 
-std::string TRadioButton::Caption() const { return FromQ(text()); }
-void TRadioButton::SetCaption(std::string_view cp1251) { setText(ToQ(cp1251)); }
+std::string TRadioButton::Caption() const {
+    return FromQ(text());
+}
+void TRadioButton::SetCaption(std::string_view cp1251) {
+    setText(ToQ(cp1251));
+}
 
 void TRadioButton::SetChecked(bool on) {
     if (on == isChecked()) return;
@@ -553,7 +595,9 @@ void TGraphicSurface::mouseDoubleClickEvent(QMouseEvent* e) {
 void TGraphicSurface::SimulateMouseDown(TMouseButton b, int x, int y, TShiftState s) {
     DoMouseDown(b, s | (b == mbLeft ? ssLeft : b == mbRight ? ssRight : ssMiddle), x, y);
 }
-void TGraphicSurface::SimulateMouseMove(int x, int y, TShiftState s) { DoMouseMove(s, x, y); }
+void TGraphicSurface::SimulateMouseMove(int x, int y, TShiftState s) {
+    DoMouseMove(s, x, y);
+}
 void TGraphicSurface::SimulateMouseUp(TMouseButton b, int x, int y, TShiftState s) {
     DoMouseUp(b, s, x, y);
 }
@@ -727,7 +771,8 @@ namespace {
 std::string Unescape(const std::string& s) {
     std::string out;
     for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\\' && i + 3 < s.size() + 0 && std::isdigit(static_cast<unsigned char>(s[i + 1]))) {
+        if (s[i] == '\\' && i + 3 < s.size() + 0 &&
+            std::isdigit(static_cast<unsigned char>(s[i + 1]))) {
             out += static_cast<char>(std::stoi(s.substr(i + 1, 3), nullptr, 8));
             i += 3;
         } else {
@@ -937,8 +982,9 @@ void TFileListBox::SetMask(std::string_view mask) {
 }
 
 void TFileListBox::Update() {
-    const std::string keep =
-        currentRow() >= 0 && currentRow() < static_cast<int>(names_.size()) ? names_[currentRow()] : "";
+    const std::string keep = currentRow() >= 0 && currentRow() < static_cast<int>(names_.size())
+                                 ? names_[currentRow()]
+                                 : "";
     std::vector<std::string> names;
     std::size_t start = 0;
     const std::string masks = rtl::Cp1251ToUtf8(mask_);
@@ -1000,11 +1046,7 @@ TTimer::TTimer(QObject* owner, std::string_view name) : timer_(new QTimer(owner)
 }
 
 TTimer::~TTimer() {
-    if (timer_) {
-        timer_->stop();
-        if (!timer_->parent()) delete timer_;
-        else timer_->disconnect();
-    }
+    delete timer_.data();
 }
 
 void TTimer::SetInterval(int ms) {
@@ -1023,7 +1065,9 @@ void TTimer::Restart() {
     if (enabled_ && interval_ > 0) timer_->start(interval_);
 }
 
-void TTimer::Fire() { detail::Fire(OnTimer); }
+void TTimer::Fire() {
+    detail::Fire(OnTimer);
+}
 
 // ---- menus --------------------------------------------------------------------------------
 
@@ -1055,8 +1099,12 @@ TMenuItem::TMenuItem(QWidget* owner, QMenu* parentMenu, QMenuBar* bar, std::stri
 
 TMenuItem::~TMenuItem() = default;
 
-std::string TMenuItem::Name() const { return action_->objectName().toStdString(); }
-std::string TMenuItem::Caption() const { return FromQ(action_->text()); }
+std::string TMenuItem::Name() const {
+    return action_->objectName().toStdString();
+}
+std::string TMenuItem::Caption() const {
+    return FromQ(action_->text());
+}
 
 void TMenuItem::SetCaption(std::string_view cp1251) {
     action_->setSeparator(cp1251 == "-");
@@ -1069,11 +1117,21 @@ void TMenuItem::SetShortCut(TShortCut sc) {
     action_->setShortcutContext(Qt::WindowShortcut);
 }
 
-bool TMenuItem::Enabled() const { return action_->isEnabled(); }
-void TMenuItem::SetEnabled(bool on) { action_->setEnabled(on); }
-bool TMenuItem::Visible() const { return action_->isVisible(); }
-void TMenuItem::SetVisible(bool on) { action_->setVisible(on); }
-bool TMenuItem::Checked() const { return action_->isChecked(); }
+bool TMenuItem::Enabled() const {
+    return action_->isEnabled();
+}
+void TMenuItem::SetEnabled(bool on) {
+    action_->setEnabled(on);
+}
+bool TMenuItem::Visible() const {
+    return action_->isVisible();
+}
+void TMenuItem::SetVisible(bool on) {
+    action_->setVisible(on);
+}
+bool TMenuItem::Checked() const {
+    return action_->isChecked();
+}
 void TMenuItem::SetChecked(bool on) {
     action_->setCheckable(true);
     action_->setChecked(on);
@@ -1100,8 +1158,7 @@ void TMenuItem::Click() {
     if (action_->isEnabled()) detail::Fire(OnClick);
 }
 
-TMainMenu::TMainMenu(TForm* form, std::string_view name)
-    : form_(form), bar_(new QMenuBar(form)) {
+TMainMenu::TMainMenu(TForm* form, std::string_view name) : form_(form), bar_(new QMenuBar(form)) {
     bar_->setObjectName(QString::fromUtf8(name.data(), static_cast<int>(name.size())));
     form->SetMenu(this);
 }
@@ -1140,6 +1197,8 @@ TMenuItem* TPopupMenu::Find(std::string_view name) {
     return nullptr;
 }
 
-void TPopupMenu::Popup(int screenX, int screenY) { menu_->popup(QPoint(screenX, screenY)); }
+void TPopupMenu::Popup(int screenX, int screenY) {
+    menu_->popup(QPoint(screenX, screenY));
+}
 
 }  // namespace vd::vcl

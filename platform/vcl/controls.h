@@ -73,14 +73,26 @@ public:
     int Height() const { return this->height(); }
     void SetLeft(int v) { this->move(v, this->y()); }
     void SetTop(int v) { this->move(this->x(), v); }
-    void SetWidth(int v) { this->resize(v, this->height()); Changed(); }
-    void SetHeight(int v) { this->resize(this->width(), v); Changed(); }
-    void SetBounds(int l, int t, int w, int h) { this->setGeometry(l, t, w, h); Changed(); }
+    void SetWidth(int v) {
+        this->resize(v, this->height());
+        Changed();
+    }
+    void SetHeight(int v) {
+        this->resize(this->width(), v);
+        Changed();
+    }
+    void SetBounds(int l, int t, int w, int h) {
+        this->setGeometry(l, t, w, h);
+        Changed();
+    }
     TRect BoundsRect() const { return {Left(), Top(), Left() + Width(), Top() + Height()}; }
     int ClientWidth() const { return this->width(); }
     int ClientHeight() const { return this->height(); }
     bool Visible() const { return this->isVisibleTo(this->parentWidget()); }
-    void SetVisible(bool v) { this->setVisible(v); Changed(); }
+    void SetVisible(bool v) {
+        this->setVisible(v);
+        Changed();
+    }
     void Show() { SetVisible(true); }
     void Hide() { SetVisible(false); }
     bool Enabled() const { return this->isEnabled(); }
@@ -88,9 +100,15 @@ public:
     std::string Hint() const { return FromQ(this->toolTip()); }
     void SetHint(std::string_view cp1251) { this->setToolTip(ToQ(cp1251)); }
     TColor Color() const { return color_; }
-    void SetColor(TColor c) { color_ = c; detail::SetWidgetColor(this, c); }
+    void SetColor(TColor c) {
+        color_ = c;
+        detail::SetWidgetColor(this, c);
+    }
     const TFont& Font() const { return font_; }
-    void SetFont(const TFont& f) { font_ = f; detail::SetWidgetFont(this, f); }
+    void SetFont(const TFont& f) {
+        font_ = f;
+        detail::SetWidgetFont(this, f);
+    }
     TAlign Align() const { return detail::AlignOf(this); }
     void SetAlign(TAlign a) { detail::RegisterAlign(this, a); }
     void SetFocus() { this->setFocus(Qt::OtherFocusReason); }
@@ -108,13 +126,15 @@ protected:
         if (detail::ControlKeyDown(this, e, OnKeyDown)) return;
         char ch = 0;
         switch (detail::ControlKeyPress(this, e, OnKeyPress, ch)) {
-            case detail::KeyResult::Consumed: return;
+            case detail::KeyResult::Consumed:
+                return;
             case detail::KeyResult::Replaced: {
                 QKeyEvent r = detail::ReplacedKey(*e, ch);
                 Base::keyPressEvent(&r);
                 return;
             }
-            default: Base::keyPressEvent(e);
+            default:
+                Base::keyPressEvent(e);
         }
         e->accept();
     }
@@ -123,8 +143,14 @@ protected:
         Base::keyReleaseEvent(e);
         e->accept();
     }
-    void focusInEvent(QFocusEvent* e) override { Base::focusInEvent(e); detail::Fire(OnEnter); }
-    void focusOutEvent(QFocusEvent* e) override { Base::focusOutEvent(e); detail::Fire(OnExit); }
+    void focusInEvent(QFocusEvent* e) override {
+        Base::focusInEvent(e);
+        detail::Fire(OnEnter);
+    }
+    void focusOutEvent(QFocusEvent* e) override {
+        Base::focusOutEvent(e);
+        detail::Fire(OnExit);
+    }
     void resizeEvent(QResizeEvent* e) override {
         Base::resizeEvent(e);
         detail::Realign(this);
@@ -506,7 +532,7 @@ public:
     void SetDirectory(const std::filesystem::path& p);  // fires OnChange when it changes
     std::filesystem::path Drive() const { return drive_; }
     void SetDrive(const std::filesystem::path& drive);
-    void Update();  // re-reads the folder
+    void Update();                           // re-reads the folder
     std::vector<std::string> Items() const;  // entry names, cp1251
     int ItemIndex() const { return currentRow(); }
     void SetItemIndex(int i);
@@ -533,7 +559,7 @@ public:
     void SetDirectory(const std::filesystem::path& p);
     std::string Mask() const { return mask_; }
     void SetMask(std::string_view mask);  // "*.hrm"; several separated by ';'
-    void Update();  // re-reads; keeps the focused name when it is still there
+    void Update();                        // re-reads; keeps the focused name when it is still there
     // The focused file's full path; empty when none.
     std::filesystem::path FileName() const;
     void SetFileName(const std::filesystem::path& p);  // focuses the entry of that name

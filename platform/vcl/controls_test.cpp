@@ -63,8 +63,8 @@ TEST(PaintBoxTest, MouseEventsCarryButtonShiftAndPosition) {
     box.SimulateMouseUp(mbRight, 1, 2);  // no click for the right button
     box.SimulateDblClick(7, 8);
     const std::vector<std::string> expected{
-        "down 0 9 10,20", "move 30,40", "click", "up 30,40", "down 1 16 1,2", "up 1,2",
-        "dbl",            "down 0 72 7,8", "click", "up 7,8"};
+        "down 0 9 10,20", "move 30,40", "click",         "up 30,40", "down 1 16 1,2",
+        "up 1,2",         "dbl",        "down 0 72 7,8", "click",    "up 7,8"};
     EXPECT_EQ(log, expected);
 }
 
@@ -243,7 +243,10 @@ TEST(FileListTest, DrivesListRootAndDriveCAndFindTheDriveOfAFolder) {
     ASSERT_GE(drives.size(), 2u);
     EXPECT_EQ(drives[0], fs::path("/"));
     const std::vector<fs::path> set{"/", "/home/u/c", "/media/u/STICK"};
-    struct Case { const char* path; const char* drive; };
+    struct Case {
+        const char* path;
+        const char* drive;
+    };
     for (Case c : {Case{"/home/u/c/vddoc", "/home/u/c"}, Case{"/home/u/cc", "/"},
                    Case{"/media/u/STICK", "/media/u/STICK"}, Case{"/tmp", "/"}})
         EXPECT_EQ(TDriveComboBox::DriveOf(c.path, set), fs::path(c.drive)) << c.path;

@@ -25,7 +25,9 @@ QString CaptionOr(std::string_view caption) {
     return QApplication::applicationName();
 }
 
-QWidget* BoxParent() { return QApplication::activeWindow(); }
+QWidget* BoxParent() {
+    return QApplication::activeWindow();
+}
 
 BoxRequest Request(BoxKind kind, std::string_view text, std::string_view caption = {}) {
     BoxRequest r;
@@ -78,21 +80,30 @@ TModalResult ShowBox(const BoxRequest& r) {
                                          QMessageBox::Yes) == QMessageBox::Yes
                        ? mrYes
                        : mrNo;
-        default: return mrCancel;
+        default:
+            return mrCancel;
     }
 }
 }  // namespace
 
 const char* BoxKindName(BoxKind k) {
     switch (k) {
-        case BoxKind::Information: return "information";
-        case BoxKind::Warning: return "warning";
-        case BoxKind::Error: return "error";
-        case BoxKind::ConfirmOkCancel: return "confirmation OK/Cancel";
-        case BoxKind::ConfirmYesNo: return "confirmation Yes/No";
-        case BoxKind::Input: return "input";
-        case BoxKind::OpenFile: return "open dialog";
-        case BoxKind::SaveFile: return "save dialog";
+        case BoxKind::Information:
+            return "information";
+        case BoxKind::Warning:
+            return "warning";
+        case BoxKind::Error:
+            return "error";
+        case BoxKind::ConfirmOkCancel:
+            return "confirmation OK/Cancel";
+        case BoxKind::ConfirmYesNo:
+            return "confirmation Yes/No";
+        case BoxKind::Input:
+            return "input";
+        case BoxKind::OpenFile:
+            return "open dialog";
+        case BoxKind::SaveFile:
+            return "save dialog";
     }
     return "?";
 }
@@ -103,7 +114,9 @@ Answerer* SetAnswerer(Answerer* a) {
     return old;
 }
 
-Answerer* CurrentAnswerer() { return g_answerer; }
+Answerer* CurrentAnswerer() {
+    return g_answerer;
+}
 
 // ---- ScriptedAnswers ----------------------------------------------------------------------
 
@@ -115,7 +128,9 @@ ScriptedAnswers::ScriptedAnswers() : previous_(SetAnswerer(this)) {
     };
 }
 
-ScriptedAnswers::~ScriptedAnswers() { SetAnswerer(previous_); }
+ScriptedAnswers::~ScriptedAnswers() {
+    SetAnswerer(previous_);
+}
 
 void ScriptedAnswers::Push(TModalResult r) {
     BoxAnswer a;
@@ -137,7 +152,9 @@ void ScriptedAnswers::PushFiles(std::vector<std::filesystem::path> files) {
     planned_.push_back(std::move(a));
 }
 
-void ScriptedAnswers::Push(BoxAnswer a) { planned_.push_back(std::move(a)); }
+void ScriptedAnswers::Push(BoxAnswer a) {
+    planned_.push_back(std::move(a));
+}
 
 BoxAnswer ScriptedAnswers::Answer(const BoxRequest& request) {
     asked_.push_back(request);
@@ -172,14 +189,18 @@ BoxAnswer NonInteractiveAnswers::Answer(const BoxRequest& request) {
             a.result = mrOk;
             break;
         case BoxKind::ConfirmOkCancel:
-            a.result = confirmation_ == mrYes ? mrOk : confirmation_ == mrNo ? mrCancel
-                                                                              : confirmation_;
+            a.result = confirmation_ == mrYes  ? mrOk
+                       : confirmation_ == mrNo ? mrCancel
+                                               : confirmation_;
             break;
         case BoxKind::ConfirmYesNo:
-            a.result = confirmation_ == mrOk ? mrYes : confirmation_ == mrCancel ? mrNo
-                                                                                  : confirmation_;
+            a.result = confirmation_ == mrOk       ? mrYes
+                       : confirmation_ == mrCancel ? mrNo
+                                                   : confirmation_;
             break;
-        default: a.result = mrCancel; break;
+        default:
+            a.result = mrCancel;
+            break;
     }
     return a;
 }
@@ -188,7 +209,9 @@ BoxAnswer NonInteractiveAnswers::Answer(const BoxRequest& request) {
 
 namespace Dialogs {
 
-void ShowMessage(std::string_view text) { ShowBox(Request(BoxKind::Information, text)); }
+void ShowMessage(std::string_view text) {
+    ShowBox(Request(BoxKind::Information, text));
+}
 void Information(std::string_view text, std::string_view caption) {
     ShowBox(Request(BoxKind::Information, text, caption));
 }

@@ -4,20 +4,36 @@
 // can run the same procedures.
 #pragma once
 #include <exception>
-#include <stdexcept>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace vd::vcl {
 
-enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5,
-                    mrYes = 6, mrNo = 7 };
+enum TModalResult {
+    mrNone = 0,
+    mrOk = 1,
+    mrCancel = 2,
+    mrAbort = 3,
+    mrRetry = 4,
+    mrIgnore = 5,
+    mrYes = 6,
+    mrNo = 7
+};
 
-enum class BoxKind { Information, Warning, Error, ConfirmOkCancel, ConfirmYesNo, Input, OpenFile,
-                     SaveFile };
+enum class BoxKind {
+    Information,
+    Warning,
+    Error,
+    ConfirmOkCancel,
+    ConfirmYesNo,
+    Input,
+    OpenFile,
+    SaveFile
+};
 const char* BoxKindName(BoxKind k);
 
 // File dialogs. Filter in the original's form "Хроматограммы|*.hrm|Все файлы|*.*" or a bare
@@ -41,7 +57,7 @@ struct BoxRequest {
 
 struct BoxAnswer {
     TModalResult result = mrOk;
-    std::string input;                        // InputQuery: the entered text (cp1251)
+    std::string input;                         // InputQuery: the entered text (cp1251)
     std::vector<std::filesystem::path> files;  // file dialogs
 };
 

@@ -18,7 +18,9 @@ namespace vd::vcl {
 namespace {
 Application* g_application = nullptr;
 
-TForm* FormOf(QWidget* w) { return w ? dynamic_cast<TForm*>(w->window()) : nullptr; }
+TForm* FormOf(QWidget* w) {
+    return w ? dynamic_cast<TForm*>(w->window()) : nullptr;
+}
 
 TMouseButton ButtonOf(Qt::MouseButton b) {
     return b == Qt::RightButton ? mbRight : b == Qt::MiddleButton ? mbMiddle : mbLeft;
@@ -53,7 +55,9 @@ Application::~Application() {
     if (g_application == this) g_application = nullptr;
 }
 
-Application* Application::Instance() { return g_application; }
+Application* Application::Instance() {
+    return g_application;
+}
 
 void Application::SetTitle(std::string_view cp1251) {
     title_ = std::string(cp1251);
@@ -78,7 +82,9 @@ void Application::Terminate() {
     QApplication::quit();
 }
 
-void Application::ProcessMessages() { QApplication::processEvents(); }
+void Application::ProcessMessages() {
+    QApplication::processEvents();
+}
 
 // ---- the form's client area ---------------------------------------------------------------
 
@@ -97,7 +103,10 @@ protected:
     void resizeEvent(QResizeEvent*) override { form_->ClientResized(); }
     void mousePressEvent(QMouseEvent* e) override {
         const auto p = e->position().toPoint();
-        Guard([&] { form_->FormMouseDown(ButtonOf(e->button()), ShiftOf(e->modifiers(), e->buttons()), p.x(), p.y()); });
+        Guard([&] {
+            form_->FormMouseDown(ButtonOf(e->button()), ShiftOf(e->modifiers(), e->buttons()),
+                                 p.x(), p.y());
+        });
     }
     void mouseMoveEvent(QMouseEvent* e) override {
         const auto p = e->position().toPoint();
@@ -105,10 +114,15 @@ protected:
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
         const auto p = e->position().toPoint();
-        Guard([&] { form_->FormMouseUp(ButtonOf(e->button()), ShiftOf(e->modifiers(), e->buttons()), p.x(), p.y()); });
+        Guard([&] {
+            form_->FormMouseUp(ButtonOf(e->button()), ShiftOf(e->modifiers(), e->buttons()), p.x(),
+                               p.y());
+        });
         if (rect().contains(p)) Guard([&] { form_->FormClick(); });
     }
-    void mouseDoubleClickEvent(QMouseEvent*) override { Guard([&] { form_->FormDblClick(); }); }
+    void mouseDoubleClickEvent(QMouseEvent*) override {
+        Guard([&] { form_->FormDblClick(); });
+    }
 
 private:
     TForm* form_;
@@ -135,50 +149,98 @@ uint16_t VirtualKey(int k, const QString& text) {
     if (k >= Qt::Key_0 && k <= Qt::Key_9) return static_cast<uint16_t>(k);
     if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return static_cast<uint16_t>(VK_F1 + (k - Qt::Key_F1));
     switch (k) {
-        case Qt::Key_Backspace: return VK_BACK;
-        case Qt::Key_Tab: case Qt::Key_Backtab: return VK_TAB;
-        case Qt::Key_Clear: return VK_CLEAR;
-        case Qt::Key_Return: case Qt::Key_Enter: return VK_RETURN;
-        case Qt::Key_Shift: return VK_SHIFT;
-        case Qt::Key_Control: return VK_CONTROL;
-        case Qt::Key_Alt: return VK_MENU;
-        case Qt::Key_Pause: return VK_PAUSE;
-        case Qt::Key_CapsLock: return VK_CAPITAL;
-        case Qt::Key_Escape: return VK_ESCAPE;
-        case Qt::Key_Space: return VK_SPACE;
-        case Qt::Key_PageUp: return VK_PRIOR;
-        case Qt::Key_PageDown: return VK_NEXT;
-        case Qt::Key_End: return VK_END;
-        case Qt::Key_Home: return VK_HOME;
-        case Qt::Key_Left: return VK_LEFT;
-        case Qt::Key_Up: return VK_UP;
-        case Qt::Key_Right: return VK_RIGHT;
-        case Qt::Key_Down: return VK_DOWN;
-        case Qt::Key_Print: return VK_SNAPSHOT;
-        case Qt::Key_Insert: return VK_INSERT;
-        case Qt::Key_Delete: return VK_DELETE;
-        case Qt::Key_Help: return VK_HELP;
-        case Qt::Key_Asterisk: return VK_MULTIPLY;
-        case Qt::Key_Plus: return 0xBB;
-        case Qt::Key_Equal: return 0xBB;
-        case Qt::Key_Minus: return 0xBD;
-        case Qt::Key_Comma: return 0xBC;
-        case Qt::Key_Period: return 0xBE;
-        case Qt::Key_Slash: case Qt::Key_Question: return 0xBF;
-        case Qt::Key_Semicolon: case Qt::Key_Colon: return 0xBA;
-        case Qt::Key_Apostrophe: case Qt::Key_QuoteDbl: return 0xDE;
-        case Qt::Key_BracketLeft: case Qt::Key_BraceLeft: return 0xDB;
-        case Qt::Key_BracketRight: case Qt::Key_BraceRight: return 0xDD;
-        case Qt::Key_Backslash: case Qt::Key_Bar: return 0xDC;
-        case Qt::Key_QuoteLeft: case Qt::Key_AsciiTilde: return 0xC0;
-        case Qt::Key_NumLock: return VK_NUMLOCK;
-        case Qt::Key_ScrollLock: return VK_SCROLL;
-        default: break;
+        case Qt::Key_Backspace:
+            return VK_BACK;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            return VK_TAB;
+        case Qt::Key_Clear:
+            return VK_CLEAR;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return VK_RETURN;
+        case Qt::Key_Shift:
+            return VK_SHIFT;
+        case Qt::Key_Control:
+            return VK_CONTROL;
+        case Qt::Key_Alt:
+            return VK_MENU;
+        case Qt::Key_Pause:
+            return VK_PAUSE;
+        case Qt::Key_CapsLock:
+            return VK_CAPITAL;
+        case Qt::Key_Escape:
+            return VK_ESCAPE;
+        case Qt::Key_Space:
+            return VK_SPACE;
+        case Qt::Key_PageUp:
+            return VK_PRIOR;
+        case Qt::Key_PageDown:
+            return VK_NEXT;
+        case Qt::Key_End:
+            return VK_END;
+        case Qt::Key_Home:
+            return VK_HOME;
+        case Qt::Key_Left:
+            return VK_LEFT;
+        case Qt::Key_Up:
+            return VK_UP;
+        case Qt::Key_Right:
+            return VK_RIGHT;
+        case Qt::Key_Down:
+            return VK_DOWN;
+        case Qt::Key_Print:
+            return VK_SNAPSHOT;
+        case Qt::Key_Insert:
+            return VK_INSERT;
+        case Qt::Key_Delete:
+            return VK_DELETE;
+        case Qt::Key_Help:
+            return VK_HELP;
+        case Qt::Key_Asterisk:
+            return VK_MULTIPLY;
+        case Qt::Key_Plus:
+            return 0xBB;
+        case Qt::Key_Equal:
+            return 0xBB;
+        case Qt::Key_Minus:
+            return 0xBD;
+        case Qt::Key_Comma:
+            return 0xBC;
+        case Qt::Key_Period:
+            return 0xBE;
+        case Qt::Key_Slash:
+        case Qt::Key_Question:
+            return 0xBF;
+        case Qt::Key_Semicolon:
+        case Qt::Key_Colon:
+            return 0xBA;
+        case Qt::Key_Apostrophe:
+        case Qt::Key_QuoteDbl:
+            return 0xDE;
+        case Qt::Key_BracketLeft:
+        case Qt::Key_BraceLeft:
+            return 0xDB;
+        case Qt::Key_BracketRight:
+        case Qt::Key_BraceRight:
+            return 0xDD;
+        case Qt::Key_Backslash:
+        case Qt::Key_Bar:
+            return 0xDC;
+        case Qt::Key_QuoteLeft:
+        case Qt::Key_AsciiTilde:
+            return 0xC0;
+        case Qt::Key_NumLock:
+            return VK_NUMLOCK;
+        case Qt::Key_ScrollLock:
+            return VK_SCROLL;
+        default:
+            break;
     }
     // A Cyrillic layout: the code of the Latin key in the same place.
     static const char16_t kCyr[] = u"ЙЦУКЕНГШЩЗХЪФЫВАПРОЛДЖЭЯЧСМИТЬБЮЁ";
-    static const uint16_t kVk[] = {'Q', 'W', 'E', 'R', 'T', 'Y', 'U', 'I', 'O', 'P', 0xDB,
-                                   0xDD, 'A', 'S', 'D', 'F', 'G', 'H', 'J', 'K', 'L', 0xBA,
+    static const uint16_t kVk[] = {'Q',  'W', 'E', 'R', 'T', 'Y', 'U', 'I', 'O',  'P',  0xDB,
+                                   0xDD, 'A', 'S', 'D', 'F', 'G', 'H', 'J', 'K',  'L',  0xBA,
                                    0xDE, 'Z', 'X', 'C', 'V', 'B', 'N', 'M', 0xBC, 0xBE, 0xC0};
     QChar c = k > 0 && k < 0x10000 ? QChar(static_cast<char16_t>(k)) : QChar();
     if ((c.isNull() || !c.isLetter()) && text.size() == 1) c = text[0];
@@ -233,8 +295,10 @@ void ControlKeyUp(QWidget* w, QKeyEvent* e, const TKeyEvent& own) {
 QKeyEvent ReplacedKey(const QKeyEvent& e, char cp1251) {
     const QString t = ToQ(std::string_view(&cp1251, 1));
     int key = e.key();
-    if (cp1251 == '\r') key = Qt::Key_Return;
-    else if (!t.isEmpty() && t[0].isPrint()) key = t[0].toUpper().unicode();
+    if (cp1251 == '\r')
+        key = Qt::Key_Return;
+    else if (!t.isEmpty() && t[0].isPrint())
+        key = t[0].toUpper().unicode();
     return QKeyEvent(e.type(), key, e.modifiers(), t, e.isAutoRepeat(), e.count());
 }
 
@@ -249,9 +313,12 @@ void Realign(QWidget* parent) {
     }
     auto by = [](auto key) { return [key](QWidget* a, QWidget* b) { return key(a) < key(b); }; };
     std::stable_sort(kids[alTop].begin(), kids[alTop].end(), by([](QWidget* w) { return w->y(); }));
-    std::stable_sort(kids[alBottom].begin(), kids[alBottom].end(), by([](QWidget* w) { return -w->y(); }));
-    std::stable_sort(kids[alLeft].begin(), kids[alLeft].end(), by([](QWidget* w) { return w->x(); }));
-    std::stable_sort(kids[alRight].begin(), kids[alRight].end(), by([](QWidget* w) { return -w->x(); }));
+    std::stable_sort(kids[alBottom].begin(), kids[alBottom].end(),
+                     by([](QWidget* w) { return -w->y(); }));
+    std::stable_sort(kids[alLeft].begin(), kids[alLeft].end(),
+                     by([](QWidget* w) { return w->x(); }));
+    std::stable_sort(kids[alRight].begin(), kids[alRight].end(),
+                     by([](QWidget* w) { return -w->x(); }));
     QRect r = parent->rect();
     if (auto* frame = qobject_cast<QFrame*>(parent)) r = frame->contentsRect();
     for (QWidget* w : kids[alTop]) {
@@ -299,8 +366,12 @@ TForm::TForm(std::string_view name, std::string_view captionCp1251)
 
 TForm::~TForm() = default;
 
-std::string TForm::Caption() const { return FromQ(windowTitle()); }
-void TForm::SetCaption(std::string_view cp1251) { setWindowTitle(ToQ(cp1251)); }
+std::string TForm::Caption() const {
+    return FromQ(windowTitle());
+}
+void TForm::SetCaption(std::string_view cp1251) {
+    setWindowTitle(ToQ(cp1251));
+}
 
 void TForm::Show() {
     if (windowState() & Qt::WindowMinimized) setWindowState(windowState() & ~Qt::WindowMinimized);
@@ -309,7 +380,9 @@ void TForm::Show() {
     activateWindow();
 }
 
-void TForm::Hide() { hide(); }
+void TForm::Hide() {
+    hide();
+}
 
 TModalResult TForm::ShowModal() {
     modalResult_ = mrNone;
@@ -329,7 +402,9 @@ void TForm::SetModalResult(TModalResult r) {
     if (r != mrNone && modalLoop_) modalLoop_->quit();
 }
 
-void TForm::Close() { close(); }
+void TForm::Close() {
+    close();
+}
 
 void TForm::closeEvent(QCloseEvent* e) {
     bool canClose = true;
@@ -365,13 +440,27 @@ void TForm::SetStaysOnTop(bool on) {
     if (shown) show();  // changing the flags hides a window
 }
 
-int TForm::Left() const { return frameGeometry().x(); }
-int TForm::Top() const { return frameGeometry().y(); }
-int TForm::Width() const { return frameGeometry().width(); }
-int TForm::Height() const { return frameGeometry().height(); }
-void TForm::SetLeft(int x) { move(x, Top()); }
-void TForm::SetTop(int y) { move(Left(), y); }
-void TForm::SetWidth(int w) { SetClientWidth(w - (frameGeometry().width() - width())); }
+int TForm::Left() const {
+    return frameGeometry().x();
+}
+int TForm::Top() const {
+    return frameGeometry().y();
+}
+int TForm::Width() const {
+    return frameGeometry().width();
+}
+int TForm::Height() const {
+    return frameGeometry().height();
+}
+void TForm::SetLeft(int x) {
+    move(x, Top());
+}
+void TForm::SetTop(int y) {
+    move(Left(), y);
+}
+void TForm::SetWidth(int w) {
+    SetClientWidth(w - (frameGeometry().width() - width()));
+}
 void TForm::SetHeight(int h) {
     resize(width(), std::max(0, h - (frameGeometry().height() - height())));
     Layout();
@@ -381,8 +470,12 @@ void TForm::SetBounds(int left, int top, int width, int height) {
     SetWidth(width);
     SetHeight(height);
 }
-int TForm::ClientWidth() const { return width(); }
-int TForm::ClientHeight() const { return std::max(0, height() - reserved_); }
+int TForm::ClientWidth() const {
+    return width();
+}
+int TForm::ClientHeight() const {
+    return std::max(0, height() - reserved_);
+}
 void TForm::SetClientWidth(int w) {
     resize(std::max(0, w), height());
     Layout();
@@ -400,7 +493,7 @@ TWindowState TForm::WindowState() const {
 }
 
 void TForm::SetWindowState(TWindowState s) {
-    setWindowState(s == wsMaximized ? Qt::WindowMaximized
+    setWindowState(s == wsMaximized   ? Qt::WindowMaximized
                    : s == wsMinimized ? Qt::WindowMinimized
                                       : Qt::WindowNoState);
 }
@@ -419,15 +512,25 @@ void TForm::SetFont(const TFont& f) {
 
 void TForm::SetBorderFixed(bool fixed) {
     fixed_ = fixed;
-    if (fixed) setFixedSize(size());
-    else setMinimumSize(0, 0), setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    if (fixed)
+        setFixedSize(size());
+    else
+        setMinimumSize(0, 0), setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 }
 
-void TForm::Invalidate() { client_->update(); }
-void TForm::Repaint() { client_->repaint(); }
-QWidget* TForm::ClientArea() const { return client_; }
+void TForm::Invalidate() {
+    client_->update();
+}
+void TForm::Repaint() {
+    client_->repaint();
+}
+QWidget* TForm::ClientArea() const {
+    return client_;
+}
 
-QWidget* TForm::ActiveControl() const { return focusWidget() == this ? nullptr : focusWidget(); }
+QWidget* TForm::ActiveControl() const {
+    return focusWidget() == this ? nullptr : focusWidget();
+}
 void TForm::SetActiveControl(QWidget* w) {
     if (w) w->setFocus(Qt::OtherFocusReason);
 }
@@ -505,7 +608,8 @@ bool TForm::event(QEvent* e) {
                 Guard([&] { FormDeactivate(); });
             }
             break;
-        default: break;
+        default:
+            break;
     }
     return QWidget::event(e);
 }
@@ -551,25 +655,44 @@ int QtKeyOf(uint16_t vk) {
     if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) return vk;
     if (vk >= VK_F1 && vk <= VK_F12) return Qt::Key_F1 + (vk - VK_F1);
     switch (vk) {
-        case VK_BACK: return Qt::Key_Backspace;
-        case VK_TAB: return Qt::Key_Tab;
-        case VK_RETURN: return Qt::Key_Return;
-        case VK_ESCAPE: return Qt::Key_Escape;
-        case VK_SPACE: return Qt::Key_Space;
-        case VK_PRIOR: return Qt::Key_PageUp;
-        case VK_NEXT: return Qt::Key_PageDown;
-        case VK_END: return Qt::Key_End;
-        case VK_HOME: return Qt::Key_Home;
-        case VK_LEFT: return Qt::Key_Left;
-        case VK_UP: return Qt::Key_Up;
-        case VK_RIGHT: return Qt::Key_Right;
-        case VK_DOWN: return Qt::Key_Down;
-        case VK_INSERT: return Qt::Key_Insert;
-        case VK_DELETE: return Qt::Key_Delete;
-        case VK_MULTIPLY: return Qt::Key_Asterisk;
-        case VK_ADD: return Qt::Key_Plus;
-        case VK_SUBTRACT: return Qt::Key_Minus;
-        default: return Qt::Key_unknown;
+        case VK_BACK:
+            return Qt::Key_Backspace;
+        case VK_TAB:
+            return Qt::Key_Tab;
+        case VK_RETURN:
+            return Qt::Key_Return;
+        case VK_ESCAPE:
+            return Qt::Key_Escape;
+        case VK_SPACE:
+            return Qt::Key_Space;
+        case VK_PRIOR:
+            return Qt::Key_PageUp;
+        case VK_NEXT:
+            return Qt::Key_PageDown;
+        case VK_END:
+            return Qt::Key_End;
+        case VK_HOME:
+            return Qt::Key_Home;
+        case VK_LEFT:
+            return Qt::Key_Left;
+        case VK_UP:
+            return Qt::Key_Up;
+        case VK_RIGHT:
+            return Qt::Key_Right;
+        case VK_DOWN:
+            return Qt::Key_Down;
+        case VK_INSERT:
+            return Qt::Key_Insert;
+        case VK_DELETE:
+            return Qt::Key_Delete;
+        case VK_MULTIPLY:
+            return Qt::Key_Asterisk;
+        case VK_ADD:
+            return Qt::Key_Plus;
+        case VK_SUBTRACT:
+            return Qt::Key_Minus;
+        default:
+            return Qt::Key_unknown;
     }
 }
 }  // namespace detail
@@ -594,11 +717,16 @@ void Deliver(QWidget* target, int qtKey, Qt::KeyboardModifiers m, const QString&
 void TForm::SendKey(uint16_t vk, TShiftState shift) {
     QWidget* target = focusWidget() ? focusWidget() : this;
     QString text;
-    if (vk == VK_RETURN) text = "\r";
-    else if (vk == VK_ESCAPE) text = QString(QChar(27));
-    else if (vk == VK_BACK) text = "\b";
-    else if (vk == VK_TAB) text = "\t";
-    else if (vk == VK_SPACE) text = " ";
+    if (vk == VK_RETURN)
+        text = "\r";
+    else if (vk == VK_ESCAPE)
+        text = QString(QChar(27));
+    else if (vk == VK_BACK)
+        text = "\b";
+    else if (vk == VK_TAB)
+        text = "\t";
+    else if (vk == VK_SPACE)
+        text = " ";
     else if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9'))
         text = (shift & ssShift) || vk <= '9' ? QString(QChar(vk)) : QString(QChar(vk)).toLower();
     if (shift & ssCtrl) text.clear();
@@ -609,10 +737,14 @@ void TForm::SendChar(char cp1251) {
     QWidget* target = focusWidget() ? focusWidget() : this;
     const QString text = ToQ(std::string_view(&cp1251, 1));
     int key = Qt::Key_unknown;
-    if (cp1251 == '\r') key = Qt::Key_Return;
-    else if (cp1251 == 27) key = Qt::Key_Escape;
-    else if (cp1251 == 8) key = Qt::Key_Backspace;
-    else if (!text.isEmpty()) key = text[0].toUpper().unicode();
+    if (cp1251 == '\r')
+        key = Qt::Key_Return;
+    else if (cp1251 == 27)
+        key = Qt::Key_Escape;
+    else if (cp1251 == 8)
+        key = Qt::Key_Backspace;
+    else if (!text.isEmpty())
+        key = text[0].toUpper().unicode();
     Deliver(target, key, {}, text);
 }
 

@@ -91,7 +91,7 @@ public:
     // Designed properties.
     std::string Caption() const;
     void SetCaption(std::string_view cp1251);
-    void Show();   // shows, raises and activates
+    void Show();  // shows, raises and activates
     void Hide();
     bool Visible() const { return isVisible(); }
     // Shows the form modally until ModalResult becomes non-zero or the form is closed.
@@ -128,8 +128,8 @@ public:
     // Painting the form itself: a persistent back buffer of the client area, so the form may
     // be drawn outside FormPaint as the original did.
     TCanvas& Canvas() { return canvas_; }
-    void Invalidate();   // repaint later (FormPaint, then the buffer is shown)
-    void Repaint();      // paint now
+    void Invalidate();  // repaint later (FormPaint, then the buffer is shown)
+    void Repaint();     // paint now
     QWidget* ClientArea() const;
 
     QWidget* ActiveControl() const;

@@ -103,7 +103,9 @@ TEST(FormTest, KeysReachTheFormFirstWithKeyPreview) {
     LogForm f;
     TEdit edit(&f, "Edit1");
     std::vector<std::string> editLog;
-    edit.OnKeyDown = [&](uint16_t& k, TShiftState) { editLog.push_back("down " + std::to_string(k)); };
+    edit.OnKeyDown = [&](uint16_t& k, TShiftState) {
+        editLog.push_back("down " + std::to_string(k));
+    };
     edit.OnKeyPress = [&](char& c) { editLog.push_back(std::string("press ") + c); };
     f.SetActiveControl(&edit);
     ASSERT_EQ(f.focusWidget(), &edit);
@@ -118,12 +120,16 @@ TEST(FormTest, KeysReachTheFormFirstWithKeyPreview) {
     editLog.clear();
     f.swallowKey = VK_UP;
     f.swallowChar = 'x';
-    struct Step { uint16_t vk; TShiftState shift; std::vector<std::string> form, control; };
+    struct Step {
+        uint16_t vk;
+        TShiftState shift;
+        std::vector<std::string> form, control;
+    };
     const Step steps[] = {
         {VK_F1, 0, {"down 112"}, {"down 112"}},
-        {VK_UP, 0, {"down 38"}, {}},                              // consumed by the form
+        {VK_UP, 0, {"down 38"}, {}},  // consumed by the form
         {'A', ssShift, {"down 65 shift", "press A"}, {"down 65", "press A"}},
-        {'X', 0, {"down 88", "press x"}, {"down 88"}},            // the character consumed
+        {'X', 0, {"down 88", "press x"}, {"down 88"}},  // the character consumed
         {VK_RETURN, 0, {"down 13", "press \r"}, {"down 13", "press \r"}},
     };
     for (const Step& s : steps) {
@@ -236,7 +242,7 @@ TEST(DialogsTest, ScriptedAnswersRecordTextsAndReturnPlannedAnswers) {
     const auto& asked = answers.Asked();
     ASSERT_EQ(asked.size(), 7u);
     const BoxKind kinds[] = {BoxKind::Information, BoxKind::ConfirmOkCancel, BoxKind::ConfirmYesNo,
-                             BoxKind::Input, BoxKind::OpenFile, BoxKind::OpenFile,
+                             BoxKind::Input,       BoxKind::OpenFile,        BoxKind::OpenFile,
                              BoxKind::SaveFile};
     for (std::size_t i = 0; i < asked.size(); ++i) EXPECT_EQ(asked[i].kind, kinds[i]) << i;
     EXPECT_EQ(asked[0].text, W("Раздел data уже есть."));

@@ -32,22 +32,23 @@ protected:
         if (vk == VK_ESCAPE || vk == VK_UP || vk == VK_DOWN || vk == VK_PRIOR || vk == VK_NEXT ||
             vk == VK_RETURN || vk == VK_TAB) {
             char ch = 0;
-            if (vk == VK_RETURN &&
-                detail::ControlKeyPress(this, e, grid_->OnKeyPress, ch) ==
-                    detail::KeyResult::Consumed)
+            if (vk == VK_RETURN && detail::ControlKeyPress(this, e, grid_->OnKeyPress, ch) ==
+                                       detail::KeyResult::Consumed)
                 return;
             onKey_(vk);
             return;
         }
         char ch = 0;
         switch (detail::ControlKeyPress(this, e, grid_->OnKeyPress, ch)) {
-            case detail::KeyResult::Consumed: return;
+            case detail::KeyResult::Consumed:
+                return;
             case detail::KeyResult::Replaced: {
                 QKeyEvent r = detail::ReplacedKey(*e, ch);
                 QLineEdit::keyPressEvent(&r);
                 return;
             }
-            default: QLineEdit::keyPressEvent(e);
+            default:
+                QLineEdit::keyPressEvent(e);
         }
         e->accept();
     }
@@ -134,8 +135,7 @@ std::string TStringGrid::Cell(int col, int row) const {
 void TStringGrid::SetCell(int col, int row, std::string_view cp1251) {
     if (col < 0 || row < 0 || col >= colCount_ || row >= rowCount_) return;
     At(col, row) = std::string(cp1251);
-    if (EditorMode() && col == editCol_ && row == editRow_)
-        editor_->setText(ToQ(cp1251));
+    if (EditorMode() && col == editCol_ && row == editRow_) editor_->setText(ToQ(cp1251));
     update();
 }
 
@@ -214,8 +214,12 @@ void TStringGrid::SetGridColor(TColor c) {
     update();
 }
 
-int TStringGrid::CellsWidth() const { return width() - (!vbar_->isHidden() ? kBar : 0); }
-int TStringGrid::CellsHeight() const { return height() - (!hbar_->isHidden() ? kBar : 0); }
+int TStringGrid::CellsWidth() const {
+    return width() - (!vbar_->isHidden() ? kBar : 0);
+}
+int TStringGrid::CellsHeight() const {
+    return height() - (!hbar_->isHidden() ? kBar : 0);
+}
 
 TRect TStringGrid::CellRect(int col, int row) const {
     if (col < 0 || row < 0 || col >= colCount_ || row >= rowCount_) return {};
@@ -284,8 +288,12 @@ bool TStringGrid::Select(int col, int row) {
     return true;
 }
 
-void TStringGrid::SetCol(int c) { Select(c, row_); }
-void TStringGrid::SetRow(int r) { Select(col_, r); }
+void TStringGrid::SetCol(int c) {
+    Select(c, row_);
+}
+void TStringGrid::SetRow(int r) {
+    Select(col_, r);
+}
 
 void TStringGrid::SetTopRow(int r) {
     r = std::clamp(r, fixedRows_, std::max(fixedRows_, rowCount_ - 1));
@@ -315,9 +323,11 @@ void TStringGrid::SetLeftCol(int c) {
 
 void TStringGrid::ScrollIntoView() {
     if (row_ < topRow_) SetTopRow(row_);
-    while (row_ >= topRow_ + std::max(1, VisibleRowCount()) && topRow_ < row_) SetTopRow(topRow_ + 1);
+    while (row_ >= topRow_ + std::max(1, VisibleRowCount()) && topRow_ < row_)
+        SetTopRow(topRow_ + 1);
     if (col_ < leftCol_) SetLeftCol(col_);
-    while (col_ >= leftCol_ + std::max(1, VisibleColCount()) && leftCol_ < col_) SetLeftCol(leftCol_ + 1);
+    while (col_ >= leftCol_ + std::max(1, VisibleColCount()) && leftCol_ < col_)
+        SetLeftCol(leftCol_ + 1);
 }
 
 void TStringGrid::UpdateScrollBars() {
@@ -371,13 +381,15 @@ void TStringGrid::Draw() {
                 if (lines) {
                     canvas_.Brush = TBrush{fixed ? clBlack : clSilver, bsSolid};
                     if (options_ & (fixed ? goFixedVertLine : goVertLine))
-                        canvas_.FillRect({r.Right, r.Top, r.Right + lineWidth_, r.Bottom + lineWidth_});
+                        canvas_.FillRect(
+                            {r.Right, r.Top, r.Right + lineWidth_, r.Bottom + lineWidth_});
                     if (options_ & (fixed ? goFixedHorzLine : goHorzLine))
-                        canvas_.FillRect({r.Left, r.Bottom, r.Right + lineWidth_, r.Bottom + lineWidth_});
+                        canvas_.FillRect(
+                            {r.Left, r.Bottom, r.Right + lineWidth_, r.Bottom + lineWidth_});
                 }
             }
-            const bool highlight =
-                selected && (!focused || (options_ & goDrawFocusSelected) || (options_ & goRowSelect));
+            const bool highlight = selected && (!focused || (options_ & goDrawFocusSelected) ||
+                                                (options_ & goRowSelect));
             canvas_.Brush = TBrush{fixed ? fixedColor_ : highlight ? clHighlight : color_, bsSolid};
             canvas_.Font = font_;
             if (highlight) canvas_.Font.Color = clHighlightText;
@@ -408,7 +420,9 @@ void TStringGrid::paintEvent(QPaintEvent*) {
         p.fillRect(width() - kBar, height() - kBar, kBar, kBar, ToQColor(clBtnFace));
 }
 
-bool TStringGrid::EditorMode() const { return editor_ && !editor_->isHidden(); }
+bool TStringGrid::EditorMode() const {
+    return editor_ && !editor_->isHidden();
+}
 
 void TStringGrid::SetEditorMode(bool on) {
     if (on == EditorMode()) return;
@@ -464,18 +478,38 @@ void TStringGrid::PlaceEditor() {
 void TStringGrid::Navigate(uint16_t key) {
     int c = col_, r = row_;
     switch (key) {
-        case VK_UP: --r; break;
-        case VK_DOWN: ++r; break;
-        case VK_LEFT: --c; break;
-        case VK_RIGHT: ++c; break;
-        case VK_PRIOR: r -= std::max(1, VisibleRowCount()); break;
-        case VK_NEXT: r += std::max(1, VisibleRowCount()); break;
-        case VK_HOME: c = fixedCols_; break;
-        case VK_END: c = colCount_ - 1; break;
-        case VK_TAB:
-            if (++c >= colCount_) { c = fixedCols_; ++r; }
+        case VK_UP:
+            --r;
             break;
-        default: return;
+        case VK_DOWN:
+            ++r;
+            break;
+        case VK_LEFT:
+            --c;
+            break;
+        case VK_RIGHT:
+            ++c;
+            break;
+        case VK_PRIOR:
+            r -= std::max(1, VisibleRowCount());
+            break;
+        case VK_NEXT:
+            r += std::max(1, VisibleRowCount());
+            break;
+        case VK_HOME:
+            c = fixedCols_;
+            break;
+        case VK_END:
+            c = colCount_ - 1;
+            break;
+        case VK_TAB:
+            if (++c >= colCount_) {
+                c = fixedCols_;
+                ++r;
+            }
+            break;
+        default:
+            return;
     }
     c = std::clamp(c, fixedCols_, colCount_ - 1);
     r = std::clamp(r, fixedRows_, rowCount_ - 1);

@@ -16,10 +16,10 @@ namespace vd::vcl {
 
 using TGridOptions = unsigned;
 constexpr TGridOptions goFixedVertLine = 1 << 0, goFixedHorzLine = 1 << 1, goVertLine = 1 << 2,
-                       goHorzLine = 1 << 3, goRangeSelect = 1 << 4,
-                       goDrawFocusSelected = 1 << 5, goRowSizing = 1 << 6, goColSizing = 1 << 7,
-                       goRowMoving = 1 << 8, goColMoving = 1 << 9, goEditing = 1 << 10,
-                       goTabs = 1 << 11, goRowSelect = 1 << 12, goAlwaysShowEditor = 1 << 13,
+                       goHorzLine = 1 << 3, goRangeSelect = 1 << 4, goDrawFocusSelected = 1 << 5,
+                       goRowSizing = 1 << 6, goColSizing = 1 << 7, goRowMoving = 1 << 8,
+                       goColMoving = 1 << 9, goEditing = 1 << 10, goTabs = 1 << 11,
+                       goRowSelect = 1 << 12, goAlwaysShowEditor = 1 << 13,
                        goThumbTracking = 1 << 14;
 constexpr TGridOptions goDefault =
     goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect;

@@ -51,14 +51,18 @@ TEST_F(GridFixture, CellRectsFollowWidthsHeightsAndLines) {
     grid->SetColWidth(0, 30);
     grid->SetColWidth(1, 100);
     grid->SetRowHeight(0, 20);
-    struct Case { int col, row; TRect r; };
+    struct Case {
+        int col, row;
+        TRect r;
+    };
     const Case cases[] = {
         {0, 0, {0, 0, 30, 20}},
         {1, 0, {31, 0, 131, 20}},
         {2, 1, {132, 21, 196, 38}},
         {3, 5, {197, 93, 261, 110}},
     };
-    for (const Case& c : cases) EXPECT_EQ(grid->CellRect(c.col, c.row), c.r) << c.col << "," << c.row;
+    for (const Case& c : cases)
+        EXPECT_EQ(grid->CellRect(c.col, c.row), c.r) << c.col << "," << c.row;
     grid->SetGridLineWidth(0);
     EXPECT_EQ(grid->CellRect(2, 1), (TRect{130, 20, 194, 37}));
     int col = -1, row = -1;
@@ -93,7 +97,8 @@ TEST_F(GridFixture, DrawCellGetsEveryVisibleCellWithItsStateAndCanvas) {
     EXPECT_EQ(seen[std::make_pair(0, 3)], gdFixed);
     EXPECT_EQ(seen[std::make_pair(2, 3)] & gdSelected, gdSelected);
     EXPECT_EQ(seen[std::make_pair(1, 1)], 0u);
-    const TRect red = grid->CellRect(3, 4), fixed = grid->CellRect(0, 2), plain = grid->CellRect(3, 1);
+    const TRect red = grid->CellRect(3, 4), fixed = grid->CellRect(0, 2),
+                plain = grid->CellRect(3, 1);
     EXPECT_EQ(FromQColor(img.pixelColor(red.Left + 5, red.Top + 5)), clRed);
     EXPECT_EQ(FromQColor(img.pixelColor(fixed.Right - 2, fixed.Top + 2)), clSilver);
     EXPECT_EQ(FromQColor(img.pixelColor(plain.Right - 2, plain.Top + 2)), clWhite);

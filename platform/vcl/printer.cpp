@@ -19,10 +19,18 @@ TPrinter::~TPrinter() {
     if (painter_) Abort();
 }
 
-int TPrinter::DpiX() const { return printer_->logicalDpiX(); }
-int TPrinter::DpiY() const { return printer_->logicalDpiY(); }
-int TPrinter::PageWidth() const { return printer_->width(); }
-int TPrinter::PageHeight() const { return printer_->height(); }
+int TPrinter::DpiX() const {
+    return printer_->logicalDpiX();
+}
+int TPrinter::DpiY() const {
+    return printer_->logicalDpiY();
+}
+int TPrinter::PageWidth() const {
+    return printer_->width();
+}
+int TPrinter::PageHeight() const {
+    return printer_->height();
+}
 
 void TPrinter::BeginDoc() {
     if (painter_) throw std::runtime_error("printing is already in progress");

@@ -23,9 +23,9 @@ public:
     // Horizontal and vertical pixels per inch of the default printer.
     int DpiX() const;
     int DpiY() const;
-    int PageWidth() const;   // printable area, printer pixels
+    int PageWidth() const;  // printable area, printer pixels
     int PageHeight() const;
-    std::string Title;       // document title (cp1251)
+    std::string Title;  // document title (cp1251)
     // Where the pages go instead of the printer (a PDF file); empty: the default printer.
     std::string OutputFile;
 

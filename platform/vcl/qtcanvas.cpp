@@ -16,16 +16,22 @@
 
 namespace vd::vcl {
 
-QString ToQ(std::string_view cp1251) { return QString::fromStdString(rtl::Cp1251ToUtf8(cp1251)); }
+QString ToQ(std::string_view cp1251) {
+    return QString::fromStdString(rtl::Cp1251ToUtf8(cp1251));
+}
 
-std::string FromQ(const QString& s) { return rtl::Utf8ToCp1251(s.toStdString()); }
+std::string FromQ(const QString& s) {
+    return rtl::Utf8ToCp1251(s.toStdString());
+}
 
 QColor ToQColor(TColor c) {
     const TColor v = ColorToRGB(c);
     return QColor(GetRValue(v), GetGValue(v), GetBValue(v));
 }
 
-TColor FromQColor(const QColor& c) { return RGB(c.red(), c.green(), c.blue()); }
+TColor FromQColor(const QColor& c) {
+    return RGB(c.red(), c.green(), c.blue());
+}
 
 namespace {
 
@@ -36,34 +42,52 @@ QRgb ToQRgb(TColor c) {
 
 QPainter::CompositionMode CompositionOf(TPenMode m) {
     switch (m) {
-        case pmXor: return QPainter::RasterOp_SourceXorDestination;
-        case pmNotXor: return QPainter::RasterOp_NotSourceXorDestination;
-        case pmNot: return QPainter::RasterOp_NotDestination;
-        default: return QPainter::CompositionMode_SourceOver;
+        case pmXor:
+            return QPainter::RasterOp_SourceXorDestination;
+        case pmNotXor:
+            return QPainter::RasterOp_NotSourceXorDestination;
+        case pmNot:
+            return QPainter::RasterOp_NotDestination;
+        default:
+            return QPainter::CompositionMode_SourceOver;
     }
 }
 
 Qt::PenStyle QtPenStyle(TPenStyle s) {
     switch (s) {
-        case psDash: return Qt::DashLine;
-        case psDot: return Qt::DotLine;
-        case psDashDot: return Qt::DashDotLine;
-        case psDashDotDot: return Qt::DashDotDotLine;
-        case psClear: return Qt::NoPen;
-        default: return Qt::SolidLine;
+        case psDash:
+            return Qt::DashLine;
+        case psDot:
+            return Qt::DotLine;
+        case psDashDot:
+            return Qt::DashDotLine;
+        case psDashDotDot:
+            return Qt::DashDotDotLine;
+        case psClear:
+            return Qt::NoPen;
+        default:
+            return Qt::SolidLine;
     }
 }
 
 Qt::BrushStyle QtBrushStyle(TBrushStyle s) {
     switch (s) {
-        case bsClear: return Qt::NoBrush;
-        case bsHorizontal: return Qt::HorPattern;
-        case bsVertical: return Qt::VerPattern;
-        case bsFDiagonal: return Qt::FDiagPattern;
-        case bsBDiagonal: return Qt::BDiagPattern;
-        case bsCross: return Qt::CrossPattern;
-        case bsDiagCross: return Qt::DiagCrossPattern;
-        default: return Qt::SolidPattern;
+        case bsClear:
+            return Qt::NoBrush;
+        case bsHorizontal:
+            return Qt::HorPattern;
+        case bsVertical:
+            return Qt::VerPattern;
+        case bsFDiagonal:
+            return Qt::FDiagPattern;
+        case bsBDiagonal:
+            return Qt::BDiagPattern;
+        case bsCross:
+            return Qt::CrossPattern;
+        case bsDiagCross:
+            return Qt::DiagCrossPattern;
+        default:
+            return Qt::SolidPattern;
     }
 }
 
@@ -88,8 +112,12 @@ void QtCanvas::SetPainter(QPainter* painter, int width, int height, int dpi) {
     dpi_ = dpi > 0 ? dpi : 96;
 }
 
-int QtCanvas::Width() const { return image_ ? image_->width() : width_; }
-int QtCanvas::Height() const { return image_ ? image_->height() : height_; }
+int QtCanvas::Width() const {
+    return image_ ? image_->width() : width_;
+}
+int QtCanvas::Height() const {
+    return image_ ? image_->height() : height_;
+}
 
 template <class F>
 void QtCanvas::Paint(F&& f) {
@@ -140,10 +168,17 @@ void QtCanvas::PutPixel(int x, int y, uint32_t rgb) {
     const uint32_t s = rgb & 0xFFFFFF;
     uint32_t v = s;
     switch (Pen.Mode) {
-        case pmXor: v = d ^ s; break;
-        case pmNotXor: v = ~(d ^ s) & 0xFFFFFF; break;
-        case pmNot: v = ~d & 0xFFFFFF; break;
-        default: break;
+        case pmXor:
+            v = d ^ s;
+            break;
+        case pmNotXor:
+            v = ~(d ^ s) & 0xFFFFFF;
+            break;
+        case pmNot:
+            v = ~d & 0xFFFFFF;
+            break;
+        default:
+            break;
     }
     line[x] = 0xFF000000u | v;
 }
@@ -156,8 +191,14 @@ void QtCanvas::Line1(int x0, int y0, int x1, int y1) {
     while (!(x0 == x1 && y0 == y1)) {
         PutPixel(x0, y0, c);
         const int e2 = 2 * err;
-        if (e2 >= dy) { err += dy; x0 += sx; }
-        if (e2 <= dx) { err += dx; y0 += sy; }
+        if (e2 >= dy) {
+            err += dy;
+            x0 += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y0 += sy;
+        }
     }
 }
 
@@ -231,7 +272,8 @@ void QtCanvas::Ellipse(int x1, int y1, int x2, int y2) {
     Paint([&](QPainter& p) {
         ApplyPen(p);
         ApplyBrush(p);
-        p.drawEllipse(QRect(r.Left, r.Top, std::max(0, r.Width() - 1), std::max(0, r.Height() - 1)));
+        p.drawEllipse(
+            QRect(r.Left, r.Top, std::max(0, r.Width() - 1), std::max(0, r.Height() - 1)));
     });
 }
 
@@ -296,7 +338,9 @@ int QtCanvas::TextWidth(std::string_view text) {
     return QFontMetrics(QFontOf(Font)).horizontalAdvance(ToQ(text));
 }
 
-int QtCanvas::TextHeight(std::string_view) { return QFontMetrics(QFontOf(Font)).height(); }
+int QtCanvas::TextHeight(std::string_view) {
+    return QFontMetrics(QFontOf(Font)).height();
+}
 
 TColor QtCanvas::Pixel(int x, int y) {
     if (!image_ || x < 0 || y < 0 || x >= image_->width() || y >= image_->height()) return clNone;
@@ -325,9 +369,7 @@ void QtCanvas::CopyRect(const TRect& destRect, TCanvas& src, const TRect& srcRec
                 part.setPixel(x, y, c == clNone ? qRgb(0, 0, 0) : ToQRgb(c));
             }
     }
-    Paint([&](QPainter& p) {
-        p.drawImage(QRect(d.Left, d.Top, d.Width(), d.Height()), part);
-    });
+    Paint([&](QPainter& p) { p.drawImage(QRect(d.Left, d.Top, d.Width(), d.Height()), part); });
 }
 
 // ---- TBitmap ------------------------------------------------------------------------------
@@ -370,6 +412,8 @@ QImage ReadPicture(const std::string& hostPath) {
     return img.convertToFormat(QImage::Format_RGB32);
 }
 
-void TBitmap::LoadFromFile(const std::string& hostPath) { image_ = ReadPicture(hostPath); }
+void TBitmap::LoadFromFile(const std::string& hostPath) {
+    image_ = ReadPicture(hostPath);
+}
 
 }  // namespace vd::vcl

@@ -36,12 +36,15 @@ int CountOf(TCanvas& c, TColor color) {
 }
 
 TEST(QtCanvasTest, PenModesCombineWithTheSurface) {
-    struct Case { TPenMode mode; TColor pen, background, expected; };
+    struct Case {
+        TPenMode mode;
+        TColor pen, background, expected;
+    };
     const Case cases[] = {
         {pmCopy, clRed, clWhite, clRed},
-        {pmXor, clRed, clWhite, clAqua},              // 0xFFFFFF ^ 0x0000FF
+        {pmXor, clRed, clWhite, clAqua},  // 0xFFFFFF ^ 0x0000FF
         {pmXor, clTeal, clTeal, clBlack},
-        {pmNotXor, clRed, clWhite, clRed},            // ~(white ^ red) = red
+        {pmNotXor, clRed, clWhite, clRed},  // ~(white ^ red) = red
         {pmNotXor, clRed, clBlack, clAqua},
         {pmNot, clRed, RGB(0x10, 0x20, 0x30), RGB(0xEF, 0xDF, 0xCF)},
     };
@@ -104,8 +107,8 @@ TEST(QtCanvasTest, NotXorRubberBandDisappearsWhenDrawnAgain) {
     // A white brush under NOT-XOR leaves the inside as it is.
     c.Brush.Color = clWhite;
     c.Rectangle(10, 10, 50, 40);
-    EXPECT_EQ(c.Pixel(10, 10), clRed);   // on white the band is red
-    EXPECT_EQ(c.Pixel(49, 39), clRed);   // right and bottom edges are inside the figure
+    EXPECT_EQ(c.Pixel(10, 10), clRed);  // on white the band is red
+    EXPECT_EQ(c.Pixel(49, 39), clRed);  // right and bottom edges are inside the figure
     EXPECT_EQ(c.Pixel(50, 40), before[40 * 80 + 50]);
     EXPECT_EQ(c.Pixel(30, 20), before[20 * 80 + 30]);  // inside untouched
     EXPECT_EQ(c.Pixel(20, 20), before[20 * 80 + 20]);  // the blue line inside stays blue

@@ -1,0 +1,41 @@
+#include "platform/vcl/printer.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/rtl/codepage.h"
+#include "tests/support/testsupport.h"
+
+namespace vd::vcl {
+namespace {
+
+TEST(PrinterTest, PagesGoToTheDocumentAndTheCanvasIsOnlyThereWhilePrinting) {
+    test::TempDir dir;
+    TPrinter printer;
+    EXPECT_GT(printer.DpiX(), 0);
+    EXPECT_GT(printer.DpiY(), 0);
+    EXPECT_FALSE(printer.Printing());
+    EXPECT_THROW(printer.Canvas(), std::runtime_error);
+    EXPECT_THROW(printer.NewPage(), std::runtime_error);
+    printer.OutputFile = (dir / "table.pdf").string();
+    printer.Title = rtl::W("Таблица");
+    printer.BeginDoc();
+    EXPECT_TRUE(printer.Printing());
+    TCanvas& c = printer.Canvas();
+    EXPECT_EQ(c.Width(), printer.PageWidth());
+    c.Font.Size = 8;
+    // A font size in points is as tall on paper as on the screen: more printer pixels.
+    EXPECT_GT(c.TextHeight("X"), 8 * printer.DpiY() / 72);
+    EXPECT_LT(c.TextHeight("X"), 3 * 8 * printer.DpiY() / 72);
+    c.TextOut(printer.DpiX() / 3, 100, rtl::W("Пик 1"));
+    c.MoveTo(0, 0);
+    c.LineTo(printer.DpiX(), printer.DpiY());
+    printer.NewPage();
+    EXPECT_EQ(printer.PageNumber(), 2);
+    c.TextOut(10, 10, "2");
+    printer.EndDoc();
+    EXPECT_FALSE(printer.Printing());
+    EXPECT_EQ(test::ReadBytes(dir / "table.pdf").substr(0, 5), "%PDF-");
+}
+
+}  // namespace
+}  // namespace vd::vcl
