@@ -2,12 +2,14 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <set>
 
 #include "platform/pictures/pictures.h"
 #include "platform/rtl/rtl.h"
 #include "tests/support/testsupport.h"
 #include "tools/gensamples/site.h"
+#include "tools/gensamples/workbook.h"
 
 namespace vd::gensamples {
 namespace {
@@ -201,13 +203,17 @@ TEST(Site, CommittedFilesEqualTheGeneratorsOutput) {
             EXPECT_LT(diff / double(a.Pixels.size() * 3), 2.0) << rel;
             continue;
         }
+        if (rel.extension() == ".xlsx") {
+            EXPECT_EQ(ReadWorkbookParts(committed), ReadWorkbookParts(out / rel)) << rel;
+            continue;
+        }
         EXPECT_EQ(test::ReadBytes(committed), test::ReadBytes(out / rel))
             << rel << " differs: run the vd_regenerate_site target";
     }
 }
 
 TEST(Site, TextsAreCp1251WithCrLf) {
-    const std::set<std::string> binary = {".hrm", ".gif", ".jpg", ".bmp"};
+    const std::set<std::string> binary = {".hrm", ".gif", ".jpg", ".bmp", ".xlsx"};
     int texts = 0;
     for (const auto& rel : WriteSite(SourcesBeside(GeneratorDir), test::TempDir().path())) {
         if (binary.count(rel.extension().string())) continue;
@@ -282,6 +288,36 @@ TEST(Site, PicturesReadBackWithTheirSizes) {
         EXPECT_EQ(b.Width, c.width) << c.rel;
         EXPECT_GT(b.Height, 0) << c.rel;
     }
+}
+
+}  // namespace
+}  // namespace vd::gensamples
+
+namespace vd::gensamples {
+namespace {
+
+TEST(Workbook, PartsCellsAndSharedStrings) {
+    test::TempDir dir;
+    WriteWorkbook(dir / "w.xlsx",
+                  {{"Лист", {{1, 1, "a<b & \"c\""}, {3, 28, "2.5", true}, {1, 2, "a<b & \"c\""}}},
+                   {"Второй", {{2, 4, "n"}}}});
+    const auto parts = ReadWorkbookParts(dir / "w.xlsx");
+    std::map<std::string, std::string> byName(parts.begin(), parts.end());
+    ASSERT_EQ(byName.size(), 7u);
+    EXPECT_NE(byName["xl/workbook.xml"].find("<sheet name=\"Лист\" sheetId=\"1\""),
+              std::string::npos);
+    // One shared string used twice; the number stays a number in column AB.
+    EXPECT_NE(byName["xl/sharedStrings.xml"].find("uniqueCount=\"2\""), std::string::npos);
+    EXPECT_NE(byName["xl/sharedStrings.xml"].find("<t>a&lt;b &amp; &quot;c&quot;</t>"),
+              std::string::npos);
+    const std::string& s1 = byName["xl/worksheets/sheet1.xml"];
+    EXPECT_NE(s1.find("<c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>0</v></c>"),
+              std::string::npos);
+    EXPECT_NE(s1.find("<c r=\"AB3\"><v>2.5</v></c>"), std::string::npos);
+    EXPECT_NE(byName["xl/worksheets/sheet2.xml"].find("<c r=\"D2\" t=\"s\"><v>1</v></c>"),
+              std::string::npos);
+    EXPECT_THROW(WriteWorkbook(dir / "no" / "w.xlsx", {}), rtl::InOutError);
+    EXPECT_THROW(ReadWorkbookParts(dir / "absent.xlsx"), rtl::InOutError);
 }
 
 }  // namespace

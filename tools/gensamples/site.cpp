@@ -8,6 +8,7 @@
 #include "platform/pictures/pictures.h"
 #include "platform/rtl/rtl.h"
 #include "tools/gensamples/drawing.h"
+#include "tools/gensamples/workbook.h"
 
 namespace vd::gensamples {
 
@@ -249,6 +250,9 @@ std::vector<fs::path> WriteSite(const Sources& src, const fs::path& site) {
     }
 
     fs::create_directories(site / "doc");
+    text("protex.dat", {"prot1.xlsx", "0", rtl::W("Иванова А.П.")});
+    WriteWorkbook(site / "doc" / "prot1.xlsx", ProtocolTemplate());
+    written.push_back(fs::path("doc") / "prot1.xlsx");
     const struct {
         const char* rel;
         Bitmap (*draw)();
