@@ -148,6 +148,24 @@ std::vector<std::string> ThemeLines(const SampleTable& t) {
     return lines;
 }
 
+// A model of the chromatogram modeling window with the peaks of a sample table. The model's
+// half-Gaussians have sigma = 0.3 x their part of the width, so each part is sigma / 0.3.
+std::vector<std::string> ModelLines(const SampleTable& t) {
+    const double length = t.DurationSec;
+    std::vector<std::string> lines = {Int(rtl::Round(length)), "250",
+                                      rtl::W("Модель: ") + t.Note.substr(0, 40), Real(0.005)};
+    const double halfToSigma = 1.0 / std::sqrt(2.0 * std::log(2.0));
+    for (const Peak& p : t.Peaks) {
+        const double lead = p.WidthSec / (1.0 + p.Asymmetry);
+        const double wl = lead * halfToSigma / 0.3, wr = wl * p.Asymmetry;
+        lines.push_back(Real(p.RetentionSec / length));
+        lines.push_back(Real(wl / length));
+        lines.push_back(Real(wr / length));
+        lines.push_back(Real(p.HeightMv));
+    }
+    return lines;
+}
+
 }  // namespace
 
 Sources SourcesBeside(const fs::path& dir) {
@@ -240,6 +258,7 @@ std::vector<fs::path> WriteSite(const Sources& src, const fs::path& site) {
         text(space / "stt.dat", {ConditionsLine(t)});
         text(space / "base.dat", {"0", "uvs", "d", rtl::Str(1.0, 5, 1)});
         text(space / "uvs.db", ThemeLines(t));
+        text(space / "uvs.mod", ModelLines(t));
     }
 
     const fs::path samples = fs::path("data") / "samples";
