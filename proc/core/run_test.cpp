@@ -276,7 +276,9 @@ TEST(ProcessingRun, SeriesOfThreeNeedsThreeRunsAndEndsWithTheSummary) {
         EXPECT_EQ(st.files.ChromFileName, next[k]);
         EXPECT_EQ(st.view.ViewState, k < 2 ? 1 : 4);
         EXPECT_FALSE(ReadHrmFile(site.Data() / processed[k]).Marks.empty());
-        if (k < 2) EXPECT_TRUE(ReadHrmFile(site.Data() / next[k]).Marks.empty());
+        if (k < 2) {
+            EXPECT_TRUE(ReadHrmFile(site.Data() / next[k]).Marks.empty());
+        }
         EXPECT_EQ(fs::exists(site.Work() / "tabsum.txt"), k == 2);
     }
     EXPECT_EQ(st.files.BatchSize, 0);

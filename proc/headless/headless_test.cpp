@@ -152,7 +152,7 @@ TEST_F(Headless, ExitStatuses) {
         const Result r = Run(tc.args);
         EXPECT_EQ(r.status, tc.status) << r.err;
         EXPECT_NE(r.err.find(tc.err), std::string::npos) << r.err;
-        if (tc.status != ExitOk || tc.err == "Нет отмеченных пиков.") EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.out, "");  // no table in any of these
     }
     // A calibration that cannot be read is the file error of the run.
     fs::remove(site.Space() / "cal.grd");
