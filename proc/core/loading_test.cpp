@@ -173,6 +173,14 @@ TEST_F(LoadingTest, HeaderFieldsAndTimes) {
     EXPECT_EQ(c.FileWords, 20 + 4800 + 5 + 1);
     // A constant signal is zero everywhere after loading.
     for (int k = 1; k <= c.PointCount; ++k) ASSERT_EQ(c.Signal[k], 0) << k;
+
+    // Over a shown chromatogram the time window stays as it is.
+    st->view.OverlayCount = 1;
+    st->view.ViewFromSec = 30;
+    st->view.ViewToSec = 77;
+    ASSERT_EQ(Load().Status, LoadStatus::Loaded);
+    EXPECT_EQ(st->view.ViewFromSec, 30);
+    EXPECT_EQ(st->view.ViewToSec, 77);
 }
 
 TEST_F(LoadingTest, DamagedFilesAreEmptyAndKeepTheOpenChromatogram) {
