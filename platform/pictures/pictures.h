@@ -21,6 +21,7 @@ struct Bitmap {
     std::vector<uint32_t> Pixels;
 
     Bitmap() = default;
+    // Throws std::invalid_argument for a negative size or more than MaxPixels pixels.
     Bitmap(int w, int h, uint32_t fill = 0xFFFFFF);
     bool Empty() const { return Width <= 0 || Height <= 0; }
     uint32_t& At(int x, int y) { return Pixels[std::size_t(y) * Width + x]; }

@@ -88,6 +88,8 @@ TEST(Chromatogram, WordsAsAcquisitionWritesThem) {
     ASSERT_EQ(SampleCount(t), n);
     ASSERT_EQ(w.size(), std::size_t(20 + n + 5 + 1));
     EXPECT_EQ(w[0], 8);
+    EXPECT_EQ(FrequencyCode(6.25), 6);  // acquisition truncates
+    EXPECT_EQ(FrequencyCode(12.5), 12);
     EXPECT_EQ(w[1], 2);
     EXPECT_EQ(w[9], 693);  // Trunc(ln 2 x 1000)
     EXPECT_EQ(w[10], 1);
