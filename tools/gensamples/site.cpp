@@ -259,6 +259,11 @@ std::vector<fs::path> WriteSite(const Sources& src, const fs::path& site) {
         text(space / "base.dat", {"0", "uvs", "d", rtl::Str(1.0, 5, 1)});
         text(space / "uvs.db", ThemeLines(t));
         text(space / "uvs.mod", ModelLines(t));
+        // The sample passport of the passport window: the conditions of the channel A samples.
+        text("paspo.txt", {Int(t.Detector), Int(t.RangeExponent) + ":" + Int(t.Attenuation),
+                           Int(t.Gas), Int(t.Column), Int(t.TempProgram), rtl::Str(t.Word5, 4),
+                           rtl::Str(t.Word15, 4), rtl::Str(t.Word16, 4), rtl::Str(t.Word6, 4),
+                           rtl::Str(t.Word7, 4), rtl::Str(t.Word8, 4), Int(t.Sm)});
     }
 
     const fs::path samples = fs::path("data") / "samples";
@@ -269,6 +274,7 @@ std::vector<fs::path> WriteSite(const Sources& src, const fs::path& site) {
     }
 
     fs::create_directories(site / "doc");
+    text(fs::path("doc") / "npict", {"0"});  // the trend pictures' counter
     text("protex.dat", {"prot1.xlsx", "0", rtl::W("Иванова А.П.")});
     WriteWorkbook(site / "doc" / "prot1.xlsx", ProtocolTemplate());
     written.push_back(fs::path("doc") / "prot1.xlsx");
