@@ -108,6 +108,45 @@ TEST_F(OpenSample, PressOnThePlotMovesTheRulerWithinIt) {
     }
 }
 
+TEST_F(OpenSample, KeysMoveAboutTheView) {
+    ViewStateRecord& v = p.st->view;
+    const uint16_t span = v.ViewToSec - v.ViewFromSec;
+    ASSERT_GT(span, 0);
+    struct Step {
+        uint16_t key;  // a key code, or 0 for the character below
+        char ch;
+        double zoom;
+        uint16_t from;
+        bool temperatureFlipped;
+    };
+    const bool temperature = v.ShowTemperature;
+    const Step steps[] = {
+        {vcl::VK_UP, 0, 2, 0, false},   {vcl::VK_UP, 0, 4, 0, false},
+        {vcl::VK_DOWN, 0, 2, 0, false}, {vcl::VK_RIGHT, 0, 2, span, false},
+        {vcl::VK_LEFT, 0, 2, 0, false}, {0, 'm', 1, 0, false},
+        {0, 'U', 1, 0, true},           {0, 'u', 1, 0, false},
+    };
+    for (const Step& s : steps) {
+        if (s.key)
+            form->SendKey(s.key);
+        else
+            form->SendChar(s.ch);
+        EXPECT_EQ(v.VZoom, s.zoom) << s.key << s.ch;
+        EXPECT_EQ(v.ViewFromSec, s.from) << s.key << s.ch;
+        EXPECT_EQ(v.ShowTemperature, temperature != s.temperatureFlipped) << s.key << s.ch;
+    }
+    const int16_t at100 = p.st->chrom.Signal[100];
+    form->SendChar('-');
+    EXPECT_EQ(p.st->chrom.Signal[100], -at100);
+    // While the run note is typed, letters are text.
+    form->SpeedButton10->Click();
+    ASSERT_TRUE(form->Edit1->Enabled());
+    form->SendKey(vcl::VK_UP);
+    form->SendChar('u');
+    EXPECT_EQ(v.VZoom, 1);
+    EXPECT_EQ(v.ShowTemperature, temperature);
+}
+
 TEST_F(OpenSample, EscLeavesTheMarkingEditor) {
     p.st->view.ViewState = 2;
     p.st->view.ClickMode = 5;

@@ -2,10 +2,13 @@
 #include "vd6main.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "common/help_window.h"
 #include "platform/rtl/rtl.h"
 #include "proc/core/config.h"
+#include "proc/core/navigation.h"
+#include "proc/core/pictures_run.h"
 #include "proc/core/ui/parameters.h"
 #include "proc/core/ui/pasport3.h"
 
@@ -180,6 +183,15 @@ void TForm1::CreateControls() {
     SpeedButton16 = tool("SpeedButton16", "P", "Печать изображения");
     SpeedButton27 = tool("SpeedButton27", "Z", "Запись изображения в файл (Z)");
     SpeedButton8->OnClick = [this] { SpeedButton8Click(); };
+    SpeedButton1->OnClick = [this] { ViewCommand([](ProcState& s) { ZoomIn(s.view); }); };
+    SpeedButton2->OnClick = [this] { ViewCommand([](ProcState& s) { ZoomOut(s.view); }); };
+    SpeedButton3->OnClick = [this] { ViewCommand([](ProcState& s) { OriginalScale(s.view); }); };
+    SpeedButton5->OnClick = [this] { ViewCommand([](ProcState& s) { WindowLeft(s.view); }); };
+    SpeedButton6->OnClick = [this] { ViewCommand([](ProcState& s) { WindowRight(s.view); }); };
+    SpeedButton11->OnClick = [this] { ViewCommand(Overview); };
+    SpeedButton27->OnClick = [this] {
+        if (ChromatogramOpen()) SavePictureOnDemand(st_, *runUi_);
+    };
     SpeedButton7->OnClick = [this] {
         if (ChromatogramOpen()) ShowForm(windows_.Form4);
     };
@@ -222,6 +234,14 @@ void TForm1::CreateControls() {
     SpeedButton26 = extra("SpeedButton26", "-", "Инвертировать (-)");
     SpeedButton4 = extra("SpeedButton4", "Pr", "Настройка принера");
     SpeedButton28 = extra("SpeedButton28", "U", "Вкл/вык графика температуры (U)");
+    SpeedButton26->OnClick = [this] {
+        if (st_.view.ViewState == 1)
+            ViewCommand([](ProcState& s) {
+                InvertShown(s.chrom);
+                ForgetOverlays(s.view);
+            });
+    };
+    SpeedButton28->OnClick = [this] { ViewCommand(ToggleTemperature); };
     Panel5->Hide();
 
     Panel7 = new vcl::TPanel(this, "Panel7");
@@ -322,6 +342,7 @@ void TForm1::CreateControls() {
     // The paint box keeps what was drawn on it; it is drawn anew whenever the view changes
     // and when it grows, never on a mere repaint (an overlaid curve would be lost).
     PaintBox1->OnResize = [this] { RepaintView(); };
+    PaintBox1->OnDblClick = [this] { ViewCommand(ShiftToRuler); };
     PaintBox1->OnMouseDown = [this](vcl::TMouseButton b, vcl::TShiftState s, int x, int y) {
         PaintBox1MouseDown(b, s, x, y);
     };
@@ -537,7 +558,38 @@ void TForm1::FormKeyDown(uint16_t& key, vcl::TShiftState shift) {
     if (key == vcl::VK_F1 && shift == 0) {
         ShowHelp();
         key = 0;
+        return;
     }
+    if (!ChromatogramOpen() || ActiveControl() == Edit1) return;
+    void (*op)(ProcState&) = nullptr;
+    switch (key) {
+        case vcl::VK_RIGHT:
+            op = [](ProcState& s) { WindowRight(s.view); };
+            break;
+        case vcl::VK_LEFT:
+            op = [](ProcState& s) { WindowLeft(s.view); };
+            break;
+        case vcl::VK_UP:
+            op = [](ProcState& s) { ZoomIn(s.view); };
+            break;
+        case vcl::VK_DOWN:
+            op = [](ProcState& s) { ZoomOut(s.view); };
+            break;
+        default:
+            return;
+    }
+    key = 0;
+    ViewCommand(op);
+}
+
+void TForm1::ToggleTemperature(ProcState& st) {
+    st.view.ShowTemperature = !st.view.ShowTemperature;
+}
+
+void TForm1::ViewCommand(void (*op)(ProcState&)) {
+    if (!ChromatogramOpen()) return;
+    op(st_);
+    RepaintView();
 }
 
 void TForm1::HideShown(vcl::TForm* form) {
@@ -558,7 +610,38 @@ void TForm1::FormKeyPress(char& key) {
         HideShown(windows_.Form16);
         HideShown(windows_.Form17);
         if (Panel7->Visible()) Panel7->Hide();
+        return;
     }
+    // Letters are commands only while the run note is not being typed.
+    if (!ChromatogramOpen() || ActiveControl() == Edit1) return;
+    const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(key)));
+    switch (c) {
+        case 'T':
+            ShowForm(windows_.Form4);
+            break;
+        case 'M':
+            ViewCommand([](ProcState& s) { OriginalScale(s.view); });
+            break;
+        case 'O':
+            ViewCommand(Overview);
+            break;
+        case 'U':
+            ViewCommand(ToggleTemperature);
+            break;
+        case 'Z':
+            SavePictureOnDemand(st_, *runUi_);
+            break;
+        case '-':
+            if (st_.view.ViewState != 1) return;
+            ViewCommand([](ProcState& s) {
+                InvertShown(s.chrom);
+                ForgetOverlays(s.view);
+            });
+            break;
+        default:
+            return;
+    }
+    key = 0;
 }
 
 void TForm1::ShowForm(vcl::TForm* form) {

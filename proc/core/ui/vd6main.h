@@ -31,6 +31,10 @@ public:
     void PaintBox1MouseDown(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y);
     void StringGrid1DrawCell(int col, int row, const vcl::TRect& rect, vcl::TGridDrawState s);
     void SpeedButton8Click();
+    // A move about the view while a chromatogram is shown, then the view drawn anew.
+    void ViewCommand(void (*op)(ProcState&));
+    // "Вкл/вык графика температуры (U)"; the overlays stay.
+    static void ToggleTemperature(ProcState& st);
     void Edit1KeyPress(char& key);
 
     // Draws the paint box as the state stands: the pattern while nothing is open, else the
