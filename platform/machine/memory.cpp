@@ -52,8 +52,7 @@ void MemoryView::Fill(uint32_t linear, uint32_t count, uint8_t value) const {
 
 SharedSegment::SharedSegment(const std::string& name, std::size_t size) : name_(name), size_(size) {
     int fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT, 0600);
-    if (fd < 0)
-        throw MachineError("shared memory " + name + ": " + std::strerror(errno));
+    if (fd < 0) throw MachineError("shared memory " + name + ": " + std::strerror(errno));
     struct stat st {};
     if (::fstat(fd, &st) != 0 || (std::size_t(st.st_size) < size && ::ftruncate(fd, size) != 0)) {
         int e = errno;
@@ -71,6 +70,8 @@ SharedSegment::~SharedSegment() {
     if (data_) ::munmap(data_, size_);
 }
 
-void SharedSegment::Remove(const std::string& name) { ::shm_unlink(name.c_str()); }
+void SharedSegment::Remove(const std::string& name) {
+    ::shm_unlink(name.c_str());
+}
 
 }  // namespace vd::machine

@@ -59,15 +59,17 @@ std::string Pc::NameFromEnv() {
     return name;
 }
 
-std::unique_ptr<Pc> Pc::OpenFromEnv() { return Open(NameFromEnv()); }
+std::unique_ptr<Pc> Pc::OpenFromEnv() {
+    return Open(NameFromEnv());
+}
 
 std::unique_ptr<Pc> Pc::Open(const std::string& name) {
     std::string clean = Sanitise(name);
     if (clean.empty()) throw MachineError("a simulated PC needs a name");
     std::unique_ptr<Pc> pc(new Pc);
     pc->name_ = clean;
-    pc->seg_ = std::make_unique<SharedSegment>(pc->ObjectName("mem"),
-                                               kConventionalBytes + kStateBytes);
+    pc->seg_ =
+        std::make_unique<SharedSegment>(pc->ObjectName("mem"), kConventionalBytes + kStateBytes);
     auto* bytes = static_cast<unsigned char*>(pc->seg_->Data());
     pc->mem_ = MemoryView(bytes, kConventionalBytes);
     pc->state_ = reinterpret_cast<PcState*>(bytes + kConventionalBytes);

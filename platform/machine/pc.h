@@ -15,12 +15,13 @@ namespace vd::machine {
 struct PcState {
     static constexpr uint32_t kMagic = 0x36444556;  // marks an initialised block
     std::atomic<uint32_t> magic;
-    std::atomic<uint32_t> boots;           // restarts so far
-    std::atomic<int32_t> residentPid;      // 0: none; -1: being installed; else its process
-    std::atomic<uint16_t> nextParagraph;   // the loader's first free paragraph
-    std::atomic<uint16_t> residentSegment; // data segment of the resident driver, 0 if none
+    std::atomic<uint32_t> boots;            // restarts so far
+    std::atomic<int32_t> residentPid;       // 0: none; -1: being installed; else its process
+    std::atomic<uint16_t> nextParagraph;    // the loader's first free paragraph
+    std::atomic<uint16_t> residentSegment;  // data segment of the resident driver, 0 if none
 };
-static_assert(std::atomic<int32_t>::is_always_lock_free && std::atomic<uint16_t>::is_always_lock_free);
+static_assert(std::atomic<int32_t>::is_always_lock_free &&
+              std::atomic<uint16_t>::is_always_lock_free);
 
 class Pc {
 public:
@@ -45,7 +46,7 @@ public:
     // a live resident program holds it. A holder whose process is gone is taken over.
     bool ClaimResidency();
     void SetResident(int32_t pid, uint16_t segment);
-    void ReleaseResidency();  // installation failed or the driver ends
+    void ReleaseResidency();      // installation failed or the driver ends
     int32_t ResidentPid() const;  // 0 when none is alive
 
     // Restarting the PC: the resident program is ended (SIGTERM, then SIGKILL after a

@@ -31,7 +31,9 @@ void SimBus::Register(uint16_t first, uint16_t count, PortDevice* dev) {
     for (uint32_t p = first; p < uint32_t(first) + count && p < 65536; ++p) table_[p] = dev;
 }
 
-void SimBus::Unregister(uint16_t first, uint16_t count) { Register(first, count, nullptr); }
+void SimBus::Unregister(uint16_t first, uint16_t count) {
+    Register(first, count, nullptr);
+}
 
 uint8_t SimBus::In(uint16_t port) {
     PortDevice* d = table_[port];
@@ -46,11 +48,12 @@ std::unique_ptr<HwBus> HwBus::Open(uint16_t first, uint16_t count) {
     std::string range = Hex(first) + ".." + Hex(unsigned(first) + count - 1);
 #ifdef VD_HAVE_PORT_IO
     if (uint32_t(first) + count > 0x400)
-        throw MachineError("VD_PORTS=hw: ports " + range + " lie above 0x3FF, out of ioperm's reach");
+        throw MachineError("VD_PORTS=hw: ports " + range +
+                           " lie above 0x3FF, out of ioperm's reach");
     if (::ioperm(first, count, 1) != 0) {
         int e = errno;
-        throw MachineError("VD_PORTS=hw: no access to the real ports " + range + " (ioperm: " +
-                           std::strerror(e) +
+        throw MachineError("VD_PORTS=hw: no access to the real ports " + range +
+                           " (ioperm: " + std::strerror(e) +
                            "); run as root (CAP_SYS_RAWIO) or use the simulated board "
                            "(VD_PORTS=sim)");
     }

@@ -14,7 +14,9 @@ namespace vd::machine {
 namespace {
 // Set from the signal handler of the resident process; signal state is per process anyway.
 std::atomic<bool> g_stop{false};
-void OnTerm(int) { g_stop.store(true); }
+void OnTerm(int) {
+    g_stop.store(true);
+}
 
 void Detach() {
     int fd = ::open("/dev/null", O_RDWR);

@@ -1,10 +1,10 @@
 #include "platform/machine/tick.h"
 
-#include "platform/machine/pc.h"
-
 #include <pthread.h>
 #include <sched.h>
 #include <time.h>
+
+#include "platform/machine/pc.h"
 
 namespace vd::machine {
 
@@ -26,7 +26,9 @@ TimerInterrupt::TimerInterrupt(MemoryView mem) : mem_(mem) {
     vec_ = bios_;
 }
 
-TimerInterrupt::~TimerInterrupt() { Stop(); }
+TimerInterrupt::~TimerInterrupt() {
+    Stop();
+}
 
 // The BIOS counts ticks since midnight in 0040:006C and flags the day's roll-over at 0040:0070.
 void TimerInterrupt::BiosTick(void* self) {
