@@ -141,6 +141,23 @@ TEST_F(LoadingTest, DecimationAndDroppedHeaderGroups) {
     }
 }
 
+TEST_F(LoadingTest, SkippedRecordEndsAndPointsTheFileDoesNotReach) {
+    // 8 Hz, 375 ms: D = 3. Each record leaves its last two words out of the groups, so the
+    // points drift against the samples and the 6000 samples give 1999 whole points, not
+    // 6000 div 3; no point is made of words the file does not have.
+    Hrm h;
+    for (int i = 1; i <= 6000; ++i) h.samples.push_back(static_cast<int16_t>(i));
+    Write(h);
+    st->method.FilterTimeMs = 375;
+    ASSERT_EQ(Load().Status, LoadStatus::Loaded);
+    const int16_t* s = st->chrom.Signal;
+    EXPECT_EQ(st->chrom.Decimation, 3);
+    EXPECT_EQ(st->chrom.PointCount, 1999);
+    EXPECT_EQ(s[676] + 21, 2025);  // samples 2024..2026 (point 8 was 21)
+    EXPECT_EQ(s[677] + 21, 2030);  // samples 2029..2031, past the two skipped words
+    EXPECT_EQ(s[2000], 0);
+}
+
 TEST_F(LoadingTest, HeaderFieldsAndTimes) {
     Hrm h;
     h.header[0] = 8;
