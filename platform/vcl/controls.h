@@ -122,10 +122,14 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* e) override {
         // Keys go to the focused control only, never up to its parents, as in the original.
+        // A key consumed in KeyDown still makes its character's KeyPress, as in the original,
+        // but the widget itself sees neither.
         e->accept();
-        if (detail::ControlKeyDown(this, e, OnKeyDown)) return;
+        const bool downConsumed = detail::ControlKeyDown(this, e, OnKeyDown);
         char ch = 0;
-        switch (detail::ControlKeyPress(this, e, OnKeyPress, ch)) {
+        const detail::KeyResult k = detail::ControlKeyPress(this, e, OnKeyPress, ch);
+        if (downConsumed) return;
+        switch (k) {
             case detail::KeyResult::Consumed:
                 return;
             case detail::KeyResult::Replaced: {

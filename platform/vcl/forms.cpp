@@ -639,7 +639,6 @@ void TForm::keyPressEvent(QKeyEvent* e) {
     e->accept();
     uint16_t key = detail::VirtualKey(e->key(), e->text());
     if (key != 0) Guard([&] { FormKeyDown(key, detail::ShiftOf(e->modifiers())); });
-    if (key == 0) return;
     char ch = CharOf(e);
     if (ch != 0) Guard([&] { FormKeyPress(ch); });
 }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMenuBar>
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/rtl/codepage.h"
@@ -18,7 +19,7 @@ class LogForm : public TForm {
 public:
     explicit LogForm(std::string_view name = "Form1") : TForm(name, W("Подсказка")) {}
     std::vector<std::string> log;
-    uint16_t swallowKey = 0;  // FormKeyDown sets this key to 0
+    std::vector<uint16_t> swallowKeys;  // FormKeyDown sets these keys to 0
     char swallowChar = 0;
     void FormCreate() override { log.push_back("create"); }
     void FormActivate() override { log.push_back("activate"); }
@@ -26,7 +27,7 @@ public:
     void FormClose(TCloseAction& a) override { log.push_back("close"); }
     void FormKeyDown(uint16_t& key, TShiftState shift) override {
         log.push_back("down " + std::to_string(key) + ((shift & ssShift) ? " shift" : ""));
-        if (key == swallowKey) key = 0;
+        if (std::find(swallowKeys.begin(), swallowKeys.end(), key) != swallowKeys.end()) key = 0;
     }
     void FormKeyPress(char& key) override {
         log.push_back(std::string("press ") + key);
@@ -118,7 +119,7 @@ TEST(FormTest, KeysReachTheFormFirstWithKeyPreview) {
     f.SetKeyPreview(true);
     f.log.clear();
     editLog.clear();
-    f.swallowKey = VK_UP;
+    f.swallowKeys = {VK_UP, 'Q'};
     f.swallowChar = 'x';
     struct Step {
         uint16_t vk;
@@ -130,6 +131,9 @@ TEST(FormTest, KeysReachTheFormFirstWithKeyPreview) {
         {VK_UP, 0, {"down 38"}, {}},  // consumed by the form
         {'A', ssShift, {"down 65 shift", "press A"}, {"down 65", "press A"}},
         {'X', 0, {"down 88", "press x"}, {"down 88"}},  // the character consumed
+        // The key consumed: its character still comes, as in the original; the edit
+        // itself takes nothing.
+        {'Q', 0, {"down 81", "press q"}, {"press q"}},
         {VK_RETURN, 0, {"down 13", "press \r"}, {"down 13", "press \r"}},
     };
     for (const Step& s : steps) {

@@ -27,28 +27,21 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* e) override {
         e->accept();
-        if (detail::ControlKeyDown(this, e, grid_->OnKeyDown)) return;
+        const bool downConsumed = detail::ControlKeyDown(this, e, grid_->OnKeyDown);
+        char ch = 0;
+        const detail::KeyResult k = detail::ControlKeyPress(this, e, grid_->OnKeyPress, ch);
+        if (downConsumed || k == detail::KeyResult::Consumed) return;
         const uint16_t vk = detail::VirtualKey(e->key(), e->text());
         if (vk == VK_ESCAPE || vk == VK_UP || vk == VK_DOWN || vk == VK_PRIOR || vk == VK_NEXT ||
             vk == VK_RETURN || vk == VK_TAB) {
-            char ch = 0;
-            if (vk == VK_RETURN && detail::ControlKeyPress(this, e, grid_->OnKeyPress, ch) ==
-                                       detail::KeyResult::Consumed)
-                return;
             onKey_(vk);
             return;
         }
-        char ch = 0;
-        switch (detail::ControlKeyPress(this, e, grid_->OnKeyPress, ch)) {
-            case detail::KeyResult::Consumed:
-                return;
-            case detail::KeyResult::Replaced: {
-                QKeyEvent r = detail::ReplacedKey(*e, ch);
-                QLineEdit::keyPressEvent(&r);
-                return;
-            }
-            default:
-                QLineEdit::keyPressEvent(e);
+        if (k == detail::KeyResult::Replaced) {
+            QKeyEvent r = detail::ReplacedKey(*e, ch);
+            QLineEdit::keyPressEvent(&r);
+        } else {
+            QLineEdit::keyPressEvent(e);
         }
         e->accept();
     }
@@ -518,7 +511,10 @@ void TStringGrid::Navigate(uint16_t key) {
 
 void TStringGrid::keyPressEvent(QKeyEvent* e) {
     e->accept();
-    if (detail::ControlKeyDown(this, e, OnKeyDown)) return;
+    const bool downConsumed = detail::ControlKeyDown(this, e, OnKeyDown);
+    char ch = 0;
+    const auto k = detail::ControlKeyPress(this, e, OnKeyPress, ch);
+    if (downConsumed || k == detail::KeyResult::Consumed) return;
     const uint16_t vk = detail::VirtualKey(e->key(), e->text());
     if (vk == VK_F2 && (options_ & goEditing)) {
         SetEditorMode(true);
@@ -528,9 +524,6 @@ void TStringGrid::keyPressEvent(QKeyEvent* e) {
         focusNextChild();
         return;
     }
-    char ch = 0;
-    const auto k = detail::ControlKeyPress(this, e, OnKeyPress, ch);
-    if (k == detail::KeyResult::Consumed) return;
     if (k == detail::KeyResult::Pass) ch = e->text().isEmpty() ? 0 : FromQ(e->text().left(1))[0];
     if (ch == '\r') {
         if (options_ & goEditing) SetEditorMode(!EditorMode());
