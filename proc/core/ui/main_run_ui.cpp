@@ -58,6 +58,7 @@ void MainRunUi::Step(UiStep step, ProcState& st) {
             f.SetCaption(f.BaseCaption() + W(" Файл ") + st.files.ChromFileName.str());
             f.Picture1->Hide();
             f.Splitter1->SetEnabled(false);
+            f.Disarm();
             break;
         case UiStep::Opened:
         case UiStep::Subtracted:

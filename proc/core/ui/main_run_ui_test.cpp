@@ -3,6 +3,7 @@
 
 #include "platform/rtl/rtl.h"
 #include "platform/vcl/vcl.h"
+#include "proc/core/navigation.h"
 #include "proc/core/run.h"
 #include "proc/core/ui/ui_testing.h"
 #include "proc/core/ui/vd6main.h"
@@ -145,6 +146,51 @@ TEST_F(OpenSample, KeysMoveAboutTheView) {
     form->SendChar('u');
     EXPECT_EQ(v.VZoom, 1);
     EXPECT_EQ(v.ShowTemperature, temperature);
+}
+
+TEST_F(OpenSample, DraggedFragmentBecomesTheShownWindow) {
+    ViewStateRecord& v = p.st->view;
+    v.OverlayCount = 2;
+    ViewStateRecord expected = v;
+    const int top = v.PlotTop;
+    // The band's rows stay below the plot's top; the window follows the dragged columns.
+    ApplyFragment(expected, 300, top, 100, 400);
+    expected.OverlayCount = 0;
+    form->SendChar('f');
+    EXPECT_EQ(form->Armed(), TForm1::Rectangle::Fragment);
+    EXPECT_EQ(v.OverlayCount, 0);
+    const QImage before = form->PaintBox1->Buffer().copy();
+    form->PaintBox1->SimulateMouseDown(vcl::mbLeft, 300, 5);
+    form->PaintBox1->SimulateMouseMove(200, 300);
+    EXPECT_NE(form->PaintBox1->Buffer(), before);
+    form->PaintBox1->SimulateMouseMove(100, 400);
+    form->PaintBox1->SimulateMouseUp(vcl::mbLeft, 100, 400);
+    EXPECT_EQ(form->Armed(), TForm1::Rectangle::None);
+    EXPECT_EQ(v.ViewFromSec, expected.ViewFromSec);
+    EXPECT_EQ(v.ViewToSec, expected.ViewToSec);
+    EXPECT_DOUBLE_EQ(v.VZoom, expected.VZoom);
+    EXPECT_TRUE(v.FragmentShown);
+    // The ruler did not move: the press belonged to the rectangle.
+    EXPECT_EQ(v.MouseColumn, v.PlotLeft + 2);
+}
+
+TEST_F(OpenSample, SettingRectangleSetsTheMethodAndReopens) {
+    ProcState expected;
+    expected.chrom = p.st->chrom;
+    expected.view = p.st->view;
+    expected.method = p.st->method;
+    const int top = p.st->view.PlotTop;
+    ApplySetting(expected, ComputeAxisScale(expected.view), 200, top + 100, 240, top + 160);
+    p.st->view.VZoom = 4;
+    form->SendChar('w');
+    ASSERT_EQ(form->Armed(), TForm1::Rectangle::Setting);
+    form->PaintBox1->SimulateMouseDown(vcl::mbLeft, 200, top + 100);
+    form->PaintBox1->SimulateMouseUp(vcl::mbLeft, 240, top + 160);
+    EXPECT_EQ(p.st->method.FilterTimeMs, expected.method.FilterTimeMs);
+    EXPECT_EQ(p.st->method.MinPeakMv, expected.method.MinPeakMv);
+    // Reopened with the new parameters: the zoom is back at 1.
+    EXPECT_EQ(p.st->view.VZoom, 1);
+    EXPECT_EQ(form->Armed(), TForm1::Rectangle::None);
 }
 
 TEST_F(OpenSample, EscLeavesTheMarkingEditor) {

@@ -343,6 +343,14 @@ void TForm1::CreateControls() {
     // and when it grows, never on a mere repaint (an overlaid curve would be lost).
     PaintBox1->OnResize = [this] { RepaintView(); };
     PaintBox1->OnDblClick = [this] { ViewCommand(ShiftToRuler); };
+    PaintBox1->OnMouseMove = [this](vcl::TShiftState s, int x, int y) {
+        PaintBox1MouseMove(s, x, y);
+    };
+    PaintBox1->OnMouseUp = [this](vcl::TMouseButton b, vcl::TShiftState s, int x, int y) {
+        PaintBox1MouseUp(b, s, x, y);
+    };
+    SpeedButton9->OnClick = [this] { Arm(Rectangle::Fragment); };
+    SpeedButton15->OnClick = [this] { Arm(Rectangle::Setting); };
     PaintBox1->OnMouseDown = [this](vcl::TMouseButton b, vcl::TShiftState s, int x, int y) {
         PaintBox1MouseDown(b, s, x, y);
     };
@@ -481,9 +489,59 @@ void TForm1::ShowRulerReadout() {
     Label3->SetCaption(r.Temperature);
 }
 
-void TForm1::PaintBox1MouseDown(vcl::TMouseButton, vcl::TShiftState, int x, int) {
+void TForm1::Arm(Rectangle r) {
+    if (!ChromatogramOpen()) return;
+    if (r == Rectangle::Setting && st_.view.ViewState != 1) return;
+    armed_ = r;
+    dragging_ = false;
+    ForgetOverlays(st_.view);
+}
+
+// The rubber band of an armed rectangle: NOT-XOR, so drawing it again takes it away.
+void TForm1::DrawBand() {
+    vcl::TCanvas& c = PaintBox1->Canvas();
+    c.Pen.Color = vcl::clRed;
+    c.Pen.Mode = vcl::pmNotXor;
+    c.Pen.Width = 1;
+    c.Brush.Style = vcl::bsClear;
+    c.Rectangle(origin_.x, origin_.y, corner_.x, corner_.y);
+    c.Pen.Mode = vcl::pmCopy;
+    c.Brush.Style = vcl::bsSolid;
+    PaintBox1->Invalidate();
+}
+
+void TForm1::PaintBox1MouseMove(vcl::TShiftState, int x, int y) {
+    if (!dragging_) return;
+    DrawBand();
+    corner_ = {x, std::max(y, int(st_.view.PlotTop))};
+    DrawBand();
+}
+
+void TForm1::PaintBox1MouseUp(vcl::TMouseButton, vcl::TShiftState, int x, int y) {
+    if (!dragging_) return;
+    DrawBand();
+    corner_ = {x, std::max(y, int(st_.view.PlotTop))};
+    dragging_ = false;
+    const Rectangle r = armed_;
+    armed_ = Rectangle::None;
+    if (r == Rectangle::Fragment) {
+        ApplyFragment(st_.view, origin_.x, origin_.y, corner_.x, corner_.y);
+        RepaintView();
+    } else if (r == Rectangle::Setting) {
+        ApplySetting(st_, axis_, origin_.x, origin_.y, corner_.x, corner_.y);
+        OpenChromatogram(st_, *runUi_);
+    }
+}
+
+void TForm1::PaintBox1MouseDown(vcl::TMouseButton, vcl::TShiftState, int x, int y) {
     if (!ChromatogramOpen()) return;
     ViewStateRecord& v = st_.view;
+    if (armed_ != Rectangle::None) {
+        origin_ = corner_ = {x, std::max(y, int(v.PlotTop))};
+        dragging_ = true;
+        DrawBand();
+        return;
+    }
     vcl::TCanvas& c = PaintBox1->Canvas();
     DrawRuler(c, v);
     v.MouseColumn = static_cast<uint16_t>(std::clamp(x, int(v.PlotLeft), int(v.PlotRight)));
@@ -627,6 +685,13 @@ void TForm1::FormKeyPress(char& key) {
             break;
         case 'U':
             ViewCommand(ToggleTemperature);
+            break;
+        case 'F':
+            Arm(Rectangle::Fragment);
+            break;
+        case 'W':
+            if (st_.view.ViewState != 1) return;
+            Arm(Rectangle::Setting);
             break;
         case 'Z':
             SavePictureOnDemand(st_, *runUi_);

@@ -29,6 +29,17 @@ public:
     void FormKeyPress(char& key) override;
     void Panel3Resize();
     void PaintBox1MouseDown(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y);
+    void PaintBox1MouseMove(vcl::TShiftState shift, int x, int y);
+    void PaintBox1MouseUp(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y);
+    // The next drag on the plot marks a fragment to show ("Прямоугольный фрагмент (F)") or a
+    // small peak whose size sets the filter time and the smallest peak ("Настройка (W)").
+    enum class Rectangle { None, Fragment, Setting };
+    void Arm(Rectangle r);
+    void Disarm() {
+        armed_ = Rectangle::None;
+        dragging_ = false;
+    }
+    Rectangle Armed() const { return armed_; }
     void StringGrid1DrawCell(int col, int row, const vcl::TRect& rect, vcl::TGridDrawState s);
     void SpeedButton8Click();
     // A move about the view while a chromatogram is shown, then the view drawn anew.
@@ -149,6 +160,10 @@ private:
     std::unique_ptr<vcl::TPrinter> printer_;
     std::unique_ptr<MainRunUi> runUi_;
     AxisScale axis_;
+    Rectangle armed_ = Rectangle::None;
+    bool dragging_ = false;
+    vcl::TPoint origin_, corner_;
+    void DrawBand();
     vcl::TColor gridColour_ = vcl::clSilver;
     std::string pictureName_;
     bool startedUp_ = false;
