@@ -97,13 +97,19 @@ bool AcceptChooserSelection(ProcState& st, RunUi& ui, std::string_view subtracte
         f.BatchPos = 1;
         f.ChromFileName = f.BatchNames[1].str();
     }
+    const uint8_t before = v.ViewState;
     v.ViewState = 1;
     v.OverlayCount = 0;
     v.SecondLoad = false;
     v.HelpTopic = 12;
-    const bool opened = OpenChromatogram(st, ui);
-    if (opened && f.BatchSize <= 1) ui.Step(UiStep::SingleShown, st);
-    return opened;
+    if (!OpenChromatogram(st, ui)) {
+        // Nothing of an empty file was taken: the view stays what it was (nothing open, or
+        // the chromatogram still shown), so no command works on a signal that is not there.
+        v.ViewState = before;
+        return false;
+    }
+    if (f.BatchSize <= 1) ui.Step(UiStep::SingleShown, st);
+    return true;
 }
 
 std::string ReadRunNote(const ProgramFiles& files) {

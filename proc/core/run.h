@@ -62,7 +62,7 @@ void MarkAndIdentify(ProcState& st, RunUi& ui);
 
 // The chooser has set ChromFileName, or BatchNames and BatchSize: overlay, subtraction, one
 // file or a series. subtractedName is the name kept when the subtraction was asked for.
-// Returns false when a file to open was empty.
+// Returns false when a file to open was empty; the view state is then left as it was.
 bool AcceptChooserSelection(ProcState& st, RunUi& ui, std::string_view subtractedName = {});
 
 enum class RunOutcome {

@@ -310,6 +310,8 @@ TEST(ProcessingRun, EmptyFilesAreNotOpened) {
         o->st->files.BatchSize = 1;
         EXPECT_FALSE(AcceptChooserSelection(*o->st, o->ui));
         EXPECT_EQ(o->ui.infos, (std::vector<std::string>{"Файл пустой"}));
+        EXPECT_EQ(o->st->view.ViewState, 0);
+        EXPECT_EQ(ProcessingRun(*o->st, o->ui).Outcome, RunOutcome::NotOpen);
         EXPECT_FALSE(fs::exists(site.Work() / "pasp.txt"));
         EXPECT_FALSE(fs::exists(site.Space() / "stt.dat"));
     }
