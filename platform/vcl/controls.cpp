@@ -610,7 +610,11 @@ TPaintBox::TPaintBox(QWidget* parent, std::string_view name) : TGraphicSurface(p
 
 void TPaintBox::paintEvent(QPaintEvent*) {
     Sync();
-    if (OnPaint) Guard(OnPaint);
+    if (OnPaint && !painting_) {
+        painting_ = true;
+        Guard(OnPaint);
+        painting_ = false;
+    }
     QPainter p(this);
     p.drawImage(0, 0, buffer_);
 }

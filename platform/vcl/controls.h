@@ -403,6 +403,7 @@ protected:
     QtCanvas canvas_;
     bool pressed_ = false;
     bool pictureBuffer_ = false;  // the buffer is a loaded picture of its own size
+    bool painting_ = false;       // no OnPaint inside OnPaint (an error box repaints)
 
 public:
     // The mouse actions as the widget's events deliver them (also used by the Simulate*).

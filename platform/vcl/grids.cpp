@@ -349,6 +349,13 @@ void TStringGrid::resizeEvent(QResizeEvent* e) {
 }
 
 void TStringGrid::Draw() {
+    if (drawing_) return;  // an error box from OnDrawCell repaints the grid
+    drawing_ = true;
+    struct Busy {
+        bool& flag;
+        ~Busy() { flag = false; }
+    } busy{drawing_};
+    bool drawFailed = false;
     const QSize s(std::max(0, CellsWidth()), std::max(0, CellsHeight()));
     if (buffer_.size() != s) buffer_ = QImage(s, QImage::Format_RGB32);
     if (buffer_.isNull()) return;
@@ -395,7 +402,18 @@ void TStringGrid::Draw() {
                     canvas_.Brush.Color = color_;
                 }
             }
-            if (OnDrawCell) Guard([&] { OnDrawCell(col, row, r, state); });
+            if (OnDrawCell && !drawFailed) {
+                // One error box for a failing handler, not one per cell; the rest of the
+                // cells keep their default picture.
+                Guard([&] {
+                    try {
+                        OnDrawCell(col, row, r, state);
+                    } catch (...) {
+                        drawFailed = true;
+                        throw;
+                    }
+                });
+            }
         }
     }
 }

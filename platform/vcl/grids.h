@@ -139,6 +139,7 @@ private:
     QtCanvas canvas_;
     QLineEdit* editor_ = nullptr;
     int editCol_ = -1, editRow_ = -1;
+    bool drawing_ = false;
     QScrollBar* hbar_;
     QScrollBar* vbar_;
 };

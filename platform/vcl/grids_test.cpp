@@ -104,6 +104,21 @@ TEST_F(GridFixture, DrawCellGetsEveryVisibleCellWithItsStateAndCanvas) {
     EXPECT_EQ(FromQColor(img.pixelColor(plain.Right - 2, plain.Top + 2)), clWhite);
 }
 
+TEST_F(GridFixture, AFailingDrawCellShowsOneErrorBoxPerPaint) {
+    ScriptedAnswers answers;
+    answers.Push(mrOk);
+    int calls = 0;
+    grid->OnDrawCell = [&](int, int, const TRect&, TGridDrawState) {
+        ++calls;
+        throw std::runtime_error("draw");
+    };
+    grid->SetCell(1, 1, "7");
+    grid->Render();
+    EXPECT_EQ(calls, 1);
+    ASSERT_EQ(answers.Asked().size(), 1u);
+    EXPECT_EQ(answers.Asked()[0].kind, BoxKind::Error);
+}
+
 TEST_F(GridFixture, SelectionAsksSelectCellAndStaysInTheMovableCells) {
     std::vector<std::pair<int, int>> asked;
     grid->OnSelectCell = [&](int c, int r, bool& can) {
