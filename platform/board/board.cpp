@@ -193,9 +193,14 @@ void SimBoard::AttachTo(machine::SimBus& bus) {
 
 void SimBoard::Init() {
     st_->absent = 0;
-    st_->control = 0;
     st_->buttons = 0;
     for (auto& p : st_->pressNs) p = 0;
+    ResetLine();
+    for (int c = 0; c < 4; ++c) ClearSignal(c);
+}
+
+void SimBoard::ResetLine() {
+    st_->control = 0;
     st_->statusReads = 0;
     for (int i = 0; i < 3; ++i) {
         st_->mode[i] = 0xFF;
@@ -207,7 +212,6 @@ void SimBoard::Init() {
         st_->loadNs[i] = 0;
     }
     for (int i = 0; i < 2; ++i) st_->countHighNext[i] = 0, st_->latched[i] = 0;
-    for (int c = 0; c < 4; ++c) ClearSignal(c);
 }
 
 void SimBoard::SetAbsent(bool absent) {

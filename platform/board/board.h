@@ -102,6 +102,9 @@ public:
 
     // vdboard's controls.
     void Init();  // present, buttons released, no signals, timer unprogrammed
+    // The PC's reset line: timer unprogrammed, control byte 0; buttons, signals and the
+    // absent state belong to the chromatograph and the slot and stay.
+    void ResetLine();
     void SetAbsent(bool absent);
     void Press(int button);                              // 1..4
     void Release(int button);                            // 1..4

@@ -99,6 +99,11 @@ uint16_t Pc::LoadSegment(uint16_t paragraphs) {
     }
 }
 
+void Pc::FreeSegment(uint16_t segment, uint16_t paragraphs) {
+    uint16_t end = uint16_t(segment + paragraphs);
+    state_->nextParagraph.compare_exchange_strong(end, segment);
+}
+
 bool Pc::ClaimResidency() {
     int32_t cur = state_->residentPid.load();
     for (;;) {

@@ -41,6 +41,8 @@ public:
     // Gives a program a block of paragraphs in conventional memory; returns its segment.
     // Throws MachineError when memory below 640 KiB is exhausted.
     uint16_t LoadSegment(uint16_t paragraphs);
+    // Gives back the block LoadSegment gave last (a program that failed to install).
+    void FreeSegment(uint16_t segment, uint16_t paragraphs);
 
     // Residency. Claim marks the PC as being installed into; it fails (returns false) when
     // a live resident program holds it. A holder whose process is gone is taken over.

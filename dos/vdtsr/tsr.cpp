@@ -1,0 +1,168 @@
+#include "dos/vdtsr/tsr.h"
+
+#include <langinfo.h>
+
+#include <string_view>
+
+#include "platform/rtl/rtl.h"
+
+namespace vd::tsr {
+
+Settings ReadSettings(const fs::path& space) {
+    Settings s;
+    {
+        rtl::TextReader t(rtl::Resolve(space / "timer.dat"));
+        s.delayFactor = uint8_t(rtl::ValInt(t.ReadLine(32)) & 0xFF);
+    }
+    rtl::TextReader p(rtl::Resolve(space / "pers"));
+    bool any = false;
+    std::string last;
+    while (!p.Eof()) {
+        last = p.ReadLine(32);
+        any = true;
+    }
+    s.lastPersLine = any ? last : "?";
+    return s;
+}
+
+uint16_t ReloadFor(const std::string& lastPersLine) {
+    return lastPersLine.size() <= 2 ? kReload32Hz : kReload25Hz;
+}
+
+void ProgramBoard(machine::TPort& port, uint8_t delayFactor, uint16_t reload,
+                  const std::function<void(unsigned)>& pause) {
+    const uint16_t b = kBoardBase;
+    const unsigned d = delayFactor;
+    port.Out(b, 0);
+    pause(d * 40);
+    port.Out(b + 19, 0x34);
+    pause(d);
+    port.Out(b + 19, 0x74);
+    pause(d);
+    port.Out(b + 19, 0xB6);
+    pause(d);
+    port.Out(b + 16, 0);
+    pause(d);
+    port.Out(b + 16, 0);
+    port.Out(b + 17, 0);
+    pause(d);
+    port.Out(b + 17, 0);
+    pause(d);
+    port.Out(b + 18, uint8_t(reload & 0xFF));
+    pause(d);
+    port.Out(b + 18, uint8_t(reload >> 8));
+}
+
+std::vector<uint16_t> BufAdrWords(uint16_t segment) {
+    return {segment, kOffBlock1,   segment, kOffBlock2,
+            segment, kOffActivity, segment, kOffActivePair};
+}
+
+std::vector<std::string> ScreenLines(uint16_t segment) {
+    static const char* const kTexts[4] = {
+        "Адреса 1 буфера хроматограмм с ", "Адреса 2 буфера хроматограмм с ",
+        "Адрес общего флага активности ", "Адрес флага активной пары "};
+    std::vector<uint16_t> w = BufAdrWords(segment);
+    std::vector<std::string> lines;
+    for (int i = 0; i < 4; ++i)
+        lines.push_back(rtl::Utf8ToCp866(kTexts[i]) + rtl::Str(int64_t(w[2 * i])) + ":" +
+                        rtl::Str(int64_t(w[2 * i + 1])));
+    return lines;
+}
+
+void WriteBufAdr(const fs::path& file, uint16_t segment) {
+    rtl::WordFile f(file, rtl::WordFile::Mode::Create);
+    for (uint16_t w : BufAdrWords(segment)) f.Write(int16_t(w));
+    f.Close();
+}
+
+std::string ForTerminal(const std::string& cp866) {
+    std::string_view cs = ::nl_langinfo(CODESET);
+    auto is = [&](std::string_view a) {
+        if (cs.size() != a.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (std::toupper(static_cast<unsigned char>(cs[i])) != a[i]) return false;
+        return true;
+    };
+    if (is("CP866") || is("IBM866")) return cp866;
+    if (is("CP1251") || is("WINDOWS-1251")) return rtl::Cp866ToCp1251(cp866);
+    return rtl::Cp866ToUtf8(cp866);  // UTF-8, and the plain C locale of a service
+}
+
+// ---- the resident part --------------------------------------------------------------------
+
+Driver::Driver(machine::MemoryView mem, uint16_t segment, machine::TPort& port)
+    : mem_(mem), ds_(machine::Linear(segment, 0)), port_(&port) {}
+
+uint16_t Driver::Word(uint16_t offset) const {
+    return mem_.ReadWord(ds_ + offset);
+}
+void Driver::SetWord(uint16_t offset, uint16_t value) const {
+    mem_.WriteWord(ds_ + offset, value);
+}
+
+uint32_t Driver::BlockAddress(int block) const {
+    return ds_ + (block == 1 ? kOffBlock1 : kOffBlock2);
+}
+
+void Driver::Prepare() {
+    for (uint16_t blk : {kOffBlock1, kOffBlock2}) {
+        SetWord(blk + 2 * kWordIndex, 0);
+        SetWord(blk + 2 * kWordStartMask, 64);
+    }
+}
+
+void Driver::Arm() {
+    SetWord(kOffActivity, 0);
+    phase_ = 0;
+}
+
+// Runs inside the tick: a fixed handful of port reads and word stores, nothing allocated.
+void Driver::Tick() {
+    static constexpr uint16_t kBlock[2] = {kOffBlock1, kOffBlock2};
+    if (Word(kOffActivity) == 0) return;
+    for (int b = 0; b < 2; ++b)
+        if (Word(kBlock[b] + 2 * kWordIndex) == 0) started_[b] = 0;
+    mask_[0] = uint8_t(Word(kOffBlock1 + 2 * kWordStartMask));
+    mask_[1] = uint8_t(Word(kOffBlock2 + 2 * kWordStartMask));
+    if ((port_->In(base_) & mask_[0]) == 0) started_[0] = 1;
+    if ((port_->In(base_) & mask_[1]) == 0) started_[1] = 1;
+    if (port_->In(base_) & 0x08) {
+        phase_ = 0;
+        return;
+    }
+    if (phase_ > 1) phase_ = 0;
+    if (phase_ != 1) {
+        for (int b = 0; b < 2; ++b) {
+            uint16_t port = uint16_t(base_ + 16 + b);
+            uint8_t lo = port_->In(port);
+            uint8_t hi = port_->In(port);
+            count_[b] = uint16_t(lo | (hi << 8));
+        }
+        for (int b = 0; b < 2; ++b) {
+            SetWord(kBlock[b] + 2 * kWordLastSample, count_[b]);
+            if (!started_[b]) continue;
+            uint16_t index = uint16_t(Word(kBlock[b] + 2 * kWordIndex) + 1);
+            if (index > kRingPositions) index = 1;
+            // The sample before the index: a reader in another process that sees the new
+            // index must find the sample already there.
+            SetWord(uint16_t(kBlock[b] + 2 * (index - 1)), count_[b]);
+            SetWord(kBlock[b] + 2 * kWordIndex, index);
+        }
+    }
+    ++phase_;
+}
+
+void Driver::Hook(machine::TimerInterrupt& timer) {
+    // Known before the first tick can reach the handler, so no tick skips the chain.
+    previous_ = timer.GetVector();
+    timer.SetVector({&Driver::Handler, this});
+}
+
+void Driver::Handler(void* self) {
+    auto* d = static_cast<Driver*>(self);
+    d->Tick();
+    d->previous_.Call();
+}
+
+}  // namespace vd::tsr
