@@ -165,6 +165,25 @@ TEST(FormTest, KeyPressHandlerMayReplaceTheCharacter) {
     EXPECT_EQ(edit.Text(), "1.5");
 }
 
+TEST(FormTest, PreviewCoversEveryKindOfFocusedControl) {
+    LogForm f;
+    f.SetKeyPreview(true);
+    TComboBox edit(&f, "ComboBox1", csDropDown);
+    TComboBox list(&f, "ComboBox2", csDropDownList);
+    TListBox box(&f, "ListBox1");
+    TMemo memo(&f, "Memo1");
+    TCheckBox check(&f, "CheckBox1");
+    for (QWidget* w : std::initializer_list<QWidget*>{&edit, &list, &box, &memo, &check}) {
+        f.log.clear();
+        f.SetActiveControl(w);
+        f.SendKey(VK_F1);
+        EXPECT_EQ(f.log, std::vector<std::string>{"down 112"}) << w->objectName().toStdString();
+    }
+    f.SetActiveControl(&edit);
+    f.SendChar('7');
+    EXPECT_EQ(edit.Text(), "7");
+}
+
 TEST(FormTest, KeysGoToTheFormItselfWithoutAFocusedControl) {
     LogForm f;
     f.SendKey(VK_NEXT);

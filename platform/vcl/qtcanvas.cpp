@@ -163,6 +163,9 @@ QFont QtCanvas::QFontOf(const TFont& f) const {
 
 void QtCanvas::PutPixel(int x, int y, uint32_t rgb) {
     if (!image_ || x < 0 || y < 0 || x >= image_->width() || y >= image_->height()) return;
+    // Pixels are combined as 32-bit words; an image of another format is taken over first.
+    if (image_->format() != QImage::Format_RGB32)
+        *image_ = image_->convertToFormat(QImage::Format_RGB32);
     auto* line = reinterpret_cast<uint32_t*>(image_->scanLine(y));
     const uint32_t d = line[x] & 0xFFFFFF;
     const uint32_t s = rgb & 0xFFFFFF;
