@@ -61,7 +61,8 @@ Application* Application::Instance() {
 
 void Application::SetTitle(std::string_view cp1251) {
     title_ = std::string(cp1251);
-    QApplication::setApplicationDisplayName(ToQ(title_));
+    // Not the display name: Qt would append that to every window caption.
+    QApplication::setApplicationName(ToQ(title_));
 }
 
 void Application::Adopt(std::unique_ptr<TForm> f) {
