@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     ProcState& st = *state;
     ProcWindows windows;
 
-    app.CreateForm<TForm1>(st, windows);
+    auto& form1 = app.CreateForm<TForm1>(st, windows);
     windows.Form2 = &app.CreateForm<common::TForm2>(rtl::CurrentDir(), common::kProcHelpCapacity);
     windows.Form3 = &app.CreateForm<TForm3>(st);
     windows.Form4 = &app.CreateForm<TForm4>(st);
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     windows.Form14 = &app.CreateForm<TForm14>(st);
     windows.Form15 = &app.CreateForm<TForm15>(st);
     windows.Form16 = &app.CreateForm<TForm16>(st);
-    auto& chooser = app.CreateForm<TForm17>(st);
+    auto& chooser = app.CreateForm<TForm17>(st, windows, &form1.Ui());
     windows.Form17 = &chooser;
     windows.ChooserFolder = [&chooser] { return chooser.ShownFolder(); };
     return app.Run();

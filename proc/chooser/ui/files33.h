@@ -1,24 +1,65 @@
 // TForm17: the chromatogram chooser.
 #pragma once
 #include <filesystem>
+#include <string>
 
+#include "platform/rtl/shortstring.h"
 #include "platform/vcl/controls.h"
 #include "platform/vcl/forms.h"
 #include "proc/core/state.h"
+#include "proc/core/ui/proc_windows.h"
 
 namespace vd::proc {
 
+class RunUi;
+
 class TForm17 : public vcl::TForm {
 public:
-    explicit TForm17(ProcState& state);
+    // mainUi: the main window's side of opening, which receives the chosen files.
+    TForm17(ProcState& state, ProcWindows& windows, RunUi* mainUi);
 
-    // The folder the folder list shows (empty until the list has been given one).
+    // The folder the folder list shows.
     std::filesystem::path ShownFolder() const { return DirList->Directory(); }
 
-    vcl::TDirectoryListBox* DirList;
+    void FormCreate() override;
+    void FormActivate() override;
+    void FormDeactivate() override;
+    void FormKeyPress(char& key) override;
+    void FormKeyDown(uint16_t& key, vcl::TShiftState shift) override;
+    void DirListClick();
+    void DirListChange();
+    void FileListClick();
+    void DriveBoxChange();
+    void SpeedButton7Click();
+    void Answer(uint8_t mode);  // 255 open, 254 cancel
+
+    vcl::TDriveComboBox* DriveBox = nullptr;
+    vcl::TDirectoryListBox* DirList = nullptr;
+    vcl::TFileListBox* FileList = nullptr;
+    vcl::TEdit* Edit1 = nullptr;
+    vcl::TLabel* Label2 = nullptr;
+    vcl::TSpeedButton* SpeedButton1 = nullptr;
+    vcl::TSpeedButton* SpeedButton2 = nullptr;
+    vcl::TSpeedButton* SpeedButton3 = nullptr;
+    vcl::TSpeedButton* SpeedButton4 = nullptr;
+    vcl::TSpeedButton* SpeedButton5 = nullptr;
+    vcl::TSpeedButton* SpeedButton6 = nullptr;
+    vcl::TSpeedButton* SpeedButton7 = nullptr;
+    vcl::TSpeedButton* SpeedButton8 = nullptr;
 
 protected:
+    void ShowRunNote();
+    bool Opens(const std::filesystem::path& file) const;
+    void HandOverSelection();
+
     ProcState& st_;
+    ProcWindows& windows_;
+    RunUi* mainUi_;
+    rtl::ShortString<255> sectionName_;
+    std::string sectionPath_;
+    // The comment shown: the current file's, kept apart from the open chromatogram's.
+    std::string note_;
+    bool handedOver_ = false;
 };
 
 }  // namespace vd::proc
