@@ -96,17 +96,31 @@ Bitmap DecodePicture(std::span<const uint8_t> data, const fs::path& name) {
     detail::Bad(name, "not a BMP, JPEG or GIF picture");
 }
 
+namespace {
+
+// The encoders know no file; their errors are reported with the file being written.
+template <class Encode>
+std::vector<uint8_t> EncodedFor(const fs::path& p, Encode encode) {
+    try {
+        return encode();
+    } catch (const rtl::InOutError& e) {
+        throw rtl::InOutError(p.string(), e.Code(), e.Operation());
+    }
+}
+
+}  // namespace
+
 void WriteBmp(const Bitmap& b, const fs::path& p) {
     detail::CheckWritable(b, p, "BMP");
-    detail::WriteFileBytes(p, EncodeBmp(b));
+    detail::WriteFileBytes(p, EncodedFor(p, [&] { return EncodeBmp(b); }));
 }
 void WriteJpeg(const Bitmap& b, const fs::path& p, int quality) {
     detail::CheckWritable(b, p, "JPEG");
-    detail::WriteFileBytes(p, EncodeJpeg(b, quality));
+    detail::WriteFileBytes(p, EncodedFor(p, [&] { return EncodeJpeg(b, quality); }));
 }
 void WriteGif(const Bitmap& b, const fs::path& p) {
     detail::CheckWritable(b, p, "GIF");
-    detail::WriteFileBytes(p, EncodeGif(b));
+    detail::WriteFileBytes(p, EncodedFor(p, [&] { return EncodeGif(b); }));
 }
 
 Bitmap ReadBmp(const fs::path& p) {

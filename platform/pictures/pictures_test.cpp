@@ -147,6 +147,13 @@ TEST(Writers, FailureThrowsAndKeepsTheOldFile) {
     EXPECT_THROW(WriteGif(Bitmap{}, dir / "keep.bmp"), rtl::InOutError);
     EXPECT_THROW(WriteJpeg(Bitmap{}, dir / "keep.bmp"), rtl::InOutError);
     EXPECT_EQ(test::ReadBytes(dir / "keep.bmp"), before);
+    // A picture too wide for GIF is refused with the file's name.
+    try {
+        WriteGif(Bitmap(70000, 1), dir / "wide.gif");
+        ADD_FAILURE() << "a GIF wider than 65535 was written";
+    } catch (const rtl::InOutError& e) {
+        EXPECT_EQ(fs::path(e.FileName()).filename(), "wide.gif");
+    }
     // A folder that does not exist.
     for (auto write : {&WriteBmp, &WriteGif}) {
         EXPECT_THROW(write(b, dir / "missing" / "x.pic"), rtl::InOutError);
