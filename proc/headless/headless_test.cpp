@@ -154,6 +154,12 @@ TEST_F(Headless, ExitStatuses) {
         EXPECT_NE(r.err.find(tc.err), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");  // no table in any of these
     }
+    // A folder that is not a working folder has no settings to start with.
+    fs::current_path(site.Data());
+    const Result noSettings = Run({"H1a.hrm"});
+    fs::current_path(site.Work());
+    EXPECT_EQ(noSettings.status, ExitInOut);
+    EXPECT_NE(noSettings.err.find("part"), std::string::npos) << noSettings.err;
     // A calibration that cannot be read is the file error of the run.
     fs::remove(site.Space() / "cal.grd");
     const Result r = Run({"data/H1a.hrm"});
