@@ -18,13 +18,27 @@ void WindowLeft(ViewStateRecord& v);     // one span earlier, not before 0
 void WindowRight(ViewStateRecord& v);    // one span later
 void Overview(ProcState& st);            // the whole chromatogram
 // The same on the whole state, as the window's commands take it.
-inline void ZoomIn(ProcState& st) { ZoomIn(st.view); }
-inline void ZoomOut(ProcState& st) { ZoomOut(st.view); }
-inline void ZoomUp(ProcState& st) { ZoomIn(st.view); }
-inline void ZoomDown(ProcState& st) { ZoomOut(st.view); }
-inline void OriginalScale(ProcState& st) { OriginalScale(st.view); }
-inline void WindowLeft(ProcState& st) { WindowLeft(st.view); }
-inline void WindowRight(ProcState& st) { WindowRight(st.view); }
+inline void ZoomIn(ProcState& st) {
+    ZoomIn(st.view);
+}
+inline void ZoomOut(ProcState& st) {
+    ZoomOut(st.view);
+}
+inline void ZoomUp(ProcState& st) {
+    ZoomIn(st.view);
+}
+inline void ZoomDown(ProcState& st) {
+    ZoomOut(st.view);
+}
+inline void OriginalScale(ProcState& st) {
+    OriginalScale(st.view);
+}
+inline void WindowLeft(ProcState& st) {
+    WindowLeft(st.view);
+}
+inline void WindowRight(ProcState& st) {
+    WindowRight(st.view);
+}
 // The shown signal negated in memory only.
 void InvertShown(Chromatogram& c);
 inline void InvertShown(ProcState& st) {
