@@ -55,8 +55,9 @@ int main(int argc, char** argv) {
     windows.Form14 = &app.CreateForm<TForm14>(st);
     windows.Form15 = &app.CreateForm<TForm15>(st);
     windows.Form16 = &app.CreateForm<TForm16>(st);
-    auto& chooser = app.CreateForm<TForm17>(st, windows, &form1.Ui());
+    auto& chooser = app.CreateForm<TForm17>(st, windows);
     windows.Form17 = &chooser;
     windows.ChooserFolder = [&chooser] { return chooser.ShownFolder(); };
+    windows.AcceptSelection = [&form1] { form1.AcceptSelection(); };
     return app.Run();
 }

@@ -31,11 +31,8 @@ vcl::TSpeedButton* Button(QWidget* parent, const char* name, const char* caption
 
 }  // namespace
 
-TForm17::TForm17(ProcState& state, ProcWindows& windows, RunUi* mainUi)
-    : vcl::TForm("Form17", W("Выбор хроматограмм")),
-      st_(state),
-      windows_(windows),
-      mainUi_(mainUi) {
+TForm17::TForm17(ProcState& state, ProcWindows& windows)
+    : vcl::TForm("Form17", W("Выбор хроматограмм")), st_(state), windows_(windows) {
     SetClientWidth(297);
     SetClientHeight(255);
     SetBorderFixed(true);
@@ -239,7 +236,7 @@ void TForm17::HandOverSelection() {
         vcl::Dialogs::Information(W("Нет указанного файла или раздела."));
         return;
     }
-    if (mainUi_) AcceptChooserSelection(st_, *mainUi_);
+    if (windows_.AcceptSelection) windows_.AcceptSelection();
 }
 
 }  // namespace vd::proc

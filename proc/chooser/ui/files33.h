@@ -11,12 +11,9 @@
 
 namespace vd::proc {
 
-class RunUi;
-
 class TForm17 : public vcl::TForm {
 public:
-    // mainUi: the main window's side of opening, which receives the chosen files.
-    TForm17(ProcState& state, ProcWindows& windows, RunUi* mainUi);
+    TForm17(ProcState& state, ProcWindows& windows);
 
     // The folder the folder list shows.
     std::filesystem::path ShownFolder() const { return DirList->Directory(); }
@@ -54,7 +51,6 @@ protected:
 
     ProcState& st_;
     ProcWindows& windows_;
-    RunUi* mainUi_;
     rtl::ShortString<255> sectionName_;
     std::string sectionPath_;
     // The comment shown: the current file's, kept apart from the open chromatogram's.

@@ -55,7 +55,8 @@ protected:
         main->SetBounds(0, 0, 800, 600);
         p.st->files.DataDir = samples.string();
         p.st->files.ChromFileName = "H5a.hrm";
-        chooser = &p.app.CreateForm<TForm17>(*p.st, p.windows, &main->Ui());
+        chooser = &p.app.CreateForm<TForm17>(*p.st, p.windows);
+        p.windows.AcceptSelection = [this] { main->AcceptSelection(); };
         p.windows.Form17 = chooser;
         p.st->view.HelpTopic = 10;
     }
@@ -128,6 +129,34 @@ TEST_F(Chooser, SeveralSelectedFilesStartASeriesInListOrder) {
     EXPECT_EQ(p.st->files.BatchNames[1].str(), chooser->FileList->Item(0));
     EXPECT_EQ(p.st->files.BatchNames[2].str(), chooser->FileList->Item(2));
     EXPECT_EQ(p.st->files.ChromFileName.str(), chooser->FileList->Item(0));
+    EXPECT_EQ(p.st->view.ViewState, 1);
+}
+
+TEST_F(Chooser, OverlayAndSubtractionTakeTheSecondFileFromTheChooser) {
+    Open();
+    chooser->SendChar('\r');
+    ASSERT_EQ(p.st->view.ViewState, 1);
+
+    main->SendChar('n');
+    EXPECT_TRUE(chooser->Visible());
+    EXPECT_TRUE(p.st->view.SecondLoad);
+    EXPECT_EQ(p.st->view.OverlayCount, 1);
+    chooser->SimulateActivate();
+    chooser->FileList->SetFileName(samples / "H4a.hrm");
+    chooser->SendChar('\r');
+    EXPECT_FALSE(p.st->view.SecondLoad);
+    EXPECT_EQ(p.st->view.OverlayCount, 1);
+    EXPECT_EQ(p.st->files.ChromFileName.str(), "H4a.hrm");
+
+    main->SendChar('s');
+    EXPECT_TRUE(p.st->view.SubtractMode);
+    chooser->SimulateActivate();
+    chooser->FileList->SetFileName(samples / "H1a.hrm");
+    chooser->SendChar('\r');
+    // After the subtraction the shown chromatogram keeps the name it had.
+    EXPECT_FALSE(p.st->view.SecondLoad);
+    EXPECT_FALSE(p.st->view.SubtractMode);
+    EXPECT_EQ(p.st->files.ChromFileName.str(), "H4a.hrm");
     EXPECT_EQ(p.st->view.ViewState, 1);
 }
 

@@ -36,6 +36,8 @@ struct ProcWindows {
     // The folder the chooser's folder list shows; the data folder kept at exit when a
     // chromatogram is open.
     std::function<std::filesystem::path()> ChooserFolder;
+    // The chooser's hand-over: the main window opens, overlays or subtracts what was chosen.
+    std::function<void()> AcceptSelection;
 };
 
 }  // namespace vd::proc

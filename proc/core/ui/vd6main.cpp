@@ -183,6 +183,8 @@ void TForm1::CreateControls() {
     SpeedButton16 = tool("SpeedButton16", "P", "Печать изображения");
     SpeedButton27 = tool("SpeedButton27", "Z", "Запись изображения в файл (Z)");
     SpeedButton8->OnClick = [this] { SpeedButton8Click(); };
+    SpeedButton13->OnClick = [this] { RequestSecond(false); };
+    SpeedButton14->OnClick = [this] { RequestSecond(true); };
     SpeedButton1->OnClick = [this] { ViewCommand([](ProcState& s) { ZoomIn(s.view); }); };
     SpeedButton2->OnClick = [this] { ViewCommand([](ProcState& s) { ZoomOut(s.view); }); };
     SpeedButton3->OnClick = [this] { ViewCommand([](ProcState& s) { OriginalScale(s.view); }); };
@@ -594,6 +596,23 @@ void TForm1::StringGrid1DrawCell(int col, int row, const vcl::TRect& rect, vcl::
     c.TextOut(rect.Left, rect.Top, StringGrid1->Cell(col, row));
 }
 
+void TForm1::AcceptSelection() {
+    AcceptChooserSelection(st_, *runUi_, subtractedName_.str());
+}
+
+void TForm1::RequestSecond(bool subtract) {
+    if (st_.view.ViewState != 1) return;
+    if (subtract) {
+        subtractedName_ = st_.files.ChromFileName.str();
+        st_.view.SecondLoad = true;
+        st_.view.SubtractMode = true;
+    } else {
+        st_.view.SecondLoad = true;
+        ++st_.view.OverlayCount;
+    }
+    ShowForm(windows_.Form17);
+}
+
 void TForm1::SpeedButton8Click() {
     pictureName_ = ProcessingRun(st_, *runUi_).PictureName;
 }
@@ -692,6 +711,11 @@ void TForm1::FormKeyPress(char& key) {
         case 'W':
             if (st_.view.ViewState != 1) return;
             Arm(Rectangle::Setting);
+            break;
+        case 'N':
+        case 'S':
+            if (st_.view.ViewState != 1) return;
+            RequestSecond(c == 'S');
             break;
         case 'Z':
             SavePictureOnDemand(st_, *runUi_);

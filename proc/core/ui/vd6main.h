@@ -56,6 +56,10 @@ public:
     void LeaveEditor();
     // A peak table or a table file in the grid of the table panel.
     void ShowGrid(const PeakGrid& grid);
+    // What the chooser chose: opened, overlaid or subtracted.
+    void AcceptSelection();
+    // "Наложение (N)" and "Вычитание (S)": the chooser is shown for the second chromatogram.
+    void RequestSecond(bool subtract);
     // The window side of opening and of the processing run.
     RunUi& Ui() { return *runUi_; }
     // The pictures of the last processing run ("gif" or their number).
@@ -166,6 +170,7 @@ private:
     void DrawBand();
     vcl::TColor gridColour_ = vcl::clSilver;
     std::string pictureName_;
+    rtl::ShortString<64> subtractedName_;
     bool startedUp_ = false;
 };
 
