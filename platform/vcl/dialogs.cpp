@@ -120,13 +120,23 @@ Answerer* CurrentAnswerer() {
 
 // ---- ScriptedAnswers ----------------------------------------------------------------------
 
-ScriptedAnswers::ScriptedAnswers() : previous_(SetAnswerer(this)) {
-    OnUnplanned = [](const BoxRequest& r) {
+namespace {
+std::function<void(const BoxRequest&)>& DefaultUnplanned() {
+    static std::function<void(const BoxRequest&)> f = [](const BoxRequest& r) {
         std::fprintf(stderr, "ScriptedAnswers: no answer planned for the %s box \"%s\"\n",
                      BoxKindName(r.kind), r.textUtf8.c_str());
         std::abort();
     };
+    return f;
 }
+}  // namespace
+
+void ScriptedAnswers::SetDefaultOnUnplanned(std::function<void(const BoxRequest&)> f) {
+    DefaultUnplanned() = std::move(f);
+}
+
+ScriptedAnswers::ScriptedAnswers()
+    : OnUnplanned(DefaultUnplanned()), previous_(SetAnswerer(this)) {}
 
 ScriptedAnswers::~ScriptedAnswers() {
     SetAnswerer(previous_);

@@ -74,8 +74,8 @@ Answerer* CurrentAnswerer();
 
 // Plans answers for tests: installed while it lives (the previous answerer comes back at
 // destruction). Each box is recorded; a box without a planned answer is a test fault: it is
-// recorded, reported through OnUnplanned (by default a message on stderr and abort), and
-// answered mrCancel.
+// recorded, reported through OnUnplanned (a failure of the running test in the window tests,
+// elsewhere a message on stderr and abort), and answered mrCancel.
 class ScriptedAnswers : public Answerer {
 public:
     ScriptedAnswers();
@@ -94,6 +94,9 @@ public:
     void Clear();
 
     std::function<void(const BoxRequest&)> OnUnplanned;
+    // What OnUnplanned starts as in every new ScriptedAnswers (the window tests' main makes it
+    // a test failure that names the box).
+    static void SetDefaultOnUnplanned(std::function<void(const BoxRequest&)> f);
 
 private:
     std::vector<BoxAnswer> planned_;

@@ -1,3 +1,4 @@
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -289,6 +290,12 @@ TEST(DialogsTest, AnUnplannedBoxIsReportedAndCancelled) {
         EXPECT_EQ(CurrentAnswerer(), &inner);
     }
     EXPECT_EQ(CurrentAnswerer(), &answers);
+}
+
+TEST(DialogsTest, AnUnplannedBoxFailsTheRunningTest) {
+    ScriptedAnswers answers;  // with the window tests' default for unplanned boxes
+    EXPECT_NONFATAL_FAILURE(Dialogs::Warning(W("Нет градуировки")), "Нет градуировки");
+    EXPECT_EQ(answers.Asked().size(), 1u);
 }
 
 TEST(DialogsTest, NonInteractiveAnswersSendNoticesAwayAndConfirmFixedly) {
