@@ -324,6 +324,32 @@ TEST(ProcessingRun, EmptyFilesAreNotOpened) {
     EXPECT_EQ(o->st->view.ViewState, 4);
 }
 
+TEST(ProcessingRun, FileCutAfterItsMarkingStillRunsOnWhatFits) {
+    RunSite site;
+    const fs::path chrom = site.Data() / "H1a.hrm";
+    WriteChromatogram(chrom, StandardPeaks());
+    site.StandardCalibration("H1a.hrm");
+    {
+        auto o = Open(site, {"H1a.hrm"});
+        ASSERT_EQ(ProcessingRun(*o->st, o->ui).Outcome, RunOutcome::Processed);
+    }
+    // Cut by a few words, the marks and the tail word slide: the saved marking is garbage.
+    for (int cut : {1, 5, 8}) {
+        SCOPED_TRACE(cut);
+        std::string bytes = test::ReadBytes(chrom);
+        bytes.resize(bytes.size() - 2 * cut);
+        test::WriteBytes(chrom, bytes);
+        site.Settings([](ProcState& st) { st.method.MarkingMode = 2; });  // "Файл"
+        auto o = Open(site, {"H1a.hrm"});
+        const RunOutcome out = ProcessingRun(*o->st, o->ui).Outcome;
+        EXPECT_TRUE(out == RunOutcome::Processed || out == RunOutcome::NoPeaks);
+        for (const MarkRecord& m : ReadHrmFile(chrom).Marks) {
+            EXPECT_LT(m.Start, m.End);
+            EXPECT_LE(m.End, o->st->chrom.PointCount);
+        }
+    }
+}
+
 TEST(RunNote, TypedAndConvertedNotesGoIntoTheFile) {
     RunSite site;
     WriteChromatogram(site.Data() / "H1a.hrm", StandardPeaks(), "old");
