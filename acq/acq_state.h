@@ -1,0 +1,101 @@
+// The acquisition program's state: site settings, board calibration, the four channels'
+// analysis conditions and runs, the link to the resident driver. One AcqState per program,
+// created by main and handed by reference to every window and procedure.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/machine/memory.h"
+#include "platform/machine/ports.h"
+#include "platform/rtl/files.h"
+#include "platform/rtl/shortstring.h"
+
+namespace vd::acq {
+
+namespace fs = std::filesystem;
+
+struct SiteSettings {
+    double RefVoltage = 0;
+    int16_t ChannelNumber[4] = {0, 0, 0, 0};
+    double Kept[4] = {0, 0, 0, 0};  // pers lines 6 to 9, written back unchanged
+    double ZeroTerm[4] = {0, 0, 0, 0};
+    double RefGain[2] = {0, 0};
+    uint16_t BoardVersion = 0;
+    uint16_t RateSelect = 0;
+};
+
+struct BoardCalibration {
+    uint16_t Point1[2] = {0, 0};  // counts at calibration point 1 (0 V)
+    uint16_t Point2[2] = {0, 0};  // counts at calibration point 2 (RefVoltage)
+    double Gain[2] = {0, 0};
+    double Offset[2] = {0, 0};
+};
+
+struct ChannelSetup {
+    rtl::ShortString<32> ConditionsMethodName;
+    int16_t Regime[13] = {};  // rows 1..12
+    uint16_t Duration = 0;    // seconds
+    uint8_t Polarity = 0;
+    double ChannelFactor = 1;
+    rtl::ShortString<80> RunNote;
+    uint8_t StartMask = 64;
+    rtl::ShortString<8> DataFolder;
+};
+
+struct ChannelRun {
+    int16_t Running = 0;
+    uint8_t FileOpen = 0;
+    int32_t SampleCount = 0;
+    int32_t SampleLimit = 0;
+};
+
+// Linear addresses of the driver's words (bufadr).
+struct DriverLink {
+    uint32_t Block[2] = {0, 0};
+    uint32_t Activity = 0;
+    uint32_t ActivePairFlag = 0;
+    bool Valid = false;
+};
+
+// The 19 grid cells of one channel as the main window shows them; the engine keeps them so
+// that methods are stored from what is shown, as the operator sees it.
+struct ChannelCells {
+    std::string Row[19];
+};
+
+struct AcqState {
+    fs::path WorkDir;
+    SiteSettings Site;
+    BoardCalibration Calibration;
+    ChannelSetup Channel[4];
+    ChannelRun Run[4];
+    ChannelCells Cells[4];
+    DriverLink Link;
+    uint8_t ActivePair = 0;
+    rtl::ShortString<32> RowLabel[19];
+    uint16_t HelpTopic = 0;
+    uint8_t CalState = 0;
+    uint16_t BasePort = 0x280;
+    uint16_t LastRead = 0;   // the last byte read from a port, widened
+    uint16_t LastCount = 0;  // the last count ReadChannel returned
+    rtl::ShortString<255> StartupMessage;
+    double Rate = 8.0;  // samples per second of the runs being written
+
+    // The run files: A and C share the first, B and D the second (one pair records at a time).
+    std::unique_ptr<rtl::WordFile> RunFile[2];
+
+    // The machine: board ports and conventional memory (tests hand in doubles).
+    machine::TPort* Port = nullptr;
+    machine::MemoryView Memory;
+
+    fs::path Space() const { return WorkDir / "space"; }
+};
+
+constexpr char kChannelLetter[4] = {'A', 'B', 'C', 'D'};
+// List rows of the grid and their list files.
+bool IsListRow(int row);
+const char* ListFileOfRow(int row);  // "detect", "gas", "kolon", "temp", "sm"; null otherwise
+
+}  // namespace vd::acq

@@ -1,0 +1,43 @@
+// The ADC board as vdacq drives it through its ports: programming the timer, reading the
+// inputs at the phase bit, the two-point calibration and the conversion of counts to volts.
+#pragma once
+#include <optional>
+#include <string>
+
+#include "acq/acq_state.h"
+
+namespace vd::acq {
+
+// Control bytes.
+constexpr uint8_t kCtlDriverAB = 0x01, kCtlDriverCD = 0x41, kCtlDirectAB = 0x00,
+                  kCtlDirectCD = 0x40, kCtlPoint1 = 0x60, kCtlPoint2 = 0x20;
+// Status reads ReadChannel makes at most while waiting for the phase bit: far more than a
+// working board needs (it answers within a few reads), few enough that an absent board
+// costs no noticeable time.
+constexpr int kPhaseWaitReads = 4096;
+
+uint8_t PortIn(AcqState& st, uint16_t port);  // keeps LastRead
+void PortOut(AcqState& st, uint16_t port, uint8_t value);
+
+// "" when programmed, else the status text (cp1251).
+std::string InitBoard(AcqState& st);
+uint16_t ReloadOfRate(uint16_t rateSelect);
+// The count of input 0 or 1; nothing when the phase bit never came.
+std::optional<uint16_t> TryReadChannel(AcqState& st, int input);
+uint16_t ReadChannel(AcqState& st, int input);  // 0xFFFF when the phase never came
+void ReadPair(AcqState& st);
+// Fills st.Calibration. False (gains and offsets left as they were) when the board gave no
+// difference between its calibration points, as an absent board does.
+bool CalibrateBoard(AcqState& st);
+// The start-up message when a measured gain differs from the stored one by more than 1 %.
+std::string GainCheck(const AcqState& st);
+
+double ChannelVoltage(const AcqState& st, int input, uint16_t count);
+std::string VoltageText(double volts);  // millivolts 6:1
+// A sample word of a chromatogram file from a reading in volts.
+int16_t SampleWord(double volts);
+
+// The control byte that gives the board back to the driver for the active pair.
+uint8_t DriverControl(uint8_t activePair);
+
+}  // namespace vd::acq

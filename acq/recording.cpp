@@ -1,0 +1,230 @@
+#include "acq/recording.h"
+
+#include <cmath>
+#include <system_error>
+
+#include "acq/adc.h"
+#include "acq/settings.h"
+#include "platform/rtl/rtl.h"
+
+namespace vd::acq {
+
+using rtl::InOutError;
+
+DriverLink ReadBufAdr(const fs::path& file) {
+    rtl::WordFile f(file, rtl::WordFile::Mode::Read);
+    if (f.SizeWords() < 8) throw InOutError(file.string(), InOutError::ReadPastEnd, "read");
+    int16_t w[8];
+    f.Read(w, 8);
+    f.Close();
+    auto lin = [&](int i) {
+        return uint32_t(uint16_t(w[2 * i])) * 16u + uint32_t(uint16_t(w[2 * i + 1]));
+    };
+    DriverLink l;
+    l.Block[0] = lin(0);
+    l.Block[1] = lin(1);
+    l.Activity = lin(2);
+    l.ActivePairFlag = lin(3);
+    // A garbage file must not make the program write outside conventional memory.
+    const uint32_t top = machine::kConventionalBytes;
+    const uint32_t blockBytes = 2 * 131;
+    l.Valid = l.Block[0] + blockBytes <= top && l.Block[1] + blockBytes <= top &&
+              l.Activity + 2 <= top && l.ActivePairFlag + 2 <= top;
+    if (!l.Valid) throw InOutError(file.string(), InOutError::BadFormat, "read");
+    return l;
+}
+
+namespace {
+bool Linked(const AcqState& st) { return st.Link.Valid && st.Memory.Valid(); }
+}  // namespace
+
+uint16_t BlockWord(const AcqState& st, int block, int word) {
+    if (!Linked(st)) return 0;
+    return st.Memory.ReadWord(st.Link.Block[block] + 2u * uint32_t(word));
+}
+
+void SetBlockWord(const AcqState& st, int block, int word, uint16_t value) {
+    if (!Linked(st)) return;
+    st.Memory.WriteWord(st.Link.Block[block] + 2u * uint32_t(word), value);
+}
+
+void ClearBlock(const AcqState& st, int block) {
+    for (int w = 0; w <= kIndexWord; ++w) SetBlockWord(st, block, w, 0);
+}
+
+void SetActivity(const AcqState& st, uint16_t value) {
+    if (Linked(st)) st.Memory.WriteWord(st.Link.Activity, value);
+}
+
+void SetActivePairFlag(const AcqState& st) {
+    if (Linked(st)) st.Memory.WriteWord(st.Link.ActivePairFlag, st.ActivePair);
+}
+
+void SwitchPair(AcqState& st) {
+    SetActivePairFlag(st);
+    PortOut(st, st.BasePort, DriverControl(st.ActivePair));
+    const int first = 2 * st.ActivePair;
+    SetBlockWord(st, 0, kStartMaskWord, st.Channel[first].StartMask);
+    SetBlockWord(st, 1, kStartMaskWord, st.Channel[first + 1].StartMask);
+}
+
+bool AnyRecording(const AcqState& st) {
+    for (const ChannelRun& r : st.Run)
+        if (r.Running) return true;
+    return false;
+}
+
+TickReport RecordingStep(AcqState& st) {
+    TickReport rep;
+    if (!Linked(st)) return rep;
+    const int first = 2 * st.ActivePair;
+    for (int in = 0; in < 2; ++in) {
+        const int c = first + in;
+        if (BlockWord(st, in, kIndexWord) != 0) {
+            st.Run[c].Running = 1;
+        } else {
+            st.Run[c].Running = 0;
+            const double u = ChannelVoltage(st, in, BlockWord(st, in, kLastSampleWord));
+            rep.Input[in].Text = VoltageText(u) + rtl::W("мВ");
+            rep.Input[in].Blue = std::fabs(u) > 0.001;
+        }
+    }
+    for (int c = 0; c < 4; ++c)
+        if (st.Run[c].Running && !st.Run[c].FileOpen) OpenRunFile(st, c);
+    for (int c = 0; c < 4; ++c) {
+        const int in = c % 2;
+        ChannelRun& run = st.Run[c];
+        if (run.Running) {
+            int n = BlockWord(st, in, kIndexWord);
+            if (n > kRingWords) n = kRingWords;
+            int16_t words[kRingWords];
+            std::size_t m = 0;
+            for (int k = 2; k <= n; ++k) {
+                const uint16_t count = BlockWord(st, in, k - 1);
+                words[m++] = SampleWord(ChannelVoltage(st, in, count));
+                if (++run.SampleCount > run.SampleLimit) {
+                    run.Running = 0;
+                    break;
+                }
+            }
+            if (m) AppendSamples(st, c, words, m);
+            if (run.Running) {
+                rep.Input[in].Recording = true;
+                rep.Input[in].Text = rtl::Str(run.SampleCount / st.Rate / 60, 6, 1) + rtl::W("м");
+                rep.Input[in].Blue = true;
+            }
+            SetBlockWord(st, in, kIndexWord, run.Running ? 1 : 0);
+        }
+        if (!run.Running && run.FileOpen) CloseRunFile(st, c);
+    }
+    return rep;
+}
+
+std::string TempName(int c) { return std::string("H") + kChannelLetter[c] + ".HR"; }
+
+fs::path TempPath(const AcqState& st, int c) {
+    return rtl::Resolve(ChannelFolder(st, c) / TempName(c));
+}
+
+int16_t FactorWord(double f) {
+    // No logarithm for 0 or less: such a run keeps the factor 1.
+    if (!(f > 0) || !std::isfinite(f)) return 0;
+    double v = std::log(f) * 1000;
+    if (v > 32767) v = 32767;
+    if (v < -32768) v = -32768;
+    return int16_t(rtl::Trunc(v));
+}
+
+void OpenRunFile(AcqState& st, int c) {
+    const ChannelSetup& ch = st.Channel[c];
+    ChannelRun& run = st.Run[c];
+    if (!DataFolderExists(st, c))
+        throw InOutError(ChannelFolder(st, c).string(), ENOENT, "open");
+    auto f = std::make_unique<rtl::WordFile>(TempPath(st, c), rtl::WordFile::Mode::Create);
+    st.Rate = st.Site.RateSelect == 0 ? 8.0 : 6.25;
+    const int16_t* r = ch.Regime;
+    const int16_t h[20] = {int16_t(rtl::Trunc(st.Rate)),
+                           r[1],
+                           r[3],
+                           r[4],
+                           r[5],
+                           r[6],
+                           r[9],
+                           r[10],
+                           r[11],
+                           FactorWord(ch.ChannelFactor),
+                           1,
+                           1,
+                           r[12],
+                           st.Site.ChannelNumber[c],
+                           int16_t(ch.RunNote.size()),
+                           r[7],
+                           r[8],
+                           r[2],
+                           0,
+                           1};
+    f->Write(h, 20);
+    st.RunFile[c % 2] = std::move(f);
+    run.FileOpen = 1;
+    run.SampleCount = 0;
+    run.SampleLimit = int32_t(rtl::Round(st.Rate * ch.Duration));
+}
+
+void AppendSamples(AcqState& st, int c, const int16_t* words, std::size_t n) {
+    rtl::WordFile* f = st.RunFile[c % 2].get();
+    if (!f) throw InOutError(TempName(c), EBADF, "write");
+    f->Write(words, n);
+}
+
+fs::path CloseRunFile(AcqState& st, int c) {
+    ChannelRun& run = st.Run[c];
+    std::unique_ptr<rtl::WordFile> f = std::move(st.RunFile[c % 2]);
+    run.FileOpen = 0;
+    if (!f) return {};
+    std::vector<int16_t> tail;
+    for (unsigned char ch : st.Channel[c].RunNote.str()) tail.push_back(int16_t(ch));
+    tail.push_back(300);
+    f->Write(tail.data(), tail.size());
+    f->Close();
+    const fs::path folder = ChannelFolder(st, c);
+    int n = NextFileNumber(folder) + 1;
+    auto name = [&](int k) {
+        return folder / ("H" + std::to_string(k) + kChannelLetter[c] + ".HRM");
+    };
+    // Another program may have put a file of that name there: never overwrite a run.
+    while (rtl::Exists(name(n))) ++n;
+    std::error_code ec;
+    fs::rename(TempPath(st, c), name(n), ec);
+    if (ec) throw InOutError(TempPath(st, c).string(), ec.value(), "rename");
+    return name(n);
+}
+
+int NextFileNumber(const fs::path& folder) {
+    int best = 0;
+    for (const std::string& n : rtl::ListFolder(folder, "*.HRM", true, false)) {
+        const std::size_t dot = n.find('.');
+        if (dot == std::string::npos || dot < 3) continue;
+        const int64_t v = rtl::ValInt(n.substr(1, dot - 2));
+        if (v > best && v < 1000000000) best = int(v);
+    }
+    return best;
+}
+
+void StopChannel(AcqState& st, int c) {
+    st.Run[c].Running = 0;
+    CloseRunFile(st, c);
+    ClearBlock(st, c % 2);
+}
+
+void ShutdownRecording(AcqState& st) {
+    for (int c = 0; c < 4; ++c)
+        if (st.Run[c].Running || st.Run[c].FileOpen) {
+            st.Run[c].Running = 0;
+            CloseRunFile(st, c);
+        }
+    SetActivity(st, 0);
+    ClearBlock(st, 0);
+    ClearBlock(st, 1);
+}
+
+}  // namespace vd::acq

@@ -1,0 +1,57 @@
+// The link to the resident driver and the recording loop's work on each tick: reading the
+// drivers' index words, draining ring positions 2..n into the run files, opening and
+// completing chromatogram files.
+#pragma once
+#include <string>
+
+#include "acq/acq_state.h"
+
+namespace vd::acq {
+
+// Words of a buffer block, relative to its published address.
+constexpr int kRingWords = 128;
+constexpr int kIndexWord = 128;
+constexpr int kStartMaskWord = 129;
+constexpr int kLastSampleWord = 130;
+
+// C:\bufadr: eight words, four segment:offset pairs. Throws rtl::InOutError when it is
+// missing or short.
+DriverLink ReadBufAdr(const fs::path& file);
+
+uint16_t BlockWord(const AcqState& st, int block, int word);  // block 0 or 1
+void SetBlockWord(const AcqState& st, int block, int word, uint16_t value);
+void ClearBlock(const AcqState& st, int block);  // the 128 positions and the index
+void SetActivity(const AcqState& st, uint16_t value);
+void SetActivePairFlag(const AcqState& st);
+// The driver's side of switching the pair: its flag, the control byte, the start masks.
+void SwitchPair(AcqState& st);
+
+// What the labels of the pair's two inputs show after a tick.
+struct InputReadout {
+    bool Recording = false;
+    std::string Text;  // cp1251
+    bool Blue = false;
+};
+struct TickReport {
+    InputReadout Input[2];
+};
+// Steps 2 to 5 of the recording loop.
+TickReport RecordingStep(AcqState& st);
+bool AnyRecording(const AcqState& st);
+
+// Chromatogram files.
+std::string TempName(int c);  // "HA.HR" ...
+fs::path TempPath(const AcqState& st, int c);
+void OpenRunFile(AcqState& st, int c);
+void AppendSamples(AcqState& st, int c, const int16_t* words, std::size_t n);
+// Completes the file and gives it its final name; returns that path.
+fs::path CloseRunFile(AcqState& st, int c);
+int NextFileNumber(const fs::path& folder);
+int16_t FactorWord(double channelFactor);
+
+// The preview's stop button: the run ends now with what it has.
+void StopChannel(AcqState& st, int c);
+// Shutdown of recording: runs completed, the driver stopped and its buffers cleared.
+void ShutdownRecording(AcqState& st);
+
+}  // namespace vd::acq

@@ -1,0 +1,358 @@
+#include "acq/settings.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "platform/rtl/rtl.h"
+
+namespace vd::acq {
+
+using rtl::InOutError;
+using rtl::Str;
+using rtl::W;
+
+bool IsListRow(int row) { return ListFileOfRow(row) != nullptr; }
+
+const char* ListFileOfRow(int row) {
+    switch (row) {
+        case 1: return "detect";
+        case 3: return "gas";
+        case 4: return "kolon";
+        case 5: return "temp";
+        case 12: return "sm";
+        default: return nullptr;
+    }
+}
+
+namespace {
+
+// A settings file read line by line, where running out of lines is the run time's error.
+class Lines {
+public:
+    explicit Lines(const fs::path& p) : in_(rtl::Resolve(p)), path_(rtl::Resolve(p)) {}
+    std::string Next(std::size_t capacity = 255) {
+        if (in_.Eof()) throw InOutError(path_.string(), InOutError::ReadPastEnd, "read");
+        return in_.ReadLine(capacity);
+    }
+    int64_t Int() { return rtl::ValInt(Next()); }
+    double Real() { return rtl::ValReal(Next()); }
+    bool Eof() { return in_.Eof(); }
+
+private:
+    rtl::TextReader in_;
+    fs::path path_;
+};
+
+std::string Join(const std::vector<std::string>& lines) {
+    std::string s;
+    for (const std::string& l : lines) s += l + "\r\n";
+    return s;
+}
+
+void Replace(const fs::path& p, const std::vector<std::string>& lines) {
+    rtl::ReplaceFileAtomically(rtl::Resolve(p), Join(lines));
+}
+
+int16_t FromFileWord(int64_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); }
+
+}  // namespace
+
+uint16_t BoardVersionOf(const std::string& line) {
+    if (line.size() < 2) return 2;
+    const char c = line[1];
+    if (c == 'M' || c == '4' || c == W("М")[0]) return 1;
+    if (c == 'F' || c == 'f') return 3;
+    return 2;
+}
+
+void ReadSettings(AcqState& st) {
+    SiteSettings& s = st.Site;
+    s.BoardVersion = 0;
+    Lines pers(st.Space() / "pers");
+    s.RefVoltage = pers.Real();
+    for (int i = 0; i < 4; ++i) s.ChannelNumber[i] = FromFileWord(pers.Int());
+    for (int i = 0; i < 4; ++i) s.Kept[i] = pers.Real();
+    for (int i = 0; i < 4; ++i) s.ZeroTerm[i] = pers.Real();
+    pers.Next();
+    pers.Next();
+    s.RefGain[0] = pers.Real();
+    s.RefGain[1] = pers.Real();
+    if (pers.Eof()) return;
+    s.BoardVersion = BoardVersionOf(pers.Next(32));
+    Lines regadc(st.Space() / "regadc");
+    s.RateSelect = static_cast<uint16_t>(regadc.Int());
+    // timer.dat belongs to the driver; reading it keeps a broken installation visible here.
+    Lines timer(st.Space() / "timer.dat");
+    timer.Next();
+}
+
+std::vector<std::string> PersLines(const SiteSettings& s, const double gain[2]) {
+    std::vector<std::string> l;
+    l.push_back(Str(s.RefVoltage, 6, 3));
+    for (int i = 0; i < 4; ++i) l.push_back(Str(int64_t(s.ChannelNumber[i])));
+    for (int i = 0; i < 4; ++i) l.push_back(rtl::ExpStr(s.Kept[i], 23));
+    for (int i = 0; i < 4; ++i) l.push_back(rtl::ExpStr(s.ZeroTerm[i], 23));
+    l.push_back("10");
+    l.push_back("1");
+    l.push_back(rtl::ExpStr(gain[0], 23));
+    l.push_back(rtl::ExpStr(gain[1], 23));
+    l.push_back("5F");
+    return l;
+}
+
+void WritePers(AcqState& st) {
+    // The new pers is complete on disk before the old one becomes pers.bak, and a fresh
+    // installation without pers.bak still gets its calibration stored.
+    const fs::path pers = rtl::Resolve(st.Space() / "pers");
+    const fs::path bak = rtl::Resolve(st.Space() / "pers.bak");
+    const fs::path tmp = pers.parent_path() / "pers.new";
+    rtl::WriteAll(tmp, Join(PersLines(st.Site, st.Calibration.Gain)));
+    std::error_code ec;
+    fs::remove(bak, ec);
+    if (fs::exists(pers)) {
+        fs::rename(pers, bak, ec);
+        if (ec) throw InOutError(pers.string(), ec.value(), "rename");
+    }
+    fs::rename(tmp, pers, ec);
+    if (ec) throw InOutError(tmp.string(), ec.value(), "rename");
+}
+
+void WriteRegAdc(AcqState& st) {
+    Replace(st.Space() / "regadc", {Str(int64_t(st.Site.RateSelect))});
+}
+
+std::string DurationCell(uint16_t seconds) { return Str(seconds / 60.0, 6, 1); }
+std::string PolarityCell(uint8_t polarity) { return polarity ? "  -" : "  +"; }
+std::string FactorCell(double factor) { return Str(factor, 6, 1); }
+
+std::string StartButtonCell(uint8_t mask) {
+    switch (mask) {
+        case 64: return "1";
+        case 32: return "2";
+        case 1: return "3";
+        case 4: return "4";
+        default: return "";
+    }
+}
+
+uint8_t MaskOfButton(char digit) {
+    switch (digit) {
+        case '2': return 32;
+        case '3': return 1;
+        case '4': return 4;
+        default: return 64;
+    }
+}
+
+std::vector<std::string> ReadList(const AcqState& st, int row, std::size_t limit) {
+    const char* name = ListFileOfRow(row);
+    if (!name) return {};
+    rtl::TextReader in(rtl::Resolve(st.Space() / name));
+    std::vector<std::string> items;
+    while (!in.Eof() && (limit == 0 || items.size() < limit)) items.push_back(in.ReadLine());
+    return items;
+}
+
+std::string ListItem(const AcqState& st, int row, int number) {
+    if (number < 1) return "";
+    std::vector<std::string> items = ReadList(st, row);
+    return number <= int(items.size()) ? items[number - 1] : "";
+}
+
+int ListPosition(const AcqState& st, int row, const std::string& text) {
+    std::vector<std::string> items = ReadList(st, row);
+    auto it = std::find(items.begin(), items.end(), text);
+    return it == items.end() ? int(items.size()) + 1 : int(it - items.begin()) + 1;
+}
+
+int AppendListItem(const AcqState& st, int row, const std::string& text) {
+    const int n = int(ReadList(st, row).size()) + 1;
+    const fs::path p = rtl::Resolve(st.Space() / ListFileOfRow(row));
+    // A list whose last line has no line end still gets the item on a line of its own.
+    std::string all = rtl::ReadAll(p);
+    rtl::TextWriter w(p, rtl::TextWriter::Mode::Append);
+    if (!all.empty() && all.back() != '\n') w.Write("\r\n");
+    w.WriteLine(text);
+    w.Close();
+    return n;
+}
+
+void LoadConditionsFiles(AcqState& st) {
+    {
+        Lines regn(st.WorkDir / "regn.txt");
+        for (int k = 0; k < 19; ++k) st.RowLabel[k] = regn.Next(32);
+        st.RowLabel[2] = W("Диапазон усилителя");
+    }
+    {
+        Lines us(st.Space() / "uslow.dat");
+        for (int c = 0; c < 4; ++c) {
+            st.Channel[c].ConditionsMethodName = us.Next(32);
+            st.Cells[c].Row[0] = st.Channel[c].ConditionsMethodName.str();
+        }
+    }
+    for (int pair = 0; pair < 2; ++pair) {
+        Lines rg(st.Space() / (pair == 0 ? "regim.dat" : "regimc.dat"));
+        for (int r = 1; r <= 12; ++r)
+            for (int k = 0; k < 2; ++k) {
+                const int c = 2 * pair + k;
+                const std::string line = rg.Next();
+                st.Channel[c].Regime[r] = FromFileWord(rtl::ValInt(line));
+                st.Cells[c].Row[r] =
+                    IsListRow(r) ? ListItem(st, r, st.Channel[c].Regime[r]) : line;
+            }
+    }
+    {
+        Lines rsv(st.Space() / "rsv.dat");
+        st.ActivePair = rsv.Int() == 1 ? 1 : 0;
+        for (int c = 0; c < 4; ++c) st.Channel[c].RunNote = rsv.Next(80);
+        for (int c = 0; c < 4; ++c) st.Channel[c].Duration = uint16_t(rsv.Int());
+        for (int c = 0; c < 4; ++c) st.Channel[c].Polarity = uint8_t(rsv.Int());
+        for (int c = 0; c < 4; ++c) st.Channel[c].ChannelFactor = rsv.Real();
+        for (int c = 0; c < 4; ++c) st.Channel[c].DataFolder = rsv.Next(8);
+    }
+    {
+        Lines sb(st.Space() / "startbit");
+        for (int c = 0; c < 4; ++c) st.Channel[c].StartMask = uint8_t(sb.Int());
+    }
+    for (int c = 0; c < 4; ++c) {
+        const ChannelSetup& ch = st.Channel[c];
+        st.Cells[c].Row[13] = DurationCell(ch.Duration);
+        st.Cells[c].Row[14] = PolarityCell(ch.Polarity);
+        st.Cells[c].Row[15] = FactorCell(ch.ChannelFactor);
+        st.Cells[c].Row[16] = ch.RunNote.str();
+        st.Cells[c].Row[17] = StartButtonCell(ch.StartMask);
+        st.Cells[c].Row[18] = ch.DataFolder.str();
+    }
+}
+
+void SaveConditions(const AcqState& st) {
+    std::vector<std::string> names;
+    for (int c = 0; c < 4; ++c) names.push_back(st.Channel[c].ConditionsMethodName.str());
+    Replace(st.Space() / "uslow.dat", names);
+    for (int pair = 0; pair < 2; ++pair) {
+        std::vector<std::string> l;
+        for (int r = 1; r <= 12; ++r)
+            for (int k = 0; k < 2; ++k)
+                l.push_back(Str(int64_t(uint16_t(st.Channel[2 * pair + k].Regime[r]))));
+        Replace(st.Space() / (pair == 0 ? "regim.dat" : "regimc.dat"), l);
+    }
+    std::vector<std::string> rsv{Str(int64_t(st.ActivePair))};
+    for (int c = 0; c < 4; ++c) rsv.push_back(st.Channel[c].RunNote.str());
+    for (int c = 0; c < 4; ++c) rsv.push_back(Str(int64_t(st.Channel[c].Duration)));
+    for (int c = 0; c < 4; ++c) rsv.push_back(Str(int64_t(st.Channel[c].Polarity)));
+    for (int c = 0; c < 4; ++c) rsv.push_back(rtl::ExpStr(st.Channel[c].ChannelFactor, 23));
+    for (int c = 0; c < 4; ++c) rsv.push_back(st.Channel[c].DataFolder.str());
+    Replace(st.Space() / "rsv.dat", rsv);
+    std::vector<std::string> sb;
+    for (int c = 0; c < 4; ++c) sb.push_back(Str(int64_t(st.Channel[c].StartMask)));
+    Replace(st.Space() / "startbit", sb);
+    Replace(st.Space() / "uslow.dat", names);
+}
+
+std::vector<std::string> MethodNames(const AcqState& st) {
+    rtl::TextReader in(rtl::Resolve(st.Space() / "metn"));
+    std::vector<std::string> names;
+    while (!in.Eof() && names.size() < 64) {
+        std::string l = in.ReadLine();
+        if (!l.empty() && l[0] == '#') names.push_back(l.substr(1));
+    }
+    return names;
+}
+
+void LoadConditionsMethod(AcqState& st, int c, const std::string& name) {
+    ChannelSetup& ch = st.Channel[c];
+    ChannelCells& cells = st.Cells[c];
+    ch.ConditionsMethodName = name;
+    cells.Row[0] = ch.ConditionsMethodName.str();
+    const fs::path p = rtl::Resolve(st.Space() / "metn");
+    Lines in(p);
+    const std::string head = "#" + name;
+    for (;;) {
+        if (in.Eof()) return;  // not stored: the name alone is taken
+        if (in.Next() == head) break;
+    }
+    for (int r = 1; r <= 12; ++r) {
+        const std::string line = in.Next();
+        ch.Regime[r] = FromFileWord(rtl::ValInt(line));
+        cells.Row[r] = IsListRow(r) ? ListItem(st, r, ch.Regime[r]) : line;
+    }
+    for (int i = 0; i < 4; ++i) in.Next();
+    const std::string factor = in.Next();
+    ch.ChannelFactor = rtl::ValReal(factor);
+    cells.Row[15] = factor;
+    ch.Duration = uint16_t(in.Int());
+    cells.Row[13] = Str(ch.Duration / 60.0, 5, 1);
+    ch.Polarity = uint8_t(in.Int() & 0xFF);
+    cells.Row[14] = PolarityCell(ch.Polarity);
+}
+
+void SaveConditionsMethod(AcqState& st, int c, const std::string& name) {
+    if (name == "?") return;
+    const ChannelSetup& ch = st.Channel[c];
+    std::vector<std::string> l{name};
+    for (int r = 1; r <= 12; ++r)
+        l.push_back(IsListRow(r) ? Str(int64_t(ListPosition(st, r, st.Cells[c].Row[r])), 5)
+                                 : st.Cells[c].Row[r]);
+    for (int i = 0; i < 4; ++i) l.push_back(l[12]);
+    l.push_back(Str(ch.ChannelFactor, 5, 1));
+    l.push_back(Str(int64_t(ch.Duration)));
+    l.push_back(Str(int64_t(ch.Polarity)));
+    for (int i = 0; i < 4; ++i) l.push_back(l[19]);
+    const fs::path p = rtl::Resolve(st.Space() / "metn");
+    rtl::TextWriter w(p, rtl::TextWriter::Mode::Append);
+    for (const std::string& s : l) w.WriteLine(s);
+    w.Write("#");
+    w.Close();
+}
+
+void DeleteMethod(AcqState& st, const std::string& name) {
+    const fs::path metn = rtl::Resolve(st.Space() / "metn");
+    const fs::path z = metn.parent_path() / "z";
+    const fs::path bak = metn.parent_path() / "metn.bak";
+    {
+        rtl::TextReader in(metn);
+        rtl::TextWriter out(z);
+        const std::string head = "#" + name;
+        while (!in.Eof()) {
+            std::string l = in.ReadLine();
+            if (l == head) {
+                for (int i = 0; i < 23 && !in.Eof(); ++i) in.ReadLine();
+                continue;
+            }
+            if (l == "#")
+                out.Write("#");
+            else
+                out.WriteLine(l);
+        }
+        out.Close();
+    }
+    std::error_code ec;
+    fs::remove(bak, ec);
+    fs::rename(metn, bak, ec);
+    if (ec) throw InOutError(metn.string(), ec.value(), "rename");
+    fs::rename(z, metn, ec);
+    if (ec) throw InOutError(z.string(), ec.value(), "rename");
+}
+
+fs::path DataDir(const AcqState& st) { return rtl::Resolve(st.WorkDir / "DATA"); }
+
+fs::path ChannelFolder(const AcqState& st, int c) {
+    return rtl::Resolve(DataDir(st) / st.Channel[c].DataFolder.str());
+}
+
+bool DataFolderExists(const AcqState& st, int c) {
+    std::error_code ec;
+    return fs::is_directory(ChannelFolder(st, c), ec);
+}
+
+std::vector<std::string> DataFolderNames(const AcqState& st) {
+    std::vector<std::string> names{".", ".."};
+    for (const std::string& n : rtl::ListFolder(DataDir(st), "*.*", false, true)) {
+        if (names.size() >= 64) break;
+        std::string base = n.substr(0, n.find('.'));
+        names.push_back(base.substr(0, 16));
+    }
+    return names;
+}
+
+}  // namespace vd::acq
