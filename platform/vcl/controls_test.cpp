@@ -33,6 +33,16 @@ TEST(PaintBoxTest, BackBufferKeepsDrawingMadeOutsidePaint) {
     EXPECT_EQ(FromQColor(shot.pixelColor(60, 40)), clNavy);
     EXPECT_EQ(FromQColor(shot.pixelColor(5, 5)), clRed);
     EXPECT_EQ(FromQColor(shot.pixelColor(60, 60)), clWhite);
+    // A ruler in XOR shows on the control and goes away when drawn again.
+    box.OnPaint = nullptr;
+    box.Canvas().Pen.Mode = pmXor;
+    box.Canvas().Pen.Color = clTeal;
+    box.Canvas().MoveTo(60, 0);
+    box.Canvas().LineTo(60, 80);
+    EXPECT_EQ(FromQColor(box.grab().toImage().pixelColor(60, 40)), clNavy ^ clTeal);
+    box.Canvas().MoveTo(60, 0);
+    box.Canvas().LineTo(60, 80);
+    EXPECT_EQ(box.grab().toImage(), shot);
     // Resizing keeps what was drawn.
     box.SetBounds(0, 0, 200, 100);
     EXPECT_EQ(box.Canvas().Width(), 200);
