@@ -84,7 +84,7 @@ TEST(Chromatogram, WordsAsAcquisitionWritesThem) {
     t.Channel = 1;
     t.ChannelFactor = 2.0;
     const auto w = ChromatogramWords(t);
-    const int n = 120 * 8;
+    const int n = 120 * 8 + 1;
     ASSERT_EQ(SampleCount(t), n);
     ASSERT_EQ(w.size(), std::size_t(20 + n + 5 + 1));
     EXPECT_EQ(w[0], 8);
@@ -104,7 +104,7 @@ TEST(Chromatogram, WordsAsAcquisitionWritesThem) {
     EXPECT_EQ(uint8_t(w[20 + n]), uint8_t(rtl::W("П")[0]));
     // Sample k is taken at (k + 1) / 8 s: the apex at 60 s is sample 479, 10 mV in counts.
     EXPECT_DOUBLE_EQ(MvPerCount(t), 0.00476837158203125);
-    EXPECT_EQ(w[20 + 479], int16_t(rtl::Round(10.0 / 0.00476837158203125)));
+    EXPECT_EQ(w[20 + 479], 2097);  // Trunc(0.010 V x 32767 x 0.1 x 64) = Trunc(2097.09)
     EXPECT_EQ(w[20 + 0], 0);
     EXPECT_LT(w[20 + 478], w[20 + 479]);
     EXPECT_LT(w[20 + 480], w[20 + 479]);
@@ -112,8 +112,9 @@ TEST(Chromatogram, WordsAsAcquisitionWritesThem) {
     t.RangeExponent = 1;
     t.Attenuation = 2;
     EXPECT_DOUBLE_EQ(MvPerCount(t), 0.00476837158203125 * 20);
-    EXPECT_EQ(ChromatogramWords(t)[20 + 479],
-              int16_t(rtl::Round(10.0 / (0.00476837158203125 * 20))));
+    EXPECT_EQ(ChromatogramWords(t)[20 + 479], 104);  // 10 mV / 20 at the converter
+    // Truncation toward zero, also below zero.
+    EXPECT_EQ(SampleWord(t, -10.0), -104);
     // Off-scale signal is clipped to the word, not wrapped.
     t.RangeExponent = 0;
     t.Attenuation = 1;

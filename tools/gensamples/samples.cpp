@@ -241,7 +241,13 @@ double MvPerCount(const SampleTable& t) {
 }
 
 int SampleCount(const SampleTable& t) {
-    return int(rtl::Round(t.DurationSec * t.FrequencyHz));
+    return int(rtl::Round(t.DurationSec * t.FrequencyHz)) + 1;
+}
+
+int16_t SampleWord(const SampleTable& t, double mv) {
+    const double adcVolts =
+        mv * 0.001 / (double(rtl::Round(std::pow(10.0, t.RangeExponent))) * t.Attenuation);
+    return int16_t(rtl::Trunc(std::clamp(adcVolts * 32767 * 0.1 * 64, -32768.0, 32767.0)));
 }
 
 int16_t FrequencyCode(double hz) {
@@ -272,13 +278,11 @@ std::vector<int16_t> ChromatogramWords(const SampleTable& t) {
     w[18] = 0;
     w[19] = 1;
     Noise noise(t.Seed);
-    const double perCount = MvPerCount(t);
     for (int k = 0; k < n; ++k) {
         const double sec = double(k + 1) / t.FrequencyHz;
         double mv = SignalMv(t, sec);
         if (t.NoiseMv > 0) mv += t.NoiseMv * noise.Normal();
-        const double counts = std::clamp(double(rtl::Round(mv / perCount)), -32768.0, 32767.0);
-        w.push_back(int16_t(counts));
+        w.push_back(SampleWord(t, mv));
     }
     for (unsigned char c : t.Note) w.push_back(int16_t(c));
     w.push_back(AcquisitionTailTime);

@@ -62,8 +62,13 @@ double SignalMv(const SampleTable& t, double sec);
 
 // Millivolts per count of the table's amplifier range and attenuation.
 double MvPerCount(const SampleTable& t);
-// The raw sample count: duration x frequency. Sample k (from 0) is taken at (k + 1) / f s.
+// The raw sample count: the acquisition program stops on the sample after Round(duration x
+// frequency), so it writes one more. Sample k (from 0) is taken at (k + 1) / f s.
 int SampleCount(const SampleTable& t);
+// A sample word as acquisition makes it: the amplifier divides the detector signal by
+// Round(10^range) x attenuation, the converter gives volts x 32767 x 0.1 x 64, limited to the
+// word and truncated toward zero.
+int16_t SampleWord(const SampleTable& t, double mv);
 // The whole chromatogram file as the acquisition program writes it, word by word.
 std::vector<int16_t> ChromatogramWords(const SampleTable& t);
 void WriteChromatogram(const SampleTable& t, const fs::path& file);
