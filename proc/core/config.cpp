@@ -43,6 +43,8 @@ std::string PictFormatsLine(const PictureFormats& f) {
 }
 
 void ReadConfiguration(ProcState& st, const fs::path& workDir) {
+    if (workDir.string().size() > decltype(st.files.WorkDir)::Capacity)
+        throw rtl::InOutError(workDir.string(), ENAMETOOLONG, "working folder");
     st.files.WorkDir = workDir.string();
     {
         rtl::TextReader r(SpaceFile(workDir, "part"));
@@ -59,7 +61,7 @@ void ReadConfiguration(ProcState& st, const fs::path& workDir) {
     ReadTreatDat(st, SpaceFile(workDir, "treat.dat"));
     {
         rtl::TextReader r(SpaceFile(workDir, "files.dat"));
-        st.files.DataDir = r.ReadLine(128);
+        st.files.DataDir = r.ReadLine(255);
         st.files.ChromFileName = r.ReadLine(80);
     }
     if (st.method.RefPeakNo == 0) st.method.RefPeakNo = 1;

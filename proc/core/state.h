@@ -84,8 +84,10 @@ struct ProcessingMethod {
 };
 
 struct ProgramFiles {
-    ShortString<80> WorkDir;
-    ShortString<128> DataDir;
+    // Host folders are longer than the original's drive paths (80 and 128 there); a cut path
+    // would silently name another folder, so both take the longest short string.
+    ShortString<255> WorkDir;
+    ShortString<255> DataDir;
     ShortString<80> ChromFileName;
     ShortString<8> CalibFileName;
     ShortString<12> ChannelMethods[4 + 1];     // [1..4] for channels A, B, C, D
