@@ -1,8 +1,10 @@
 #include "platform/pictures/pictures.h"
 
+#include <gif_lib.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "platform/rtl/rtl.h"
 #include "tests/support/testsupport.h"
@@ -212,6 +214,108 @@ TEST(Readers, GarbageTruncatedAndOversizedGiveInOutError) {
     test::WriteBytes(dir / "cut.jpg", jpg.substr(0, jpg.size() - 40));
     const Bitmap cut = ReadJpeg(dir / "cut.jpg");
     EXPECT_EQ(cut.Width, b.Width);
+}
+
+// A paletted BMP of the given depth and row order, pixels given as palette indices.
+std::string PalettedBmp(int bpp, bool topDown, const std::vector<std::vector<int>>& rows,
+                        const std::vector<uint32_t>& palette) {
+    const int w = int(rows[0].size()), h = int(rows.size());
+    const std::size_t rowBytes = (std::size_t(w) * bpp + 31) / 32 * 4;
+    const std::size_t offset = 54 + 4 * palette.size();
+    std::string v(offset + rowBytes * h, '\0');
+    auto put32 = [&](std::size_t at, uint32_t x) {
+        for (int k = 0; k < 4; ++k) v[at + k] = char((x >> (8 * k)) & 0xFF);
+    };
+    v[0] = 'B';
+    v[1] = 'M';
+    put32(2, uint32_t(v.size()));
+    put32(10, uint32_t(offset));
+    put32(14, 40);
+    put32(18, uint32_t(w));
+    put32(22, uint32_t(topDown ? -h : h));
+    v[26] = 1;
+    v[28] = char(bpp);
+    put32(46, uint32_t(palette.size()));
+    for (std::size_t k = 0; k < palette.size(); ++k) put32(54 + 4 * k, palette[k]);
+    for (int y = 0; y < h; ++y) {
+        const std::size_t row = offset + rowBytes * std::size_t(topDown ? y : h - 1 - y);
+        for (int x = 0; x < w; ++x) {
+            const std::size_t bit = std::size_t(x) * bpp;
+            v[row + bit / 8] =
+                char(uint8_t(v[row + bit / 8]) | uint8_t(rows[y][x] << (8 - bpp - int(bit % 8))));
+        }
+    }
+    return v;
+}
+
+TEST(Readers, PalettedBmpOfEveryDepthAndRowOrder) {
+    const std::vector<std::vector<int>> rows = {{0, 1, 1, 0, 1, 0, 0, 0, 1},
+                                                {1, 0, 0, 1, 1, 1, 0, 1, 0}};
+    const std::vector<uint32_t> palette = {0x00FF0000, 0x000000FF};  // red, blue
+    for (int bpp : {1, 4, 8}) {
+        for (bool topDown : {false, true}) {
+            const std::string v = PalettedBmp(bpp, topDown, rows, palette);
+            const Bitmap b = DecodeBmp({reinterpret_cast<const uint8_t*>(v.data()), v.size()});
+            ASSERT_EQ(b.Width, 9);
+            ASSERT_EQ(b.Height, 2);
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < 9; ++x)
+                    EXPECT_EQ(b.At(x, y), rows[y][x] ? 0x0000FFu : 0xFF0000u)
+                        << bpp << " bits, " << (topDown ? "top-down" : "bottom-up") << " at " << x
+                        << "," << y;
+        }
+    }
+    // An index beyond the palette is an error, not a read past it.
+    const std::string v = PalettedBmp(4, false, {{0, 5}}, palette);
+    EXPECT_THROW(DecodeBmp({reinterpret_cast<const uint8_t*>(v.data()), v.size()}),
+                 rtl::InOutError);
+}
+
+// A GIF written here with giflib's own calls: an interlaced frame with its own colour table,
+// placed at an offset on a larger screen whose background is the screen table's entry 1.
+std::vector<uint8_t> InterlacedGif(int w, int h) {
+    std::vector<uint8_t> out;
+    auto write = [](GifFileType* g, const GifByteType* d, int n) {
+        auto* o = static_cast<std::vector<uint8_t>*>(g->UserData);
+        o->insert(o->end(), d, d + n);
+        return n;
+    };
+    int err = 0;
+    GifFileType* g = EGifOpen(&out, write, &err);
+    GifColorType screen[2] = {{0, 0, 0}, {0x10, 0x20, 0x30}};
+    GifColorType local[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+    ColorMapObject* sm = GifMakeMapObject(2, screen);
+    ColorMapObject* lm = GifMakeMapObject(4, local);
+    EGifPutScreenDesc(g, w + 3, h + 2, 8, 1, sm);
+    EGifPutImageDesc(g, 2, 1, w, h, true, lm);
+    static const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
+    std::vector<GifPixelType> line(static_cast<std::size_t>(w));
+    for (int pass = 0; pass < 4; ++pass) {
+        for (int y = start[pass]; y < h; y += step[pass]) {
+            for (int x = 0; x < w; ++x) line[std::size_t(x)] = GifPixelType((x + y) % 4);
+            EGifPutLine(g, line.data(), w);
+        }
+    }
+    EGifCloseFile(g, &err);
+    GifFreeMapObject(sm);
+    GifFreeMapObject(lm);
+    return out;
+}
+
+TEST(Readers, InterlacedGifWithLocalColoursAtAnOffset) {
+    const int w = 5, h = 11;  // every interlace pass holds rows
+    const std::vector<uint8_t> gif = InterlacedGif(w, h);
+    const Bitmap b = DecodeGif(gif);
+    ASSERT_EQ(b.Width, w + 3);
+    ASSERT_EQ(b.Height, h + 2);
+    const uint32_t local[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+    for (int y = 0; y < b.Height; ++y) {
+        for (int x = 0; x < b.Width; ++x) {
+            const bool inside = x >= 2 && x < 2 + w && y >= 1 && y < 1 + h;
+            const uint32_t want = inside ? local[((x - 2) + (y - 1)) % 4] : 0x102030u;
+            ASSERT_EQ(b.At(x, y), want) << x << "," << y;
+        }
+    }
 }
 
 TEST(Readers, PalettedAndTopDownBmp) {
