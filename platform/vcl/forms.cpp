@@ -1,6 +1,7 @@
 // The application object and the form base over top-level Qt widgets.
 #include "platform/vcl/forms.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QEventLoop>
@@ -715,6 +716,15 @@ void Deliver(QWidget* target, int qtKey, Qt::KeyboardModifiers m, const QString&
 }  // namespace
 
 void TForm::SendKey(uint16_t vk, TShiftState shift) {
+    // Menu shortcuts come before the key reaches any control, as on the keyboard (a sent
+    // event does not pass the toolkit's shortcut map, so they are looked up here).
+    const QKeySequence seq = ToKeySequence(ShortCut(vk, shift));
+    if (!seq.isEmpty())
+        for (QAction* a : findChildren<QAction*>())
+            if (a->shortcut() == seq && a->isEnabled() && a->isVisible()) {
+                a->trigger();
+                return;
+            }
     QWidget* target = focusWidget() ? focusWidget() : this;
     QString text;
     if (vk == VK_RETURN)

@@ -103,6 +103,8 @@ public:
     void SetStaysOnTop(bool on);
     bool KeyPreview() const { return keyPreview_; }
     void SetKeyPreview(bool on) { keyPreview_ = on; }
+    // The outer size includes the window system's frame, which is known only once the
+    // window has been shown; until then Width and Height equal the client size.
     int Left() const;
     int Top() const;
     int Width() const;
@@ -137,7 +139,8 @@ public:
     void SetMenu(TMainMenu* m);
     TMainMenu* Menu() const { return menu_; }
 
-    // Tests: deliver a key as the keyboard would (to the focused control, or the form).
+    // Tests: deliver a key as the keyboard would (a menu shortcut first, then the focused
+    // control, or the form).
     void SendKey(uint16_t vk, TShiftState shift = 0);
     void SendChar(char cp1251);
     // Tests and start-up: the activation events as the window system would send them.

@@ -336,6 +336,10 @@ TEST(MenuTest, ItemsKeepNamesShortcutsAndRunGuarded) {
     open.SetEnabled(false);
     open.Click();
     EXPECT_EQ(opened, 2);
+    open.SetEnabled(true);
+    f.SendKey(VK_F3);  // the shortcut, not a key for the form
+    EXPECT_EQ(opened, 3);
+    EXPECT_TRUE(f.log.empty());
     bad.Click();
     ASSERT_EQ(answers.Asked().size(), 1u);
     EXPECT_EQ(answers.Asked()[0].textUtf8, "printer");
