@@ -335,9 +335,7 @@ TEST(TsrProgram, InstallsOnceStaysResidentAndEndsWithTheRestart) {
     Proc third = RunVdtsr(d / "site", env);
     EXPECT_EQ(third.rc, 0) << third.err;
     EXPECT_GT(pc->ResidentPid(), 0);
-    pc->Restart();
-    machine::SharedSegment::Remove(pc->ObjectName("board"));
-    machine::SharedSegment::Remove(pc->ObjectName("mem"));
+    machine::Pc::Discard(pc->Name());
 }
 
 TEST(TsrProgram, MissingSettingsLeaveNoDriver) {
@@ -352,9 +350,7 @@ TEST(TsrProgram, MissingSettingsLeaveNoDriver) {
     EXPECT_EQ(pc->ResidentPid(), 0);
     EXPECT_TRUE(pc->ClaimResidency()) << "the failed installation released the PC";
     EXPECT_EQ(pc->LoadSegment(1), machine::kFirstFreeParagraph) << "and its memory";
-    pc->Restart();
-    machine::SharedSegment::Remove(pc->ObjectName("board"));
-    machine::SharedSegment::Remove(pc->ObjectName("mem"));
+    machine::Pc::Discard(pc->Name());
 }
 
 }  // namespace

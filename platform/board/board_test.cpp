@@ -289,8 +289,7 @@ TEST(SharedBoard, EveryHandleOfAPcSeesOneBoard) {
         EXPECT_EQ(two.Status().control, 0);
         EXPECT_TRUE(two.Status().pressed[2]) << "the reset line leaves the chromatograph alone";
     }
-    machine::SharedSegment::Remove(pc->ObjectName("board"));
-    machine::SharedSegment::Remove(pc->ObjectName("mem"));
+    machine::Pc::Discard(pc->Name());
 }
 
 }  // namespace

@@ -152,4 +152,10 @@ int32_t Pc::Restart() {
     return ended;
 }
 
+void Pc::Discard(const std::string& name) {
+    std::unique_ptr<Pc> pc = Open(name);
+    pc->Restart();
+    for (const char* part : {"mem", "board"}) SharedSegment::Remove(pc->ObjectName(part));
+}
+
 }  // namespace vd::machine

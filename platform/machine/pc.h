@@ -55,6 +55,9 @@ public:
     // while), conventional memory is cleared and the loader starts afresh. Returns the pid
     // that was ended, 0 if none.
     int32_t Restart();
+    // Restarts the PC and removes its shared objects (memory and the board's), for tests and
+    // demos that made a PC of their own. Handles still open keep their mappings.
+    static void Discard(const std::string& name);
 
 private:
     Pc() = default;

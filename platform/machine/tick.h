@@ -42,7 +42,7 @@ public:
     void Start();
     void Stop();
     uint64_t Ticks() const { return ticks_.load(); }
-    bool RealTime() const { return realTime_; }
+    bool RealTime() const { return realTime_.load(); }
 
 private:
     static void BiosTick(void* self);
@@ -54,7 +54,7 @@ private:
     InterruptVector bios_;
     std::atomic<bool> stop_{false};
     std::atomic<uint64_t> ticks_{0};
-    bool realTime_ = false;
+    std::atomic<bool> realTime_{false};
     std::thread thread_;
 };
 
