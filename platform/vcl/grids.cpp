@@ -227,9 +227,31 @@ TRect TStringGrid::CellRect(int col, int row) const {
     return {x, y, x + colWidths_[col], y + rowHeights_[row]};
 }
 
+std::vector<int> TStringGrid::ShownRows() const {
+    std::vector<int> out;
+    int y = 0;
+    for (int r = 0; r < fixedRows_ && y < CellsHeight(); ++r, y += rowHeights_[r - 1] + lineWidth_)
+        out.push_back(r);
+    for (int r = topRow_; r < rowCount_ && y < CellsHeight();
+         ++r, y += rowHeights_[r - 1] + lineWidth_)
+        out.push_back(r);
+    return out;
+}
+
+std::vector<int> TStringGrid::ShownCols() const {
+    std::vector<int> out;
+    int x = 0;
+    for (int c = 0; c < fixedCols_ && x < CellsWidth(); ++c, x += colWidths_[c - 1] + lineWidth_)
+        out.push_back(c);
+    for (int c = leftCol_; c < colCount_ && x < CellsWidth();
+         ++c, x += colWidths_[c - 1] + lineWidth_)
+        out.push_back(c);
+    return out;
+}
+
 bool TStringGrid::MouseToCell(int x, int y, int& col, int& row) const {
-    for (int r = 0; r < rowCount_; ++r)
-        for (int c = 0; c < colCount_; ++c) {
+    for (int r : ShownRows())
+        for (int c : ShownCols()) {
             const TRect rc = CellRect(c, r);
             if (rc.Width() > 0 && x >= rc.Left && x < rc.Right + lineWidth_ && y >= rc.Top &&
                 y < rc.Bottom + lineWidth_) {
@@ -361,10 +383,9 @@ void TStringGrid::Draw() {
     if (buffer_.isNull()) return;
     buffer_.fill(ToQColor(color_));
     canvas_.Pen = TPen{};
-    for (int row = 0; row < rowCount_; ++row) {
-        if (row >= fixedRows_ && row < topRow_) continue;
-        for (int col = 0; col < colCount_; ++col) {
-            if (col >= fixedCols_ && col < leftCol_) continue;
+    const std::vector<int> cols = ShownCols();
+    for (int row : ShownRows()) {
+        for (int col : cols) {
             const TRect r = CellRect(col, row);
             if (r.Width() <= 0 && r.Height() <= 0) continue;
             const bool fixed = col < fixedCols_ || row < fixedRows_;

@@ -124,6 +124,9 @@ private:
     void PlaceEditor();
     void UpdateScrollBars();
     void ScrollIntoView();
+    // Indexes of the rows / columns on screen: the fixed ones, then from TopRow / LeftCol on.
+    std::vector<int> ShownRows() const;
+    std::vector<int> ShownCols() const;
     int CellsWidth() const;
     int CellsHeight() const;
     std::string& At(int col, int row);

@@ -173,6 +173,22 @@ TEST_F(GridFixture, EditingTypesIntoTheFocusedCellOnlyWithGoEditing) {
     EXPECT_EQ(grid->Cell(1, 2), "4,2");
 }
 
+TEST_F(GridFixture, OnlyTheCellsOnScreenAreDrawn) {
+    grid->SetRowCount(5000);
+    int calls = 0;
+    grid->OnDrawCell = [&](int, int row, const TRect& r, TGridDrawState) {
+        ++calls;
+        EXPECT_LT(r.Top, grid->Height());
+    };
+    grid->SetTopRow(4000);
+    grid->Render();
+    // 400 pixels of 18-pixel rows (with their line): the fixed row and 22 more, 4 columns.
+    EXPECT_EQ(calls, 23 * 4);
+    int col = 0, row = 0;
+    ASSERT_TRUE(grid->MouseToCell(70, 30, col, row));
+    EXPECT_EQ(row, 4000);
+}
+
 TEST_F(GridFixture, ScrollingBringsTheFocusedRowIntoView) {
     grid->SetRowCount(100);
     EXPECT_TRUE(grid->Select(1, 90));
