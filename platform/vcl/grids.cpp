@@ -337,12 +337,27 @@ void TStringGrid::SetLeftCol(int c) {
 }
 
 void TStringGrid::ScrollIntoView() {
-    if (row_ < topRow_) SetTopRow(row_);
-    while (row_ >= topRow_ + std::max(1, VisibleRowCount()) && topRow_ < row_)
-        SetTopRow(topRow_ + 1);
-    if (col_ < leftCol_) SetLeftCol(col_);
-    while (col_ >= leftCol_ + std::max(1, VisibleColCount()) && leftCol_ < col_)
-        SetLeftCol(leftCol_ + 1);
+    // One move to the nearest top row (left column) that shows the focused cell whole.
+    if (row_ < topRow_) {
+        SetTopRow(row_);
+    } else if (row_ >= topRow_ + std::max(1, VisibleRowCount())) {
+        int room = CellsHeight();
+        for (int r = 0; r < fixedRows_; ++r) room -= rowHeights_[r] + lineWidth_;
+        int top = row_, used = rowHeights_[row_] + lineWidth_;
+        while (top - 1 >= fixedRows_ && used + rowHeights_[top - 1] + lineWidth_ <= room)
+            used += rowHeights_[--top] + lineWidth_;
+        SetTopRow(top);
+    }
+    if (col_ < leftCol_) {
+        SetLeftCol(col_);
+    } else if (col_ >= leftCol_ + std::max(1, VisibleColCount())) {
+        int room = CellsWidth();
+        for (int c = 0; c < fixedCols_; ++c) room -= colWidths_[c] + lineWidth_;
+        int left = col_, used = colWidths_[col_] + lineWidth_;
+        while (left - 1 >= fixedCols_ && used + colWidths_[left - 1] + lineWidth_ <= room)
+            used += colWidths_[--left] + lineWidth_;
+        SetLeftCol(left);
+    }
 }
 
 void TStringGrid::UpdateScrollBars() {

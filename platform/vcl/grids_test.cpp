@@ -191,10 +191,15 @@ TEST_F(GridFixture, OnlyTheCellsOnScreenAreDrawn) {
 
 TEST_F(GridFixture, ScrollingBringsTheFocusedRowIntoView) {
     grid->SetRowCount(100);
+    int moves = 0;
+    grid->OnTopLeftChanged = [&] { ++moves; };
     EXPECT_TRUE(grid->Select(1, 90));
+    EXPECT_EQ(moves, 1);
     EXPECT_LE(grid->TopRow(), 90);
     EXPECT_GT(grid->TopRow() + grid->VisibleRowCount(), 90);
     EXPECT_GT(grid->CellRect(1, 90).Height(), 0);
+    // The focused row ends as the last whole row on screen.
+    EXPECT_EQ(grid->TopRow() + grid->VisibleRowCount() - 1, 90);
     grid->Select(1, 1);
     EXPECT_EQ(grid->TopRow(), 1);
 }
