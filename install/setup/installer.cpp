@@ -1,0 +1,84 @@
+#include "install/setup/installer.h"
+
+#include "platform/rtl/rtl.h"
+
+namespace vd::setup {
+
+namespace {
+constexpr std::size_t kFolderLineChars = 83;
+constexpr std::size_t kTypeChars = 32;
+constexpr uint16_t kDefaultMHz = 150;
+}  // namespace
+
+uint16_t ClockMHz(std::string_view edit2) {
+    auto m = static_cast<uint16_t>(rtl::ValInt(edit2));
+    return m == 0 ? kDefaultMHz : m;
+}
+
+uint16_t DelayFactor(uint16_t m) {
+    // The bands overlap on purpose: a slower clock's rule is applied after the faster one's.
+    double f = 0;
+    if (m > 166) f = (m - 166) * 20 * 0.005 + 7;
+    if (m <= 166) f = (m - 100) * 4.0 / 66 + 3;
+    if (m <= 100) f = (m - 30) * 2.0 / 70 + 1;
+    return static_cast<uint16_t>(rtl::Round(f));
+}
+
+std::vector<std::string> InsertDriverLines(const std::vector<std::string>& lines,
+                                           std::string_view workDirCp1251) {
+    std::size_t before = lines.size();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].find("mode con") != std::string::npos) {
+            before = i;
+            break;
+        }
+    }
+    std::vector<std::string> out(lines.begin(), lines.begin() + std::ptrdiff_t(before));
+    out.push_back("cd " + std::string(workDirCp1251.substr(
+                              0, std::min(workDirCp1251.size(), kFolderLineChars))));
+    out.push_back("vdtsr.exe");
+    out.push_back("cd C:\\");
+    out.insert(out.end(), lines.begin() + std::ptrdiff_t(before), lines.end());
+    return out;
+}
+
+void EditAutoexec(const fs::path& autoexec, std::string_view workDirCp1251) {
+    std::vector<std::string> lines;
+    {
+        rtl::TextReader in(autoexec);
+        while (!in.Eof()) lines.push_back(in.ReadLine());
+    }
+    fs::path bak = autoexec;
+    bak.replace_filename("autoexec.bak");
+    // The copy first: once it is complete the batch file may be replaced.
+    {
+        rtl::AtomicFile file(bak);
+        rtl::TextWriter w(file.TempPath());
+        for (const std::string& l : lines) w.WriteLine(l);
+        w.Close();
+        file.Commit();
+    }
+    rtl::AtomicFile file(autoexec);
+    rtl::TextWriter w(file.TempPath());
+    for (const std::string& l : InsertDriverLines(lines, workDirCp1251)) w.WriteLine(l);
+    w.Close();
+    file.Commit();
+}
+
+ComputerSettings ReadComput(const fs::path& space) {
+    rtl::TextReader in(rtl::Resolve(space / "comput.dat"));
+    ComputerSettings s;
+    s.type = in.ReadLine(kTypeChars);
+    s.mhz = static_cast<uint16_t>(in.ReadInt());
+    return s;
+}
+
+void WriteSettings(const fs::path& space, std::string_view typeCp1251, uint16_t mhz) {
+    rtl::ShortString<kTypeChars> type(typeCp1251);
+    rtl::ReplaceFileAtomically(rtl::Resolve(space / "comput.dat"),
+                               type.str() + "\r\n" + rtl::Str(int64_t(mhz)) + "\r\n");
+    rtl::ReplaceFileAtomically(rtl::Resolve(space / "timer.dat"),
+                               rtl::Str(int64_t(DelayFactor(mhz))) + "\r\n");
+}
+
+}  // namespace vd::setup

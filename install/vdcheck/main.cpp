@@ -1,0 +1,11 @@
+// vdcheck: compares the installation in the current folder with its manifest "vd.dat".
+#include "install/vdcheck/prgrtst.h"
+#include "platform/rtl/rtl.h"
+#include "platform/vcl/vcl.h"
+
+int main(int argc, char** argv) {
+    using namespace vd;
+    vcl::Application app(argc, argv, rtl::W("Проверка"));
+    app.CreateForm<check::TForm1>();
+    return app.Run();
+}
