@@ -224,6 +224,10 @@ public:
     void SetTransparent(bool on);
     void SetAlignment(TAlignment a);
     void SetWordWrap(bool on) { setWordWrap(on); }
+    void SetFont(const TFont& f) {  // an auto-sized label grows with its font
+        TControl::SetFont(f);
+        Fit();
+    }
     TNotifyEvent OnClick, OnDblClick;
 
 protected:
