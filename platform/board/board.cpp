@@ -275,9 +275,11 @@ double UnitNoise(int channel, int64_t now) {
 
 double SimBoard::InputMillivolts(int channel, int64_t now) {
     const SharedScript& d = st_->script[channel];
-    for (;;) {
+    // A writer that died halfway leaves the sequence odd for good: after a few tries the
+    // values are taken as they are rather than stalling the tick.
+    for (int attempt = 0;; ++attempt) {
         uint32_t q = d.seq.load(std::memory_order_acquire);
-        if (q & 1) continue;
+        if ((q & 1) && attempt < 64) continue;
         double u = d.baseline;
         double noise = d.noise;
         int button = d.button;
@@ -291,7 +293,8 @@ double SimBoard::InputMillivolts(int channel, int64_t now) {
         }
         if (noise > 0) u += noise * UnitNoise(channel, now);
         std::atomic_thread_fence(std::memory_order_acquire);
-        if (d.seq.load(std::memory_order_relaxed) == q) return u;
+        if (d.seq.load(std::memory_order_relaxed) == q || attempt >= 64)
+            return std::isfinite(u) ? u : 0.0;
     }
 }
 
