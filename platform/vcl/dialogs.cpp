@@ -38,20 +38,40 @@ BoxRequest Request(BoxKind kind, std::string_view text, std::string_view caption
     return r;
 }
 
-// "Хроматограммы|*.hrm|Все|*.*" -> "Хроматограммы (*.hrm);;Все (*.*)"; a bare mask stays.
-QString QtFilter(std::string_view filter) {
+}  // namespace
+
+// Letters of a mask become both-case classes: names are matched without regard to case, as
+// everywhere in the system, while the toolkit's dialog matches them exactly on this host.
+static QString CaseFreeMask(const QString& mask) {
+    QString out;
+    for (const QChar c : mask) {
+        const QChar lo = c.toLower(), up = c.toUpper();
+        if (lo != up)
+            out += QString("[") + lo + up + "]";
+        else
+            out += c;
+    }
+    return out;
+}
+
+// "Хроматограммы|*.hrm|Все|*.*" -> "Хроматограммы (*.[hH][rR][mM]);;Все (*)"; a bare mask
+// is a filter of its own. "*.*" is every name, also one without a point.
+QString QtFileFilter(std::string_view filter) {
     const QString f = ToQ(filter);
     if (f.isEmpty()) return {};
-    const QStringList parts = f.split('|');
-    if (parts.size() < 2) return f;
+    QStringList parts = f.split('|');
+    if (parts.size() < 2) parts = QStringList{f, f};
     QStringList out;
     for (int i = 0; i + 1 < parts.size(); i += 2) {
-        QString masks = parts[i + 1];
-        masks.replace(';', ' ');
-        out << parts[i] + " (" + masks + ")";
+        QStringList masks;
+        for (const QString& m : parts[i + 1].split(';', Qt::SkipEmptyParts))
+            masks << (m.trimmed() == "*.*" ? QString("*") : CaseFreeMask(m.trimmed()));
+        out << parts[i] + " (" + masks.join(' ') + ")";
     }
     return out.join(";;");
 }
+
+namespace {
 
 TModalResult ShowBox(const BoxRequest& r) {
     if (g_answerer) return g_answerer->Answer(r).result;
@@ -267,12 +287,12 @@ std::vector<std::filesystem::path> Open(const FileDialogOptions& o) {
         start = start.isEmpty() ? ToQ(o.FileName) : start + "/" + ToQ(o.FileName);
     std::vector<std::filesystem::path> out;
     if (o.MultiSelect) {
-        for (const QString& f :
-             QFileDialog::getOpenFileNames(BoxParent(), ToQ(o.Title), start, QtFilter(o.Filter)))
+        for (const QString& f : QFileDialog::getOpenFileNames(BoxParent(), ToQ(o.Title), start,
+                                                              QtFileFilter(o.Filter)))
             out.emplace_back(f.toStdString());
     } else {
         const QString f =
-            QFileDialog::getOpenFileName(BoxParent(), ToQ(o.Title), start, QtFilter(o.Filter));
+            QFileDialog::getOpenFileName(BoxParent(), ToQ(o.Title), start, QtFileFilter(o.Filter));
         if (!f.isEmpty()) out.emplace_back(f.toStdString());
     }
     return out;
@@ -291,7 +311,7 @@ std::filesystem::path Save(const FileDialogOptions& o) {
         if (!o.FileName.empty())
             start = start.isEmpty() ? ToQ(o.FileName) : start + "/" + ToQ(o.FileName);
         const QString f =
-            QFileDialog::getSaveFileName(BoxParent(), ToQ(o.Title), start, QtFilter(o.Filter));
+            QFileDialog::getSaveFileName(BoxParent(), ToQ(o.Title), start, QtFileFilter(o.Filter));
         if (f.isEmpty()) return {};
         chosen = f.toStdString();
     }

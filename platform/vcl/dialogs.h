@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+class QString;
+
 namespace vd::vcl {
 
 enum TModalResult {
@@ -137,6 +139,9 @@ std::filesystem::path Save(const FileDialogOptions& o);
 void ShowException(const std::exception& e);
 std::string ExceptionText(const std::exception& e);  // UTF-8
 }  // namespace Dialogs
+
+// The filter of a file dialog in the toolkit's form, its masks matching without case.
+QString QtFileFilter(std::string_view filterCp1251);
 
 // Runs one event handler: an exception leaving it is shown in the standard error box and
 // abandons that handler only.

@@ -276,6 +276,20 @@ TEST(DialogsTest, ScriptedAnswersRecordTextsAndReturnPlannedAnswers) {
     EXPECT_EQ(answers.Pending(), 0u);
 }
 
+TEST(DialogsTest, FileFiltersMatchNamesWithoutCase) {
+    struct Case {
+        std::string filter;
+        const char* qt;
+    };
+    const Case cases[] = {
+        {"*.grd", "*.grd (*.[gG][rR][dD])"},
+        {W("Хроматограммы|*.hrm;*.z|Все файлы|*.*"),
+         "Хроматограммы (*.[hH][rR][mM] *.[zZ]);;Все файлы (*)"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(QtFileFilter(c.filter).toStdString(), c.qt) << c.qt;
+}
+
 TEST(DialogsTest, AnUnplannedBoxIsReportedAndCancelled) {
     ScriptedAnswers answers;
     std::vector<std::string> faults;
