@@ -9,6 +9,7 @@
 #include "proc/calib/ui/calib_archive.h"
 #include "proc/calib/ui/calib_graphs.h"
 #include "proc/chooser/ui/files33.h"
+#include "proc/core/run.h"
 #include "proc/core/state.h"
 #include "proc/core/ui/parameters.h"
 #include "proc/core/ui/pasport3.h"
@@ -41,7 +42,7 @@ int main(int argc, char** argv) {
 
     auto& form1 = app.CreateForm<TForm1>(st, windows);
     windows.Form2 = &app.CreateForm<common::TForm2>(rtl::CurrentDir(), common::kProcHelpCapacity);
-    windows.Form3 = &app.CreateForm<TForm3>(st);
+    windows.Form3 = &app.CreateForm<TForm3>(st, windows);
     windows.Form4 = &app.CreateForm<TForm4>(st);
     windows.Form5 = &app.CreateForm<TForm5>(st);
     windows.Form6 = &app.CreateForm<TForm6>(st);
@@ -59,5 +60,6 @@ int main(int argc, char** argv) {
     windows.Form17 = &chooser;
     windows.ChooserFolder = [&chooser] { return chooser.ShownFolder(); };
     windows.AcceptSelection = [&form1] { form1.AcceptSelection(); };
+    windows.Reopen = [&form1] { OpenChromatogram(form1.State(), form1.Ui()); };
     return app.Run();
 }

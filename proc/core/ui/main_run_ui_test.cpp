@@ -5,6 +5,7 @@
 #include "platform/vcl/vcl.h"
 #include "proc/core/navigation.h"
 #include "proc/core/run.h"
+#include "proc/core/ui/parameters.h"
 #include "proc/core/ui/ui_testing.h"
 #include "proc/core/ui/vd6main.h"
 
@@ -191,6 +192,29 @@ TEST_F(OpenSample, SettingRectangleSetsTheMethodAndReopens) {
     // Reopened with the new parameters: the zoom is back at 1.
     EXPECT_EQ(p.st->view.VZoom, 1);
     EXPECT_EQ(form->Armed(), TForm1::Rectangle::None);
+}
+
+TEST_F(OpenSample, LeavingChangedParametersReopensTheShownChromatogram) {
+    auto& form3 = p.app.CreateForm<TForm3>(*p.st, p.windows);
+    p.windows.Reopen = [this] { OpenChromatogram(*p.st, form->Ui()); };
+    struct Case {
+        uint8_t viewState;
+        bool changed;
+        bool reopened;
+    };
+    const Case cases[] = {{1, true, true}, {1, false, false}, {4, true, false}};
+    for (const Case& c : cases) {
+        p.st->view.ViewState = c.viewState;
+        p.st->ParametersChanged = c.changed;
+        p.st->view.VZoom = 4;
+        p.st->view.HelpTopic = 12;
+        form3.SimulateActivate();
+        EXPECT_EQ(p.st->view.HelpTopic, 11);
+        form3.SimulateDeactivate();
+        EXPECT_EQ(p.st->view.HelpTopic, 12);
+        EXPECT_EQ(p.st->view.VZoom, c.reopened ? 1 : 4) << int(c.viewState) << c.changed;
+        EXPECT_EQ(p.st->ParametersChanged, c.changed && !c.reopened);
+    }
 }
 
 TEST_F(OpenSample, EscLeavesTheMarkingEditor) {

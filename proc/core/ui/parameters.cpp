@@ -11,7 +11,8 @@ namespace {
 constexpr double kLowestGridFrequency = 16;
 }  // namespace
 
-TForm3::TForm3(ProcState& state) : vcl::TForm("Form3", rtl::W("Параметры обработки")), st_(state) {
+TForm3::TForm3(ProcState& state, ProcWindows& windows)
+    : vcl::TForm("Form3", rtl::W("Параметры обработки")), st_(state), windows_(windows) {
     SetBorderFixed(true);
     SetStaysOnTop(true);
 }
@@ -26,8 +27,13 @@ void TForm3::FormActivate() {
     st_.view.HelpTopic = 11;
 }
 
+// Changed parameters take effect on the shown chromatogram when the window is left.
 void TForm3::FormDeactivate() {
     st_.view.HelpTopic = st_.view.SavedHelpTopic;
+    if (st_.view.ViewState == 1 && st_.ParametersChanged) {
+        st_.ParametersChanged = false;
+        if (windows_.Reopen) windows_.Reopen();
+    }
 }
 
 }  // namespace vd::proc

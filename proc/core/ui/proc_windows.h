@@ -38,6 +38,8 @@ struct ProcWindows {
     std::function<std::filesystem::path()> ChooserFolder;
     // The chooser's hand-over: the main window opens, overlays or subtracts what was chosen.
     std::function<void()> AcceptSelection;
+    // The open chromatogram opened again, so that changed parameters take effect.
+    std::function<void()> Reopen;
 };
 
 }  // namespace vd::proc

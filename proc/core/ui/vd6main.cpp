@@ -81,7 +81,9 @@ void TForm1::CreateMenu() {
     };
     file.Add("N20", W("Протокол HTML"), ctrl('P'));
     file.Add("Excel2", W("Экспорт в Excel"), ctrl('E'));
-    file.Add("TXT1", W("Таблица TXT"), ctrl('A'));
+    file.Add("TXT1", W("Таблица TXT"), ctrl('A')).OnClick = [this] {
+        vcl::ShellOpen(ExportTableText(st_.files).string());
+    };
     file.Add("N19", W("Изображения"), ctrl('I')).OnClick = [this] { ShowForm(windows_.Form14); };
     MainMenu1->Add("N8", W("Параметры обработки"), ctrl('R')).OnClick = [this] {
         ShowForm(windows_.Form3);

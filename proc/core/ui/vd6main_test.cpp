@@ -308,7 +308,8 @@ TEST(ParametersWindow, CreationRaisesLowFrequencies) {
         vcl::Application app(W("ВД-6. Обработка."));
         auto st = std::make_unique<ProcState>();
         st->chrom.AdcFrequency = c.in;
-        auto& form3 = app.CreateForm<TForm3>(*st);
+        ProcWindows windows;
+        auto& form3 = app.CreateForm<TForm3>(*st, windows);
         EXPECT_EQ(st->chrom.AdcFrequency, c.out) << c.in;
         EXPECT_EQ(form3.Caption(), W("Параметры обработки"));
     }
