@@ -6,9 +6,12 @@
 #include <QDesktopServices>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTranslator>
 #include <QUrl>
 #include <algorithm>
 
@@ -39,13 +42,21 @@ char CharOf(const QKeyEvent* e) {
 
 Application::Application(int& argc, char** argv, std::string_view titleCp1251) {
     if (!QApplication::instance()) ownApp_ = std::make_unique<QApplication>(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    SetTitle(titleCp1251);
-    g_application = this;
+    Setup(titleCp1251);
 }
 
 Application::Application(std::string_view titleCp1251) {
+    Setup(titleCp1251);
+}
+
+void Application::Setup(std::string_view titleCp1251) {
     QApplication::setQuitOnLastWindowClosed(false);
+    // The toolkit's own words (box buttons, file dialogs) in Russian like the rest.
+    auto t = std::make_unique<QTranslator>();
+    if (t->load(QLocale(QLocale::Russian), "qtbase", "_",
+                QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+        QApplication::installTranslator(t.get()))
+        translator_ = std::move(t);
     SetTitle(titleCp1251);
     g_application = this;
 }
@@ -53,6 +64,7 @@ Application::Application(std::string_view titleCp1251) {
 Application::~Application() {
     for (auto it = forms_.rbegin(); it != forms_.rend(); ++it) Guard([&] { (*it)->FormDestroy(); });
     while (!forms_.empty()) forms_.pop_back();
+    if (translator_) QApplication::removeTranslator(translator_.get());
     if (g_application == this) g_application = nullptr;
 }
 

@@ -15,6 +15,7 @@
 
 class QApplication;
 class QEventLoop;
+class QTranslator;
 
 namespace vd::vcl {
 
@@ -59,7 +60,9 @@ public:
 
 private:
     void Adopt(std::unique_ptr<TForm> f);
+    void Setup(std::string_view titleCp1251);
     std::unique_ptr<QApplication> ownApp_;
+    std::unique_ptr<QTranslator> translator_;
     std::string title_;
     std::vector<std::unique_ptr<TForm>> forms_;
     bool terminated_ = false;

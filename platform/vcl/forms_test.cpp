@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
+#include <QLibraryInfo>
 #include <QMenuBar>
 #include <algorithm>
 #include <cerrno>
@@ -58,6 +60,16 @@ TEST(ApplicationTest, FormsAreCreatedInOrderAndFirstIsMain) {
         EXPECT_EQ(inner.Run(), 0);  // a terminated program does not enter the loop
     }
     EXPECT_EQ(order, (std::vector<std::string>{"Form1", "Form2", "~Form2", "~Form1"}));
+}
+
+TEST(ApplicationTest, ToolkitWordsAreRussianWhereTheTranslationIsInstalled) {
+    const QString qm = QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_ru.qm";
+    if (!QFile::exists(qm)) GTEST_SKIP() << "no " << qm.toStdString();
+    {
+        Application app(W("ВД-6. Обработка."));
+        EXPECT_EQ(QApplication::translate("QPlatformTheme", "Cancel"), QString::fromUtf8("Отмена"));
+    }
+    EXPECT_EQ(QApplication::translate("QPlatformTheme", "Cancel"), "Cancel");
 }
 
 TEST(FormTest, PropertiesKeepTheSystemsValues) {
