@@ -78,8 +78,9 @@ uint16_t VirtualKey(int qtKey, const QString& text);
 int QtKeyOf(uint16_t vk);
 TShiftState ShiftOf(Qt::KeyboardModifiers m);
 TShiftState ShiftOf(Qt::KeyboardModifiers m, Qt::MouseButtons b);
-// Controls placed with Align re-laid in their parent, in creation order (top, bottom, left,
-// right, then client takes the rest).
+// Controls placed with Align re-laid in their parent: top, bottom, left and right ones from
+// the edges inwards in the order of their positions (ties in creation order), then the client
+// one takes the rest.
 void Realign(QWidget* parent);
 // The widget that holds a form's controls (its client area); other widgets stand for
 // themselves.
@@ -107,7 +108,7 @@ public:
     bool KeyPreview() const { return keyPreview_; }
     void SetKeyPreview(bool on) { keyPreview_ = on; }
     // The outer size includes the window system's frame, which is known only once the
-    // window has been shown; until then Width and Height equal the client size.
+    // window has been shown; until then Width and Height are the client area's with the menu.
     int Left() const;
     int Top() const;
     int Width() const;
