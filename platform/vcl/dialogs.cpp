@@ -124,6 +124,8 @@ const char* BoxKindName(BoxKind k) {
             return "open dialog";
         case BoxKind::SaveFile:
             return "save dialog";
+        case BoxKind::PrinterSetup:
+            return "printer dialog";
     }
     return "?";
 }

@@ -34,7 +34,8 @@ enum class BoxKind {
     ConfirmYesNo,
     Input,
     OpenFile,
-    SaveFile
+    SaveFile,
+    PrinterSetup
 };
 const char* BoxKindName(BoxKind k);
 

@@ -1,11 +1,14 @@
 // The printer object over the default printer (or a PDF file when asked).
 #include "platform/vcl/printer.h"
 
+#include <QApplication>
 #include <QPainter>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <stdexcept>
 
+#include "platform/vcl/dialogs.h"
 #include "platform/vcl/qtcanvas.h"
 
 namespace vd::vcl {
@@ -30,6 +33,18 @@ int TPrinter::PageWidth() const {
 }
 int TPrinter::PageHeight() const {
     return printer_->height();
+}
+
+bool TPrinter::ExecuteSetup() {
+    if (painter_) throw std::runtime_error("printing is already in progress");
+    if (Answerer* a = CurrentAnswerer()) {
+        BoxRequest r;
+        r.kind = BoxKind::PrinterSetup;
+        r.caption = Title;
+        return a->Answer(r).result == mrOk;
+    }
+    QPrintDialog dialog(printer_.get(), QApplication::activeWindow());
+    return dialog.exec() == QDialog::Accepted;
 }
 
 void TPrinter::BeginDoc() {

@@ -29,6 +29,10 @@ public:
     // Where the pages go instead of the printer (a PDF file); empty: the default printer.
     std::string OutputFile;
 
+    // The printer dialog (choice of printer and its settings); false when cancelled. With an
+    // answerer installed it is asked instead (kind PrinterSetup, OK accepts).
+    bool ExecuteSetup();
+
     void BeginDoc();  // throws std::runtime_error when the printer cannot be opened
     void NewPage();
     void EndDoc();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/rtl/codepage.h"
+#include "platform/vcl/dialogs.h"
 #include "tests/support/testsupport.h"
 
 namespace vd::vcl {
@@ -35,6 +36,17 @@ TEST(PrinterTest, PagesGoToTheDocumentAndTheCanvasIsOnlyThereWhilePrinting) {
     printer.EndDoc();
     EXPECT_FALSE(printer.Printing());
     EXPECT_EQ(test::ReadBytes(dir / "table.pdf").substr(0, 5), "%PDF-");
+}
+
+TEST(PrinterTest, PrinterDialogIsAskedThroughTheAnswerer) {
+    ScriptedAnswers answers;
+    answers.Push(mrOk);
+    answers.Push(mrCancel);
+    TPrinter printer;
+    EXPECT_TRUE(printer.ExecuteSetup());
+    EXPECT_FALSE(printer.ExecuteSetup());
+    ASSERT_EQ(answers.Asked().size(), 2u);
+    EXPECT_EQ(answers.Asked()[0].kind, BoxKind::PrinterSetup);
 }
 
 }  // namespace
