@@ -225,6 +225,12 @@ void TForm1::CreateControls() {
     SpeedButton20 = edit("SpeedButton20", "C", "Исправить границы");
     SpeedButton17 = edit("SpeedButton17", "A", "Указать опорный пик");
     SpeedButton21 = edit("SpeedButton21", "G", "Группы неразделенных пиков");
+    SpeedButton18->OnClick = [this] { EditorCommand(DeleteCommand); };
+    SpeedButton19->OnClick = [this] { EditorCommand(InsertCommand); };
+    SpeedButton20->OnClick = [this] { EditorCommand(CorrectCommand); };
+    SpeedButton17->OnClick = [this] { EditorCommand(ReferenceCommand); };
+    SpeedButton21->OnClick = [this] { EditorCommand(GroupMarking); };
+    SpeedButton12->OnClick = [this] { EditorCommand(ToggleEditor); };
     Panel4->Hide();
 
     Panel5 = new vcl::TPanel(this, "Panel5");
@@ -357,6 +363,10 @@ void TForm1::CreateControls() {
     SpeedButton15->OnClick = [this] { Arm(Rectangle::Setting); };
     PaintBox1->OnMouseDown = [this](vcl::TMouseButton b, vcl::TShiftState s, int x, int y) {
         PaintBox1MouseDown(b, s, x, y);
+    };
+    // The press has moved the ruler; the click acts there. A dragged rectangle is no click.
+    PaintBox1->OnClick = [this] {
+        if (!dragging_) EditorCommand(EditorClick);
     };
     StringGrid1->DefaultDrawing = true;
     StringGrid1->OnDrawCell = [this](int col, int row, const vcl::TRect& r, vcl::TGridDrawState s) {
@@ -556,12 +566,34 @@ void TForm1::PaintBox1MouseDown(vcl::TMouseButton, vcl::TShiftState, int x, int 
 }
 
 void TForm1::LeaveEditor() {
-    st_.view.ClickMode = 0;
-    st_.view.ViewState = 1;
-    Panel2->Show();
-    Panel4->Hide();
-    Label4->Hide();
-    st_.view.HelpTopic = 12;
+    ShowEditorReply(proc::LeaveEditor(st_, editor_));
+}
+
+void TForm1::EditorCommand(EditorReply (*command)(ProcState&, EditorSession&)) {
+    if (!ChromatogramOpen()) return;
+    ShowEditorReply(command(st_, editor_));
+}
+
+void TForm1::ShowEditorReply(const EditorReply& r) {
+    if (r.HideSubstanceBox) ComboBox1->Hide();
+    if (r.Panels == EditorPanels::Editor || r.Panels == EditorPanels::Groups) {
+        const bool all = r.Panels == EditorPanels::Editor;
+        for (auto* b : {SpeedButton17, SpeedButton20, SpeedButton21}) b->SetVisible(all);
+        Panel4->SetLeft(Panel2->Left());
+        Panel4->SetTop(Panel2->Top());
+        Panel4->Show();
+        Panel2->Hide();
+        Label4->SetTop(MarkingLabelTop(st_.view.FrameBottom));
+        Label4->Show();
+    } else if (r.Panels == EditorPanels::Plain) {
+        Panel2->Show();
+        Panel4->Hide();
+        Label4->Hide();
+    }
+    if (r.Acted && !r.Prompt.empty()) Label4->SetCaption(r.Prompt);
+    if (r.Redraw) RepaintView();
+    for (const std::string& notice : r.Notices) vcl::Dialogs::Information(notice);
+    if (r.Failure) std::rethrow_exception(r.Failure);
 }
 
 void TForm1::ShowGrid(const PeakGrid& grid) {
@@ -676,7 +708,9 @@ void TForm1::HideShown(vcl::TForm* form) {
 }
 
 void TForm1::FormKeyPress(char& key) {
-    if (key == '\r' && st_.view.ViewState == 1 && ActiveControl() != Edit1) {
+    // Enter in the editor leaves it and processes the marking as edited.
+    if (key == '\r' && st_.view.ViewState >= 1 && st_.view.ViewState <= 3 &&
+        ActiveControl() != Edit1) {
         key = 0;
         SpeedButton8Click();
         return;
@@ -721,6 +755,24 @@ void TForm1::FormKeyPress(char& key) {
             break;
         case 'Z':
             SavePictureOnDemand(st_, *runUi_);
+            break;
+        case 'K':
+            EditorCommand(ToggleEditor);
+            break;
+        case 'G':
+            EditorCommand(GroupMarking);
+            break;
+        case 'D':
+            EditorCommand(DeleteCommand);
+            break;
+        case 'I':
+            EditorCommand(InsertCommand);
+            break;
+        case 'C':
+            EditorCommand(CorrectCommand);
+            break;
+        case 'A':
+            EditorCommand(ReferenceCommand);
             break;
         case '-':
             if (st_.view.ViewState != 1) return;

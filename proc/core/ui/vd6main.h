@@ -8,6 +8,7 @@
 #include "platform/rtl/shortstring.h"
 #include "platform/vcl/vcl.h"
 #include "proc/core/drawing.h"
+#include "proc/core/editor.h"
 #include "proc/core/state.h"
 #include "proc/core/ui/main_run_ui.h"
 #include "proc/core/ui/plot_frame.h"
@@ -54,6 +55,9 @@ public:
     void ShowRulerReadout();
     // Back from the marking editor or group marking to the plain view.
     void LeaveEditor();
+    // A command or click of the marking editor, and what it asks the window to show.
+    void EditorCommand(EditorReply (*command)(ProcState&, EditorSession&));
+    void ShowEditorReply(const EditorReply& r);
     // A peak table or a table file in the grid of the table panel.
     void ShowGrid(const PeakGrid& grid);
     // What the chooser chose: opened, overlaid or subtracted.
@@ -172,6 +176,7 @@ private:
     std::string pictureName_;
     rtl::ShortString<64> subtractedName_;
     bool startedUp_ = false;
+    EditorSession editor_;
 };
 
 }  // namespace vd::proc
