@@ -64,6 +64,10 @@ protected:
         test::WriteBytes(site.DriveC() / "autoexec.bat", bytes);
     }
     std::string Space(const char* name) { return test::ReadBytes(site.Site() / "space" / name); }
+    // A settings file's bytes, or a mark for its absence.
+    std::string SpaceOrNone(const char* name) {
+        return fs::exists(site.Site() / "space" / name) ? Space(name) : "<none>";
+    }
     test::ScratchSite site;
     vcl::ScriptedAnswers answers;
 };
@@ -120,6 +124,7 @@ TEST_F(SetupWindow, InstallingTwiceInsertsTheLinesTwiceAndKeepsThePreviousText) 
 
 TEST_F(SetupWindow, MissingBatchFileIsTheFileErrorAndWritesNoSettings) {
     const std::string comput = Space("comput.dat");
+    const std::string timer = SpaceOrNone("timer.dat");
     TForm1 form;
     form.FormCreate();
     form.Edit2->SetText("200");
@@ -129,7 +134,7 @@ TEST_F(SetupWindow, MissingBatchFileIsTheFileErrorAndWritesNoSettings) {
     EXPECT_EQ(answers.Asked()[0].kind, vcl::BoxKind::Error);
     EXPECT_NE(answers.Asked()[0].textUtf8.find("autoexec.bat"), std::string::npos);
     EXPECT_EQ(Space("comput.dat"), comput);
-    EXPECT_FALSE(fs::exists(site.Site() / "space" / "timer.dat"));
+    EXPECT_EQ(SpaceOrNone("timer.dat"), timer);
     EXPECT_FALSE(fs::exists(site.DriveC() / "autoexec.bat"));
     EXPECT_FALSE(fs::exists(site.DriveC() / "autoexec.bak"));
     EXPECT_EQ(rtl::CurrentDir(), site.Site());
@@ -137,6 +142,7 @@ TEST_F(SetupWindow, MissingBatchFileIsTheFileErrorAndWritesNoSettings) {
 
 TEST_F(SetupWindow, CancelReturnsToTheWorkingFolderAndChangesNothing) {
     WriteAutoexec("win\r\n");
+    const std::string timer = SpaceOrNone("timer.dat");
     TForm1 form;
     form.FormCreate();
     form.Show();
@@ -145,7 +151,8 @@ TEST_F(SetupWindow, CancelReturnsToTheWorkingFolderAndChangesNothing) {
     EXPECT_EQ(rtl::CurrentDir(), site.Site());
     EXPECT_FALSE(form.Visible());
     EXPECT_EQ(test::ReadBytes(site.DriveC() / "autoexec.bat"), "win\r\n");
-    EXPECT_FALSE(fs::exists(site.Site() / "space" / "timer.dat"));
+    EXPECT_FALSE(fs::exists(site.DriveC() / "autoexec.bak"));
+    EXPECT_EQ(SpaceOrNone("timer.dat"), timer);
 }
 
 TEST_F(SetupWindow, MissingComputerFileIsReportedAtCreation) {

@@ -1,0 +1,41 @@
+// vdboot: runs drive C:'s "autoexec.bat" as the PC's start-up does, starting the system's
+// programs (the resident driver) that it names.
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <iostream>
+
+#include "platform/rtl/rtl.h"
+#include "tools/vdboot/bootrunner.h"
+
+using namespace vd;
+
+int main(int argc, char** argv) {
+    std::setlocale(LC_ALL, "");
+    if (argc != 1) {
+        std::fputs("usage: vdboot   (runs the autoexec.bat of drive C:, VD_DRIVE_C)\n", stderr);
+        return 2;
+    }
+    try {
+        std::error_code ec;
+        rtl::fs::path self = rtl::fs::read_symlink("/proc/self/exe", ec);
+        if (ec) self = rtl::fs::absolute(argv[0]);
+        const rtl::fs::path binDir = self.parent_path();
+        std::cout.flush();
+        boot::RunBatchFile(
+            rtl::AutoexecPath(), rtl::DriveC(),
+            [&](const std::string& stem,
+                const std::vector<std::string>& args) -> std::optional<int> {
+                auto program = boot::ProgramBeside(binDir, stem);
+                if (!program) return std::nullopt;
+                std::fflush(stdout);
+                return boot::RunProgram(*program, args);
+            },
+            std::cerr);
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vdboot: %s\n", e.what());
+        return 1;
+    }
+}
