@@ -111,8 +111,8 @@ public:
     void SetSignal(int channel, const SignalScript& s);  // channel 0..3 = A..D; throws
     void ClearSignal(int channel);
     BoardStatus Status();
-    // The count input (0, 1) gives now, as the count ports would (no noise drawn twice in
-    // the same microsecond differs).
+    // The count input 0 or 1 gives now, as its port would (the noise is a function of the
+    // microsecond, so two readers at the same moment agree).
     uint16_t CountNow(int input);
     void AttachTo(machine::SimBus& bus);
 
