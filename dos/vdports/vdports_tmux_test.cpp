@@ -117,7 +117,7 @@ protected:
     void SetUp() override {
         if (Shell("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
         const char* bin = std::getenv("VD_BIN_DIR");
-        ASSERT_NE(bin, nullptr);
+        if (!bin || !*bin) bin = VD_BUILD_BIN_DIR;
         bin_ = bin;
         pcName_ = "vdports-test-" + std::to_string(::getpid());
         socket_ = pcName_;

@@ -37,7 +37,7 @@ class InstallChain : public ::testing::Test {
 protected:
     void SetUp() override {
         const char* bin = std::getenv("VD_BIN_DIR");
-        ASSERT_NE(bin, nullptr);
+        if (!bin || !*bin) bin = VD_BUILD_BIN_DIR;
         bin_ = bin;
         pcName_ = "install-e2e-" + std::to_string(::getpid());
         try {
