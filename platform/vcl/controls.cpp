@@ -926,7 +926,7 @@ void TDirectoryListBox::Update() {
         // an unreadable folder shows no subfolders
     }
     for (const auto& s : subs) {
-        if (s == "." || s == "..") continue;
+        if (s.empty() || s[0] == '.') continue;  // hidden folders of the host stay hidden
         paths_.push_back(dir_ / s);
         labels.push_back(indent + HostToCp1251(s));
     }

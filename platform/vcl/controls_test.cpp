@@ -202,6 +202,7 @@ TEST(FileListTest, FoldersAndFilesWithMaskWithoutCase) {
     test::TempDir dir;
     fs::create_directories(dir / "data" / "sec1");
     fs::create_directories(dir / "data" / "Sec0");
+    fs::create_directories(dir / "data" / ".cache");
     for (const char* n : {"H1A.HRM", "h2b.hrm", "note.txt", "H3c.Hrm"})
         test::WriteBytes(dir / "data" / n, "x");
     TForm form("Form17");
