@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     auto& form1 = app.CreateForm<TForm1>(st, windows);
     windows.Form2 = &app.CreateForm<common::TForm2>(rtl::CurrentDir(), common::kProcHelpCapacity);
     windows.Form3 = &app.CreateForm<TForm3>(st, windows);
-    windows.Form4 = &app.CreateForm<TForm4>(st);
+    windows.Form4 = &app.CreateForm<TForm4>(st, windows);
     windows.Form5 = &app.CreateForm<TForm5>(st);
     windows.Form6 = &app.CreateForm<TForm6>(st);
     windows.Form7 = &app.CreateForm<TForm7>(st);

@@ -55,7 +55,9 @@ protected:
     }
     std::string Label() { return rtl::Cp1251ToUtf8(form->Label4->Caption()); }
     std::string Kinds() { return std::string(pk().Kind + 1, pk().Count); }
-    std::vector<int> Starts() { return std::vector<int>(pk().Start + 1, pk().Start + 1 + pk().Count); }
+    std::vector<int> Starts() {
+        return std::vector<int>(pk().Start + 1, pk().Start + 1 + pk().Count);
+    }
 
     WorkFolder work;
     Program p;

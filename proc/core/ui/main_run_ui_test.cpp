@@ -16,27 +16,7 @@ using rtl::W;
 using test::Program;
 using test::WorkFolder;
 
-// The main window at its designed size with the sample "H5a.hrm" handed over by the chooser.
-class OpenSample : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!work.Installed()) GTEST_SKIP() << "needs the installed site's samples";
-        form = &p.CreateMain();
-        ASSERT_TRUE(form->StartedUp());
-        form->Show();
-        form->SetBounds(0, 0, 800, 600);
-        p.app.ProcessMessages();
-        p.st->files.DataDir = (work.Site() / "data" / "samples").string();
-        p.st->files.ChromFileName = "H5a.hrm";
-        ASSERT_TRUE(AcceptChooserSelection(*p.st, form->Ui()));
-    }
-    void TearDown() override {
-        if (form) form->Hide();
-    }
-    WorkFolder work;
-    Program p;
-    TForm1* form = nullptr;
-};
+class OpenSample : public test::OpenedSample {};
 
 TEST_F(OpenSample, OpeningShowsTheChromatogramAndItsTools) {
     const ViewStateRecord& v = p.st->view;

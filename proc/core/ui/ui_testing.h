@@ -9,6 +9,7 @@
 
 #include "platform/rtl/rtl.h"
 #include "platform/vcl/vcl.h"
+#include "proc/core/run.h"
 #include "proc/core/ui/vd6main.h"
 #include "tests/support/testsupport.h"
 
@@ -92,6 +93,28 @@ struct Program {
     vcl::Application app;
     std::unique_ptr<ProcState> st;
     ProcWindows windows;
+};
+
+// The main window at its designed size with the sample "H5a.hrm" handed over by the chooser.
+class OpenedSample : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!work.Installed()) GTEST_SKIP() << "needs the installed site's samples";
+        form = &p.CreateMain();
+        ASSERT_TRUE(form->StartedUp());
+        form->Show();
+        form->SetBounds(0, 0, 800, 600);
+        p.app.ProcessMessages();
+        p.st->files.DataDir = (work.Site() / "data" / "samples").string();
+        p.st->files.ChromFileName = "H5a.hrm";
+        ASSERT_TRUE(AcceptChooserSelection(*p.st, form->Ui()));
+    }
+    void TearDown() override {
+        if (form) form->Hide();
+    }
+    WorkFolder work;
+    Program p;
+    TForm1* form = nullptr;
 };
 
 }  // namespace vd::proc::test
