@@ -8,6 +8,8 @@ namespace {
 constexpr std::size_t kFolderLineChars = 83;
 constexpr std::size_t kTypeChars = 32;
 constexpr uint16_t kDefaultMHz = 150;
+// No start-up batch file comes near this; a larger file is not one, and is left alone.
+constexpr uintmax_t kMaxBatchBytes = 1 << 20;
 }  // namespace
 
 uint16_t ClockMHz(std::string_view edit2) {
@@ -42,27 +44,34 @@ std::vector<std::string> InsertDriverLines(const std::vector<std::string>& lines
     return out;
 }
 
-void EditAutoexec(const fs::path& autoexec, std::string_view workDirCp1251) {
+std::vector<std::string> SplitLines(std::string_view text) {
     std::vector<std::string> lines;
-    {
-        rtl::TextReader in(autoexec);
-        while (!in.Eof()) lines.push_back(in.ReadLine());
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.emplace_back(line);
+        start = end + 1;
     }
+    return lines;
+}
+
+void EditAutoexec(const fs::path& autoexec, std::string_view workDirCp1251) {
+    std::error_code ec;
+    const uintmax_t size = fs::file_size(autoexec, ec);
+    if (!ec && size > kMaxBatchBytes)
+        throw rtl::InOutError(autoexec.string(), rtl::InOutError::BadFormat, "read");
+    const std::string old = rtl::ReadAll(autoexec);
     fs::path bak = autoexec;
     bak.replace_filename("autoexec.bak");
-    // The copy first: once it is complete the batch file may be replaced.
-    {
-        rtl::AtomicFile file(bak);
-        rtl::TextWriter w(file.TempPath());
-        for (const std::string& l : lines) w.WriteLine(l);
-        w.Close();
-        file.Commit();
-    }
-    rtl::AtomicFile file(autoexec);
-    rtl::TextWriter w(file.TempPath());
-    for (const std::string& l : InsertDriverLines(lines, workDirCp1251)) w.WriteLine(l);
-    w.Close();
-    file.Commit();
+    // The copy is the old file byte for byte and complete before the batch file is replaced.
+    rtl::ReplaceFileAtomically(bak, old);
+    std::string text;
+    for (const std::string& l : InsertDriverLines(SplitLines(old), workDirCp1251))
+        text += l + "\r\n";
+    rtl::ReplaceFileAtomically(autoexec, text);
 }
 
 ComputerSettings ReadComput(const fs::path& space) {

@@ -23,9 +23,13 @@ uint16_t DelayFactor(uint16_t m);
 std::vector<std::string> InsertDriverLines(const std::vector<std::string>& lines,
                                            std::string_view workDirCp1251);
 
-// Edits drive C:'s "autoexec.bat": its old text is kept as "autoexec.bak", then the new text
-// replaces it in one rename, so at no moment is the batch file missing or half written.
-// A missing batch file is the input/output error, and nothing is changed.
+// Lines of a text as the batch file holds them: LF or CR LF ends a line, a last line may
+// lack its end; no line is cut.
+std::vector<std::string> SplitLines(std::string_view text);
+
+// Edits drive C:'s "autoexec.bat": its old content is kept as "autoexec.bak", then the new
+// text replaces it in one rename, so at no moment is the batch file missing or half written.
+// A missing batch file, or one over 1 MiB, is the input/output error, and nothing is changed.
 void EditAutoexec(const fs::path& autoexec, std::string_view workDirCp1251);
 
 struct ComputerSettings {

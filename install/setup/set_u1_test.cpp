@@ -58,6 +58,40 @@ TEST(SetupBatchFile, DriverLinesGoBeforeTheFirstModeConOrAtTheEnd) {
     EXPECT_EQ(InsertDriverLines({}, longDir)[0], "cd " + std::string(83, 'x'));
 }
 
+TEST(SetupBatchFile, EveryByteOfTheOldFileSurvivesTheEdit) {
+    test::TempDir d;
+    const std::string longLine(100000, 'x');  // beyond any line limit of a text reader
+    struct Case {
+        const char* what;
+        std::string old, edited;
+    } cases[] = {
+        {"LF line ends and no end on the last line", "a\nmode con\nb",
+         "a\r\ncd /w\r\nvdtsr.exe\r\ncd C:\\\r\nmode con\r\nb\r\n"},
+        {"an overlong line and stray bytes", longLine + "\r\n" + std::string("\x1A\x00\xFF\r\n", 5),
+         longLine + "\r\n" + std::string("\x1A\x00\xFF\r\n", 5) +
+             "cd /w\r\nvdtsr.exe\r\ncd C:\\\r\n"},
+        {"empty file", "", "cd /w\r\nvdtsr.exe\r\ncd C:\\\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::WriteBytes(d / "autoexec.bat", c.old);
+        EditAutoexec(d / "autoexec.bat", "/w");
+        EXPECT_EQ(test::ReadBytes(d / "autoexec.bak"), c.old);
+        EXPECT_EQ(test::ReadBytes(d / "autoexec.bat"), c.edited);
+        EXPECT_EQ(std::distance(fs::directory_iterator(d.path()), fs::directory_iterator()), 2);
+    }
+}
+
+TEST(SetupBatchFile, AnOversizedFileIsAnErrorAndStaysAsItWas) {
+    test::TempDir d;
+    const std::string big(2 << 20, 'b');
+    test::WriteBytes(d / "autoexec.bat", big);
+    test::WriteBytes(d / "autoexec.bak", "previous copy");
+    EXPECT_THROW(EditAutoexec(d / "autoexec.bat", "/w"), rtl::InOutError);
+    EXPECT_EQ(test::ReadBytes(d / "autoexec.bat"), big);
+    EXPECT_EQ(test::ReadBytes(d / "autoexec.bak"), "previous copy");
+}
+
 class SetupWindow : public ::testing::Test {
 protected:
     void WriteAutoexec(std::string_view bytes) {
