@@ -1,0 +1,206 @@
+// The recording loop against a fake driver memory: draining positions 2..n, the run files'
+// header, samples, note and tail, their final names, and the driver's words.
+#include "acq/recording.h"
+
+#include <gtest/gtest.h>
+
+#include "acq/acq_testing.h"
+#include "acq/adc.h"
+#include "acq/settings.h"
+#include "platform/rtl/rtl.h"
+#include "tests/support/testsupport.h"
+
+namespace vd::acq {
+namespace {
+
+using rtl::W;
+
+std::vector<int16_t> Words(const fs::path& p) {
+    rtl::WordFile f(p, rtl::WordFile::Mode::Read);
+    std::vector<int16_t> w(std::size_t(f.SizeWords()));
+    if (!w.empty()) f.Read(w.data(), w.size());
+    return w;
+}
+
+class Recording : public ::testing::Test {
+protected:
+    test::ScratchSite site;
+    testing::FakeMachine m;
+    AcqState st;
+    fs::path folderA;
+    void SetUp() override {
+        st.WorkDir = site.Site();
+        ReadSettings(st);
+        LoadConditionsFiles(st);
+        m.Attach(st);
+        // The board's 0 V at count 32768 with the site's gains: counts below convert exactly.
+        st.Calibration.Offset[0] = st.Calibration.Offset[1] = 0.4 / 65536 * 32768;
+        st.Channel[0].Duration = 6;
+        st.Channel[0].RunNote = W("Проба");
+        folderA = site.Site() / "data" / "kanal_a";
+    }
+    // A count whose reading is the given sample word of the file.
+    static uint16_t CountFor(int sample) {
+        return uint16_t(32768 + rtl::Round(sample / (32767 * 6.4) / (-0.4 / 65536)));
+    }
+};
+
+TEST_F(Recording, IndexOneWritesNothingAndStaysOne) {
+    m.Store(st, 0, {CountFor(0)});
+    RecordingStep(st);
+    ASSERT_TRUE(st.Run[0].FileOpen);
+    EXPECT_EQ(Words(folderA / "HA.HR").size(), 20u);
+    EXPECT_EQ(BlockWord(st, 0, kIndexWord), 1);
+    RecordingStep(st);
+    EXPECT_EQ(Words(folderA / "HA.HR").size(), 20u);
+    EXPECT_EQ(BlockWord(st, 0, kIndexWord), 1);
+}
+
+TEST_F(Recording, DrainsPositionsTwoToNAndReportsTheMinutes) {
+    m.Store(st, 0, {CountFor(999), CountFor(100), CountFor(-200), CountFor(300)});
+    const TickReport r = RecordingStep(st);
+    const std::vector<int16_t> w = Words(folderA / "HA.HR");
+    ASSERT_EQ(w.size(), 23u);
+    // Position 1 is never recorded; the reading is truncated toward zero.
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(w[20 + i], (std::array{100, -200, 300})[i], 1);
+    EXPECT_EQ(BlockWord(st, 0, kIndexWord), 1);
+    EXPECT_TRUE(r.Input[0].Recording);
+    EXPECT_TRUE(r.Input[0].Blue);
+    EXPECT_EQ(r.Input[0].Text, "   0.0" + W("м"));
+    // Channel B idle: its label shows the last sample in millivolts, black near zero.
+    EXPECT_FALSE(r.Input[1].Recording);
+    EXPECT_FALSE(st.Run[1].Running);
+    EXPECT_EQ(r.Input[1].Text, VoltageText(ChannelVoltage(st, 1, 0)) + W("мВ"));
+}
+
+TEST_F(Recording, RunOfSixSecondsAtEightPerSecondIsFortyNineSamplesNoteAndTail) {
+    int given = 0;
+    for (int tick = 0; tick < 20 && (tick == 0 || st.Run[0].Running); ++tick) {
+        std::vector<uint16_t> counts;
+        for (int k = 0; k < 8; ++k) counts.push_back(CountFor(given++ * 10));
+        m.Store(st, 0, counts);
+        RecordingStep(st);
+    }
+    EXPECT_FALSE(st.Run[0].Running);
+    EXPECT_FALSE(st.Run[0].FileOpen);
+    EXPECT_EQ(st.Run[0].SampleLimit, 48);
+    EXPECT_EQ(BlockWord(st, 0, kIndexWord), 0);  // the driver ends its run
+    EXPECT_FALSE(fs::exists(folderA / "HA.HR"));
+    const std::vector<int16_t> w = Words(folderA / "H1A.HRM");
+    const std::string note = W("Проба");
+    ASSERT_EQ(w.size(), 20 + 49 + note.size() + 1);
+    const std::vector<int16_t> header(w.begin(), w.begin() + 20);
+    // Site channel A: rows 1..12 = 2 0 1 1 3 150 200 30 30 300 0 3, channel number 1.
+    EXPECT_EQ(header, (std::vector<int16_t>{8, 2, 1, 1, 3, 150, 30, 300, 0, 0, 1, 1, 3, 1,
+                                            int16_t(note.size()), 200, 30, 0, 0, 1}));
+    // Only the first tick's position 1 is lost: the samples run on without a gap.
+    for (int i = 0; i < 49; ++i) EXPECT_NEAR(w[20 + i], 10 * (i + 1), 1) << i;
+    for (std::size_t i = 0; i < note.size(); ++i) EXPECT_EQ(w[69 + i], int16_t(uint8_t(note[i])));
+    EXPECT_EQ(w.back(), 300);
+}
+
+TEST_F(Recording, HeaderOfTheSlowClockAndOddFactors) {
+    st.Site.RateSelect = 1;
+    st.Channel[0].Duration = 600;
+    st.Channel[0].RunNote = "";
+    const struct {
+        double factor;
+        int16_t word;
+    } factors[] = {{1, 0}, {2.7, 993}, {0.5, -693}, {0, 0}, {-3, 0}, {1e30, 32767}};
+    for (const auto& f : factors) {
+        st.Channel[0].ChannelFactor = f.factor;
+        OpenRunFile(st, 0);
+        EXPECT_EQ(st.Run[0].SampleLimit, 3750);
+        const std::vector<int16_t> w = Words(folderA / "HA.HR");
+        EXPECT_EQ(w[0], 6);
+        EXPECT_EQ(w[9], f.word) << f.factor;
+        EXPECT_EQ(w[14], 0);
+        st.RunFile[0].reset();
+    }
+}
+
+TEST_F(Recording, StopClosesAtOnceWithTheSamplesSoFar) {
+    std::vector<uint16_t> counts(11, CountFor(50));
+    m.Store(st, 0, counts);
+    RecordingStep(st);
+    StopChannel(st, 0);
+    const std::vector<int16_t> w = Words(folderA / "H1A.HRM");
+    EXPECT_EQ(w.size(), 20 + 10 + W("Проба").size() + 1);
+    EXPECT_EQ(w.back(), 300);
+    for (int k = 0; k <= kIndexWord; ++k) EXPECT_EQ(BlockWord(st, 0, k), 0) << k;
+    EXPECT_EQ(BlockWord(st, 0, kLastSampleWord), CountFor(50));  // the driver's own word
+}
+
+TEST_F(Recording, FileNumbersAreSharedByTheChannelsOfAFolder) {
+    const struct {
+        std::vector<std::string> names;
+        int next;
+    } cases[] = {{{}, 0},
+                 {{"H9A.HRM", "H10B.HRM"}, 10},
+                 {{"h7c.hrm", "kanal.txt", "HA.HR", "Hx1A.HRM", "H.HRM"}, 7},
+                 {{"H99999999999A.HRM", "H3D.HRM"}, 3}};
+    for (const auto& c : cases) {
+        test::TempDir d;
+        for (const std::string& n : c.names) test::WriteBytes(d / n, "x");
+        EXPECT_EQ(NextFileNumber(d.path()), c.next);
+    }
+    test::WriteBytes(folderA / "H9A.HRM", "");
+    test::WriteBytes(folderA / "H10B.HRM", "");
+    OpenRunFile(st, 0);
+    EXPECT_EQ(CloseRunFile(st, 0), folderA / "H11A.HRM");
+}
+
+TEST_F(Recording, MissingFolderFailsTheOpeningWhichTheNextTickRepeats) {
+    st.Channel[0].DataFolder = "gone";
+    m.Store(st, 0, {1, 2, 3});
+    EXPECT_THROW(RecordingStep(st), rtl::InOutError);
+    EXPECT_FALSE(st.Run[0].FileOpen);
+    st.Channel[0].DataFolder = "kanal_a";
+    RecordingStep(st);
+    EXPECT_TRUE(st.Run[0].FileOpen);
+}
+
+TEST_F(Recording, ShutdownCompletesRunsAndClearsTheDriver) {
+    SetActivity(st, 1);
+    m.Store(st, 0, {1, 2, 3});
+    m.Store(st, 1, {4, 5});
+    RecordingStep(st);
+    ShutdownRecording(st);
+    EXPECT_TRUE(fs::exists(folderA / "H1A.HRM"));
+    EXPECT_TRUE(fs::exists(site.Site() / "data" / "kanal_b" / "H1B.HRM"));
+    EXPECT_EQ(st.Memory.ReadWord(st.Link.Activity), 0);
+    for (int b = 0; b < 2; ++b)
+        for (int k = 0; k <= kIndexWord; ++k) EXPECT_EQ(BlockWord(st, b, k), 0);
+}
+
+TEST_F(Recording, SwitchingThePairTellsTheDriverAndTheBoard) {
+    st.ActivePair = 1;
+    SwitchPair(st);
+    EXPECT_EQ(st.Memory.ReadWord(st.Link.ActivePairFlag), 1);
+    EXPECT_EQ(BlockWord(st, 0, kStartMaskWord), 1);  // channel C: button 3
+    EXPECT_EQ(BlockWord(st, 1, kStartMaskWord), 4);  // channel D: button 4
+    EXPECT_EQ(m.board.Status().control, 0x41);
+}
+
+TEST(BufAdr, AddressesAndBadFiles) {
+    test::TempDir d;
+    const uint16_t good[8] = {3150, 642, 3150, 906, 3150, 92, 3150, 90};
+    std::string bytes;
+    for (uint16_t w : good) bytes += {char(w & 0xFF), char(w >> 8)};
+    test::WriteBytes(d / "bufadr", bytes);
+    const DriverLink l = ReadBufAdr(d / "bufadr");
+    EXPECT_EQ(l.Block[0], 3150u * 16 + 642);
+    EXPECT_EQ(l.Block[1], 3150u * 16 + 906);
+    EXPECT_EQ(l.Activity, 3150u * 16 + 92);
+    EXPECT_EQ(l.ActivePairFlag, 3150u * 16 + 90);
+    EXPECT_TRUE(l.Valid);
+    const std::string bad[] = {"", bytes.substr(0, 15), std::string(16, '\xFF')};
+    for (const std::string& b : bad) {
+        test::WriteBytes(d / "bufadr", b);
+        EXPECT_THROW(ReadBufAdr(d / "bufadr"), rtl::InOutError) << b.size();
+    }
+    EXPECT_THROW(ReadBufAdr(d / "missing"), rtl::InOutError);
+}
+
+}  // namespace
+}  // namespace vd::acq
