@@ -22,8 +22,8 @@ constexpr int kNameRow = 11;
 
 TForm3::TForm3(ProcState& state, ProcWindows& windows)
     : vcl::TForm("Form3", W("Параметры обработки")), st_(state), windows_(windows) {
-    SetClientWidth(420);
-    SetClientHeight(330);
+    SetClientWidth(430);
+    SetClientHeight(350);
     SetBorderFixed(true);
     SetStaysOnTop(true);
     // Enter ends the naming of a method in the grid's editor.
@@ -39,7 +39,8 @@ TForm3::TForm3(ProcState& state, ProcWindows& windows)
     StringGrid1->SetColWidth(1, 112);
     StringGrid1->SetOptions(vcl::goDefault | vcl::goEditing);
     StringGrid1->ScrollBars = false;
-    StringGrid1->SetBounds(8, kGridTop, 404, kParameterRows * kRowPitch + 4);
+    // Room for every row and the grid's frame, so that nothing scrolls.
+    StringGrid1->SetBounds(8, kGridTop, 414, kParameterRows * kRowPitch + 20);
 
     StringGrid2 = new vcl::TStringGrid(this, "StringGrid2");
     StringGrid2->SetColCount(2);
@@ -50,22 +51,22 @@ TForm3::TForm3(ProcState& state, ProcWindows& windows)
     StringGrid2->SetColWidth(0, 24);
     StringGrid2->SetColWidth(1, 110);
     StringGrid2->ScrollBars = false;
-    StringGrid2->SetBounds(8, 224, 140, 4 * kRowPitch + 4);
+    StringGrid2->SetBounds(8, 240, 150, 4 * kRowPitch + 20);
     const char* channels[] = {"A", "B", "C", "D"};
     for (int r = 0; r < 4; ++r) StringGrid2->SetCell(0, r, channels[r]);
 
     Label1 = new vcl::TLabel(this, "Label1");
-    Label1->SetBounds(160, 226, 120, 18);
+    Label1->SetBounds(170, 242, 110, 18);
     SpeedButton2 = new vcl::TSpeedButton(this, "SpeedButton2", "grd");
     SpeedButton2->SetHint(W("Выбор файла градуировок"));
-    SpeedButton2->SetBounds(290, 224, 40, 22);
+    SpeedButton2->SetBounds(290, 240, 40, 22);
     SpeedButton1 = new vcl::TSpeedButton(this, "SpeedButton1", W("Записать методику"));
-    SpeedButton1->SetBounds(160, 252, 170, 24);
+    SpeedButton1->SetBounds(170, 268, 170, 24);
     SpeedButton3 = new vcl::TSpeedButton(this, "SpeedButton3", W("Привязать"));
     SpeedButton3->SetHint(W("Привязка согласно таблицы внизу"));
-    SpeedButton3->SetBounds(160, 280, 170, 24);
+    SpeedButton3->SetBounds(170, 296, 170, 24);
     SpeedButton4 = new vcl::TSpeedButton(this, "SpeedButton4", "?");
-    SpeedButton4->SetBounds(340, 252, 30, 24);
+    SpeedButton4->SetBounds(350, 268, 30, 24);
     ComboBox1 = new vcl::TComboBox(this, "ComboBox1", vcl::csDropDownList);
     ComboBox1->Hide();
 
@@ -97,6 +98,8 @@ void TForm3::ShowParameters() {
     }
     for (int r = 0; r < 4; ++r) StringGrid2->SetCell(1, r, st_.files.ChannelMethods[r + 1].str());
     Label1->SetCaption(st_.files.CalibFileName.str());
+    StringGrid1->SetTopRow(0);
+    StringGrid2->SetTopRow(0);
     StringGrid1->Invalidate();
 }
 

@@ -55,8 +55,8 @@ uint8_t* IndexOfRow(Chromatogram& c, int row) {
 
 TForm4::TForm4(ProcState& state, ProcWindows& windows)
     : vcl::TForm("Form4", W("Паспорт хроматограммы")), st_(state), windows_(windows) {
-    SetClientWidth(2 * kColumnWidth + 12);
-    SetClientHeight(16 * kRowPitch + 24 + 40);
+    SetClientWidth(2 * kColumnWidth + 32);
+    SetClientHeight(16 * kRowPitch + 44 + 40);
     SetBorderFixed(true);
     SetStaysOnTop(true);
 
@@ -74,7 +74,8 @@ TForm4::TForm4(ProcState& state, ProcWindows& windows)
     StringGrid1->SetFont(navy);
     StringGrid1->SetOptions(vcl::goDefault | vcl::goEditing);
     StringGrid1->ScrollBars = false;
-    StringGrid1->SetBounds(4, 4, 2 * kColumnWidth + 4, 16 * kRowPitch + 24);
+    // Room for every cell and the grid's frame, so that nothing scrolls.
+    StringGrid1->SetBounds(4, 4, 2 * kColumnWidth + 24, 16 * kRowPitch + 44);
 
     ComboBox1 = new vcl::TComboBox(this, "ComboBox1", vcl::csDropDownList);
     ComboBox1->Hide();
@@ -106,6 +107,8 @@ void TForm4::FormCreate() {
 void TForm4::FillPassportGrid() {
     const PassportTexts values = FillPassportValues(st_);
     for (int r = 0; r < PassportRows; ++r) StringGrid1->SetCell(1, r, values[r]);
+    StringGrid1->SetTopRow(0);
+    StringGrid1->SetLeftCol(0);
     StringGrid1->Invalidate();
 }
 
