@@ -516,5 +516,56 @@ TEST(EditedMarking, ReachesTheProcessingRunWithWholeGroups) {
     EXPECT_TRUE(ui.infos.empty());
 }
 
+TEST(EditedMarking, CombinedMarkingIsStretchedInTheArchiveAndCombinedAgain) {
+    RunSite site;
+    runtest::WriteChromatogram(site.Data() / "H1a.hrm", runtest::StandardPeaks());
+    site.StandardCalibration("H1a.hrm");
+    auto st = std::make_unique<ProcState>();
+    EditorSession ed;
+    EditorRunUi ui(ed);
+    StartUpConfiguration(*st, site.Work());
+    st->files.DataDir = site.Data().string();
+    st->files.ChromFileName = "H1a.hrm";
+    ASSERT_TRUE(AcceptChooserSelection(*st, ui));
+    PeakTable& pk = st->peaks;
+    ASSERT_EQ(pk.Count, 3);
+    const std::vector<uint16_t> detected(pk.Start + 1, pk.Start + 4);
+    const int trueApex = pk.Apex[2];
+
+    // The archive remembers this analysis run 20 % faster.
+    for (int i = 1; i <= 3; ++i) {
+        pk.Start[i] = static_cast<uint16_t>(rtl::Round(pk.Start[i] * 0.8));
+        pk.End[i] = static_cast<uint16_t>(rtl::Round(pk.End[i] * 0.8));
+        pk.Apex[i] = static_cast<int16_t>(rtl::Round(pk.Apex[i] * 0.8));
+    }
+    WriteArchiveMarking(*st);
+    for (int i = 1; i <= 3; ++i) pk.Start[i] = 1;  // whatever is shown now
+
+    st->method.MarkingMode = MarkCombine;
+    st->method.IdentCriterion = 1;
+    st->method.RefPeakNo = 2;
+    st->method.RefSubstance = rtl::W("Этан");
+    ComputeMapping(*st);
+    ToggleEditor(*st, ed);
+    const EditorReply armed = ReferenceCommand(*st, ed);
+    EXPECT_TRUE(armed.Redraw);
+    // The archive's marking is what gets stretched.
+    for (int i = 1; i <= 3; ++i) EXPECT_NEAR(pk.Start[i], detected[i - 1] * 0.8, 2) << i;
+
+    ViewStateRecord& v = st->view;
+    v.MouseColumn = static_cast<uint16_t>(
+        v.PlotLeft + rtl::Round((trueApex - v.FirstShownPoint) / v.PointsPerPixel));
+    const EditorReply r = EditorClick(*st, ed);
+    for (const std::string& n : r.Notices) ADD_FAILURE() << rtl::Cp1251ToUtf8(n);
+    ASSERT_EQ(pk.Count, 3);
+    EXPECT_EQ(rtl::Cp1251ToUtf8(pk.Substance[2].str()), "Этан");
+    // Combined again: the detected peaks in the archive's places.
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(pk.Start[i], detected[i - 1]) << i;
+    auto archived = std::make_unique<ProcState>(*st);
+    ReadArchiveMarking(*archived);
+    ASSERT_EQ(archived->peaks.Count, 3);
+    for (int i = 1; i <= 3; ++i) EXPECT_NEAR(archived->peaks.Start[i], detected[i - 1], 3) << i;
+}
+
 }  // namespace
 }  // namespace vd::proc
