@@ -193,7 +193,10 @@ std::vector<std::string> WriteSummaryTable(const ProgramFiles& files) {
     for (std::size_t n = 3; n < arc.size(); ++n) {
         GridCells c = CutTableRow(arc[n]);
         std::string row;
-        for (int k = 0; k < 9; ++k) row += c[k];
+        for (int k = 0; k < 8; ++k) row += c[k];
+        // The concentration ends in the last column of its cut, so the name keeps one of the
+        // four spaces before it; without it every number runs into the name ("0.116Name").
+        row += " " + c[8];
         out.push_back(std::move(row));
     }
     std::string text;

@@ -52,7 +52,7 @@ std::vector<std::string> WriteTable(ProcState& s);
 // later ones append its rows (lines 5..). Outside a series nothing is written.
 void UpdateSeriesArchive(const ProgramFiles& files);
 // "tabsum.txt" from "arc.txt": title, dashes, the column header, then per row its first 64
-// characters followed by the name; returns the lines written.
+// characters, one space and the name; returns the lines written.
 std::vector<std::string> WriteSummaryTable(const ProgramFiles& files);
 
 // ---- the grid -------------------------------------------------------------------------

@@ -199,12 +199,12 @@ TEST(Series, ArcAndSummaryOfThreeChromatograms) {
         W("Суммарная таблица"),
         Dashes,
         Header,
-        "  1    2.00   625.000   50.0     1.5 10000.000   50.00    12.500A",
-        "  2    3.33   -61.035   60.0   -         0.000    0.00        - ?",
-        "  1    2.00   625.000   50.0     1.5 10000.000   50.00    12.500A",
-        "  1    2.00   625.000   50.0     1.5 10000.000   50.00    12.500A",
-        "  2    3.33   -61.035   60.0   -         0.000    0.00        - ?",
-        "  3    5.00 19999.390    7.0     7.0 1.2E+0005  610.35 1.2E+0005Long name",
+        "  1    2.00   625.000   50.0     1.5 10000.000   50.00    12.500 A",
+        "  2    3.33   -61.035   60.0   -         0.000    0.00        -  ?",
+        "  1    2.00   625.000   50.0     1.5 10000.000   50.00    12.500 A",
+        "  1    2.00   625.000   50.0     1.5 10000.000   50.00    12.500 A",
+        "  2    3.33   -61.035   60.0   -         0.000    0.00        -  ?",
+        "  3    5.00 19999.390    7.0     7.0 1.2E+0005  610.35 1.2E+0005 Long name",
     };
     EXPECT_EQ(sum, expected);
     EXPECT_CP1251_EQ(Text(expected), site.File("tabsum.txt"));
@@ -220,6 +220,30 @@ TEST(Series, ArcAndSummaryOfThreeChromatograms) {
     EXPECT_EQ(g.Rows[2][9], "-");
     EXPECT_EQ(g.Rows[1][9], W("Расчет"));
     EXPECT_EQ(g.Shades[2], RowShade::Unidentified);
+}
+
+// Every width the concentration takes ends in the last column of its cut, right before the
+// name: the summary keeps a space between them.
+TEST(Series, SummaryKeepsNumberAndNameApart) {
+    TableSite site;
+    ProgramFiles& f = site.s->files;
+    f.BatchSize = 2;
+    f.BatchPos = 1;
+    site.Peaks({{120, 100, 150, 1024, 16384, 'M', "", 0.116},
+                {200, 190, 210, 1024, 16384, 'M', "", -20000},
+                {300, 290, 310, 1024, 16384, 'M', "", 123456}},
+               32768);
+    for (int i = 1; i <= 3; ++i) site.s->peaks.Substance[i] = W("бензол");
+    WriteTable(*site.s);
+    UpdateSeriesArchive(f);
+    std::vector<std::string> sum = WriteSummaryTable(f);
+    ASSERT_EQ(sum.size(), 6u);
+    const char* ends[] = {"     0.116 бензол", "-20000.000 бензол", " 1.2E+0005 бензол"};
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(sum[3 + k].substr(54), W(ends[k]));
+        EXPECT_EQ(sum[3 + k].size(), 64u + 1u + W("бензол").size());
+    }
 }
 
 TEST(Grid, PeakTableCellsAndShades) {
