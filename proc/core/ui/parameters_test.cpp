@@ -150,6 +150,7 @@ TEST(ParameterRows, MethodNameOfAChosenFile) {
 class ParametersForm : public ::testing::Test {
 protected:
     void SetUp() override {
+        if (!work.Installed()) GTEST_SKIP() << "needs the installed site's methods";
         main = &p.CreateMain();
         ASSERT_TRUE(main->StartedUp());
         form = &p.app.CreateForm<TForm3>(*p.st, p.windows);

@@ -46,6 +46,8 @@ public:
         fs::create_directories(driveC_);
         const std::string gif(reinterpret_cast<const char*>(kGif), sizeof kGif);
         rtl::WriteAll(site_ / "p24.gif", gif);
+        // Pictures are told by their content, whatever their names say.
+        rtl::WriteAll(site_ / "pic17.jpg", gif);
         rtl::WriteAll(site_ / "doc" / "lab3.gif", gif);
         rtl::WriteLines(site_ / "space" / "part", {"calib"});
         rtl::WriteLines(site_ / "space" / "pictfms", {"gif"});

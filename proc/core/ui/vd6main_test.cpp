@@ -234,6 +234,37 @@ TEST(MainLayout, ResizeRules) {
     form.Hide();
 }
 
+TEST(MainLayout, MaximisedWindowShowsTheSecondPictureAndMovesTheEditorButtons) {
+    WorkFolder work;
+    Program p;
+    TForm1& form = p.CreateMain();
+    ASSERT_TRUE(form.StartedUp());
+    form.Show();
+    form.SetWindowState(vcl::wsMaximized);
+    p.app.ProcessMessages();
+    ASSERT_EQ(form.WindowState(), vcl::wsMaximized);
+    form.FormResize();
+    const int w = form.Width();
+    EXPECT_TRUE(form.Picture3->Visible());
+    EXPECT_EQ(form.Picture3->Width(), 170);
+    EXPECT_GT(form.Picture3->PictureWidth(), 0);
+    EXPECT_EQ(form.Panel4->Left(), w - 240);
+    // The tool panel of an open chromatogram only.
+    EXPECT_FALSE(form.Panel5->Visible());
+    p.st->view.ViewState = 1;
+    form.FormResize();
+    EXPECT_TRUE(form.Panel5->Visible());
+    EXPECT_EQ(form.Panel5->Top(), form.Panel2->Top());
+
+    form.SetWindowState(vcl::wsNormal);
+    p.app.ProcessMessages();
+    form.FormResize();
+    EXPECT_FALSE(form.Picture3->Visible());
+    EXPECT_FALSE(form.Panel5->Visible());
+    EXPECT_EQ(form.Panel4->Left(), 392);
+    form.Hide();
+}
+
 TEST(MainLayout, OpenChromatogramGetsTheFrameOnResizeAndOnTheSplitter) {
     WorkFolder work;
     Program p;
