@@ -112,7 +112,8 @@ int ColourAt(const Screen& s, int column, int row, std::size_t chars) {
     return colour;
 }
 
-class VdportsTerminal : public ::testing::Test {
+// Run on a terminal of 256 colours and on one of eight, where bright is bold.
+class VdportsTerminal : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
         if (Shell("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
@@ -126,7 +127,8 @@ protected:
         } catch (const machine::MachineError& e) {
             GTEST_SKIP() << "no shared memory for a simulated PC: " << e.what();
         }
-        env_ = "env LANG=C.UTF-8 LC_ALL=C.UTF-8 VD_PORTS=sim VD_PC=" + pcName_ +
+        env_ = std::string("env TERM=") + GetParam() +
+               " LANG=C.UTF-8 LC_ALL=C.UTF-8 VD_PORTS=sim VD_PC=" + pcName_ +
                " VD_DRIVE_C=" + (dir / "c").string() + " ";
     }
     void TearDown() override {
@@ -181,7 +183,7 @@ constexpr int kGreen = 10, kCyan = 14, kRed = 9;
 const char* const kKeys = "F2 - запись    Esc - выход";
 const char* const kNote = "       Нет записи старых данных";
 
-TEST_F(VdportsTerminal, PagesSnapshotAndAChangedBoard) {
+TEST_P(VdportsTerminal, PagesSnapshotAndAChangedBoard) {
     Start();
     Screen s = WaitFor([](const Screen& s) { return RowText(s, 18) == kKeys; });
     ExpectPage(s, 0x200, [](uint16_t p) { return Board(p) ? kCyan : kGreen; });
@@ -226,6 +228,8 @@ TEST_F(VdportsTerminal, PagesSnapshotAndAChangedBoard) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(test::ReadBytes(dir / "rc"), "0\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(Terminals, VdportsTerminal, ::testing::Values("tmux-256color", "screen"));
 
 }  // namespace
 }  // namespace vd::dos
