@@ -1,0 +1,337 @@
+// The acquisition windows driven through their handlers offscreen, on a scratch site with a
+// private simulated board and a fake driver memory.
+#include "acq/ui/vd600u1.h"
+
+#include <gtest/gtest.h>
+
+#include "acq/acq_testing.h"
+#include "acq/settings.h"
+#include "acq/ui/test600.h"
+#include "acq/ui/unit5.h"
+#include "common/help_window.h"
+#include "platform/rtl/rtl.h"
+#include "platform/vcl/vcl.h"
+#include "tests/support/testsupport.h"
+
+namespace vd::acq {
+namespace {
+
+using rtl::W;
+
+class Program : public ::testing::Test {
+protected:
+    test::ScratchSite site;
+    testing::FakeMachine m;
+    AcqState st;
+    vcl::ScriptedAnswers answers;
+    std::unique_ptr<vcl::Application> app;
+    AcqWindows w;
+    fs::path space = site.Site() / "space";
+
+    // The driver's bufadr for the fake memory's blocks.
+    void WriteBufAdr() {
+        std::string b;
+        for (uint16_t v : {0x3150, 642, 0x3150, 906, 0x3150, 92, 0x3150, 90})
+            b += {char(v & 0xFF), char(v >> 8)};
+        test::WriteBytes(site.DriveC() / "bufadr", b);
+    }
+    void Start() {
+        WriteBufAdr();
+        st.Port = &m.port;
+        st.Memory = m.View();
+        app = std::make_unique<vcl::Application>(W("ВД-6. Прием."));
+        CreateAcqWindows(*app, st, w);
+        w.Main->SimulateActivate();
+    }
+    void TearDown() override {
+        for (vcl::TForm* f : {static_cast<vcl::TForm*>(w.Preview1), static_cast<vcl::TForm*>(w.Preview2),
+                              static_cast<vcl::TForm*>(w.Estimation), static_cast<vcl::TForm*>(w.Test)})
+            if (f) f->Hide();
+        app.reset();
+    }
+    TForm1& F() { return *w.Main; }
+    void Type(int c, int r, const std::string& text) {
+        F().BeginEdit(c, r);
+        ASSERT_TRUE(F().Edit1->Visible()) << r;
+        F().Edit1->SetText(text);
+        char k = '\r';
+        F().Edit1KeyPress(k);
+    }
+    uint16_t Word(uint32_t a) { return st.Memory.ReadWord(a); }
+};
+
+TEST_F(Program, StartUpProgramsTheBoardLinksTheDriverAndShowsTheConditions) {
+    Start();
+    EXPECT_EQ(F().Label6->Caption(), "");
+    EXPECT_TRUE(F().Label1->Visible());
+    EXPECT_EQ(st.Link.Block[0], testing::kSegmentBase + 642);
+    EXPECT_EQ(Word(st.Link.Activity), 1);
+    EXPECT_EQ(Word(st.Link.ActivePairFlag), 0);
+    EXPECT_EQ(BlockWord(st, 0, kStartMaskWord), 64);
+    EXPECT_EQ(BlockWord(st, 1, kStartMaskWord), 32);
+    const board::BoardStatus b = m.board.Status();
+    EXPECT_EQ(b.control, 0x01);
+    EXPECT_EQ(b.reload[2], 7812);
+    EXPECT_EQ(F().Grid1->Cell(0, 0), W("Природный газ"));
+    EXPECT_EQ(F().Grid1->Cell(3, 18), "kanal_d");
+    EXPECT_EQ(F().Label5->Caption(), "AB");
+    EXPECT_EQ(F().Timer1->Interval(), 1000);
+    EXPECT_EQ(F().Caption(), W("Ведалит-6. Прием. Условия анализа."));
+}
+
+TEST_F(Program, AbsentBoardIsReportedAndTheStartUpEnds) {
+    m.board.SetAbsent(true);
+    Start();
+    EXPECT_EQ(F().Label6->Caption(), W("АЦП не отвечает"));
+    EXPECT_FALSE(F().Label1->Visible());
+    EXPECT_EQ(Word(st.Link.Activity), 1);
+}
+
+TEST_F(Program, MissingSettingsAndDataFolderAreReported) {
+    fs::remove(space / "pers");
+    std::vector<std::string> rsv = rtl::ReadLines(space / "rsv.dat");
+    rsv[19] = "nowhere";  // channel C
+    rtl::WriteLines(space / "rsv.dat", rsv);
+    answers.Push(vcl::mrOk);  // the error box of the missing pers
+    answers.Push(vcl::mrOk);  // "Нет папки "
+    Start();
+    ASSERT_EQ(answers.Asked().size(), 2u);
+    EXPECT_EQ(answers.Asked()[0].kind, vcl::BoxKind::Error);
+    EXPECT_EQ(answers.Asked()[1].text, W("Нет папки nowhere"));
+    EXPECT_FALSE(F().Timer1->Enabled());
+    F().SimulateDeactivate();
+    F().SimulateActivate();  // told once: the timer stays off until the next start
+    EXPECT_EQ(answers.Asked().size(), 2u);
+    EXPECT_EQ(Word(st.Link.Activity), 1);  // the rest of the start-up went on
+}
+
+TEST_F(Program, TypedRows) {
+    Start();
+    const struct {
+        int row;
+        std::string text, cell;
+    } cases[] = {{17, "7", "1"}, {17, "", "1"},        {17, "3", "3"},        {13, "0.5", "   0.5"},
+                 {6, "12.7", "  13"}, {15, "2.25", "   2.3"}, {16, W("проба 2"), W("проба 2")}};
+    for (const auto& c : cases) {
+        Type(0, c.row, c.text);
+        EXPECT_EQ(F().Grid1->Cell(0, c.row), c.cell) << c.row << " " << c.text;
+        EXPECT_FALSE(F().Edit1->Visible());
+        EXPECT_EQ(st.HelpTopic, 0);
+    }
+    EXPECT_EQ(st.Channel[0].StartMask, 1);
+    EXPECT_EQ(BlockWord(st, 0, kStartMaskWord), 1);  // the driver got it at once
+    EXPECT_EQ(st.Channel[0].Duration, 30);
+    EXPECT_EQ(st.Channel[0].Regime[6], 12);
+    EXPECT_DOUBLE_EQ(st.Channel[0].ChannelFactor, 2.25);
+    EXPECT_EQ(st.Channel[0].RunNote.str(), W("проба 2"));
+    EXPECT_EQ(F().Grid1->Cell(0, 0), "?");  // changed by hand
+    // Esc keeps the old value; polarity flips on a click.
+    F().BeginEdit(0, 13);
+    F().Edit1->SetText("9");
+    char esc = 27;
+    F().Edit1KeyPress(esc);
+    EXPECT_EQ(st.Channel[0].Duration, 30);
+    F().BeginEdit(1, 14);
+    EXPECT_EQ(st.Channel[1].Polarity, 1);
+    EXPECT_EQ(F().Grid1->Cell(1, 14), "  -");
+    F().SimulateDeactivate();  // written when the window loses the focus
+    EXPECT_EQ(rtl::ReadLines(space / "startbit")[0], "1");
+    EXPECT_EQ(rtl::ReadLines(space / "rsv.dat")[5], "30");
+    EXPECT_EQ(rtl::ReadLines(space / "uslow.dat")[0], "?");
+}
+
+TEST_F(Program, ListRowsMethodsAndDataFolders) {
+    Start();
+    F().BeginEdit(1, 3);  // gas
+    EXPECT_EQ(F().Label6->Caption(), W("Выберите:"));
+    EXPECT_EQ(st.HelpTopic, 3);
+    ASSERT_EQ(F().ComboBox1->ItemCount(), 4);
+    F().ComboBox1->Choose(2);
+    EXPECT_EQ(st.Channel[1].Regime[3], 3);
+    EXPECT_EQ(F().Grid1->Cell(1, 3), W("водород"));
+    // A typed item is appended, also when it is already in the list.
+    F().BeginEdit(1, 3);
+    F().ComboBox1->SetText(W("азот"));
+    char enter = '\r';
+    F().ComboBox1KeyPress(enter);
+    EXPECT_EQ(st.Channel[1].Regime[3], 5);
+    EXPECT_EQ(rtl::ReadLines(space / "gas").size(), 5u);
+    // A method chosen fills the column from "metn".
+    F().BeginEdit(3, 0);
+    EXPECT_EQ(st.HelpTopic, 2);
+    const std::vector<std::string> names = F().ComboBox1->Items();
+    const auto it = std::find(names.begin(), names.end(), W("Постоянные газы"));
+    ASSERT_NE(it, names.end());
+    F().ComboBox1->Choose(int(it - names.begin()));
+    EXPECT_EQ(F().Grid1->Cell(3, 0), W("Постоянные газы"));
+    EXPECT_EQ(st.Channel[3].Duration, 900);
+    EXPECT_EQ(F().Grid1->Cell(3, 13), " 15.0");
+    EXPECT_EQ(st.Channel[3].Regime[4], 2);
+    // A typed name stores the column as a method; F8 deletes it after the question.
+    F().BeginEdit(3, 0);
+    F().ComboBox1->SetText(W("Моя"));
+    enter = '\r';
+    F().ComboBox1KeyPress(enter);
+    EXPECT_EQ(enter, 0);  // consumed
+    EXPECT_EQ(MethodNames(st).size(), 4u);
+    F().BeginEdit(3, 0);
+    F().ComboBox1->SetText(W("Моя"));
+    answers.Push(vcl::mrOk);
+    uint16_t f8 = vcl::VK_F8;
+    F().ComboBox1KeyDown(f8, 0);
+    EXPECT_EQ(answers.Asked().back().text, W("Удалить методику Моя ?"));
+    EXPECT_EQ(MethodNames(st).size(), 3u);
+    EXPECT_EQ(st.CalState, 99);
+    // Data folder.
+    F().BeginEdit(2, 18);
+    EXPECT_EQ(st.HelpTopic, 200);
+    const std::vector<std::string> folders = F().ComboBox1->Items();
+    const auto a = std::find(folders.begin(), folders.end(), "kanal_a");
+    ASSERT_NE(a, folders.end());
+    F().ComboBox1->Choose(int(a - folders.begin()));
+    EXPECT_EQ(st.Channel[2].DataFolder.str(), "kanal_a");
+    EXPECT_EQ(st.CalState, 0);
+}
+
+TEST_F(Program, RecordingFromTheStartBitToTheCompletedFile) {
+    Start();
+    st.Channel[0].Duration = 2;  // 16 samples: the 17th ends the run
+    m.Store(st, 0, {32768, 32000, 32000});
+    F().Timer1->Fire();
+    EXPECT_TRUE(F().SB[0]->Visible());
+    EXPECT_FALSE(F().SB[1]->Visible());
+    EXPECT_EQ(F().Label7->Caption(), "   0.0" + W("м"));
+    const fs::path folder = site.Site() / "data" / "kanal_a";
+    EXPECT_TRUE(fs::exists(folder / "HA.HR"));
+    // Refused while recording: the test window, the pair switch, edits of the channel.
+    F().SpeedButton1Click();
+    EXPECT_FALSE(w.Test->Visible());
+    F().SpeedButton5Click();
+    EXPECT_EQ(st.ActivePair, 0);
+    F().BeginEdit(0, 13);
+    EXPECT_FALSE(F().Edit1->Visible());
+    // The preview shows the growing file.
+    F().SBClick(0);
+    EXPECT_TRUE(w.Preview1->Visible());
+    EXPECT_EQ(w.Preview1->Caption(), W("Канал A. Предпросмотр хроматограммы."));
+    for (int tick = 0; tick < 4 && st.Run[0].Running; ++tick) {
+        m.Store(st, 0, std::vector<uint16_t>(6, 31000));
+        F().Timer1->Fire();
+    }
+    EXPECT_FALSE(st.Run[0].Running);
+    EXPECT_FALSE(F().SB[0]->Visible());
+    EXPECT_EQ(fs::file_size(folder / "H1A.HRM"), 2 * (20 + 17 + W("Проба газа 1").size() + 1));
+}
+
+TEST_F(Program, PreviewStopAndShutdownQuestion) {
+    Start();
+    m.Store(st, 0, std::vector<uint16_t>(11, 30000));
+    m.Store(st, 1, std::vector<uint16_t>(3, 30000));
+    F().Timer1->Fire();
+    F().SBClick(0);
+    w.Preview1->SpeedButton11Click();
+    EXPECT_FALSE(w.Preview1->Visible());
+    const fs::path a = site.Site() / "data" / "kanal_a" / "H1A.HRM";
+    EXPECT_EQ(fs::file_size(a), 2 * (20 + 10 + W("Проба газа 1").size() + 1));
+    EXPECT_EQ(BlockWord(st, 0, kIndexWord), 0);
+    answers.Push(vcl::mrCancel);
+    F().Close();
+    EXPECT_EQ(answers.Asked().back().text, W("Прием сигналов не окончен. Остановить его?"));
+    EXPECT_TRUE(st.Run[1].Running);
+    EXPECT_EQ(Word(st.Link.Activity), 1);
+    answers.Push(vcl::mrOk);
+    F().Close();
+    EXPECT_TRUE(fs::exists(site.Site() / "data" / "kanal_b" / "H1B.HRM"));
+    EXPECT_EQ(Word(st.Link.Activity), 0);
+    EXPECT_EQ(BlockWord(st, 1, kIndexWord), 0);
+}
+
+TEST_F(Program, PairSwitchMovesTheReadouts) {
+    Start();
+    F().SpeedButton5Click();
+    EXPECT_EQ(st.ActivePair, 1);
+    EXPECT_EQ(F().Label5->Caption(), "CD");
+    EXPECT_EQ(F().Label7->Left(), 444);
+    EXPECT_EQ(F().Label8->Left(), 552);
+    EXPECT_EQ(m.board.Status().control, 0x41);
+    EXPECT_EQ(BlockWord(st, 0, kStartMaskWord), 1);
+}
+
+TEST_F(Program, TestWindowStatesAndCalibration) {
+    Start();
+    F().SpeedButton1Click();
+    ASSERT_TRUE(w.Test->Visible());
+    w.Test->SimulateActivate();
+    TForm3& t = *w.Test;
+    EXPECT_EQ(Word(st.Link.Activity), 0);
+    EXPECT_EQ(st.CalState, 1);
+    m.board.Press(2);
+    F().Timer1->Fire();
+    EXPECT_EQ(t.Panel[4]->Color(), vcl::clRed);  // button 2
+    EXPECT_EQ(t.Panel[3]->Color(), vcl::clBtnFace);
+    EXPECT_TRUE(t.LastPoll().Ok(0) && t.LastPoll().Ok(1));
+    // Calibration asked, refused, asked again; a new reference entered; inputs closed.
+    t.Panel2Click();
+    EXPECT_EQ(st.CalState, 2);
+    F().Timer1->Fire();
+    EXPECT_TRUE(t.Button1->Visible());
+    EXPECT_EQ(t.Label2->Caption(), W("Вы уверены?"));
+    EXPECT_EQ(t.HelpTopicOfState(), 5);
+    t.Button2Click();
+    EXPECT_EQ(st.CalState, 1);
+    t.Panel2Click();
+    t.Button1Click();
+    F().Timer1->Fire();
+    EXPECT_EQ(t.Label2->Caption(), W("U обр старое?"));
+    t.Button2Click();
+    EXPECT_EQ(st.CalState, 4);
+    F().Timer1->Fire();
+    EXPECT_EQ(st.CalState, 99);
+    EXPECT_EQ(t.Edit1->Text(), "0.100");
+    t.Edit1->SetText("0.1");
+    char enter = '\r';
+    t.Edit1KeyPress(enter);
+    F().Timer1->Fire();
+    EXPECT_EQ(t.Label2->Caption(), W("Замкните входы"));
+    EXPECT_EQ(t.Button1->Caption(), W("Готово"));
+    EXPECT_EQ(t.Button1->Width(), 104);
+    const std::string oldPers = test::ReadBytes(space / "pers");
+    t.Button1Click();
+    EXPECT_EQ(st.CalState, 1);
+    EXPECT_EQ(test::ReadBytes(space / "pers.bak"), oldPers);
+    const std::vector<std::string> pers = rtl::ReadLines(space / "pers");
+    ASSERT_EQ(pers.size(), 18u);
+    EXPECT_EQ(pers[9], pers[11]);   // zero terms of A and C
+    EXPECT_EQ(pers[10], pers[12]);  // of B and D
+    EXPECT_EQ(pers[15], rtl::ExpStr(st.Calibration.Gain[0], 23));
+    // The clock switch rewrites regadc.
+    t.SpeedButton1Click();
+    EXPECT_EQ(t.Label1->Caption(), W("25 Гц"));
+    EXPECT_EQ(rtl::ReadLines(space / "regadc")[0], "1");
+    EXPECT_EQ(m.board.Status().reload[2], 10000);
+    t.Close();
+    EXPECT_EQ(st.CalState, 0);
+    EXPECT_EQ(Word(st.Link.Activity), 1);
+    EXPECT_EQ(F().Label6->Caption(), "");
+}
+
+TEST_F(Program, SignalEstimationTicksEvery55Milliseconds) {
+    Start();
+    F().SpeedButton1Click();
+    w.Test->SimulateActivate();
+    w.Test->SpeedButton2Click();
+    ASSERT_TRUE(w.Estimation->Visible());
+    w.Estimation->SimulateActivate();
+    EXPECT_EQ(F().Timer1->Interval(), 55);
+    EXPECT_EQ(st.CalState, 6);
+    EXPECT_EQ(st.HelpTopic, 201);
+    F().Timer1->Fire();
+    F().Timer1->Fire();
+    EXPECT_EQ(w.Estimation->Strip().X, 2);
+    w.Estimation->SimulateDeactivate();
+    EXPECT_EQ(F().Timer1->Interval(), 1000);
+    EXPECT_EQ(st.CalState, 1);
+}
+
+}  // namespace
+}  // namespace vd::acq
