@@ -90,7 +90,7 @@ void MainRunUi::Step(UiStep step, ProcState& st) {
             break;
         case UiStep::TableShown:
             TableButtons();
-            f.ShowGrid(PeakTableGrid(st));
+            f.ShowGrid(PeakTableGrid(st), true);
             f.Panel3->SetHeight(120);
             break;
         case UiStep::SummaryShown:

@@ -63,6 +63,26 @@ TEST_F(OpenSample, EnterRunsTheProcessingAndShowsThePeakTable) {
               std::max(form->Panel3->Top() - 14, p.st->view.FrameTop + 100));
 }
 
+TEST_F(OpenSample, ASubstanceChosenInTheTableRunsAgainWithIt) {
+    form->SendChar('\r');
+    ASSERT_EQ(p.st->view.ViewState, 4);
+    const auto names = SubstanceChoices(p.st->files);
+    ASSERT_GE(names.size(), 2u);
+    EXPECT_TRUE(names[0].empty());
+    // Only the name column of a data row offers the names.
+    form->StringGrid1->ClickCell(7, 1);
+    EXPECT_FALSE(form->ComboBox1->Visible());
+    form->StringGrid1->ClickCell(8, 1);
+    ASSERT_TRUE(form->ComboBox1->Visible());
+    EXPECT_EQ(form->ComboBox1->ItemCount(), 64);
+    const std::string chosen = names.back();
+    form->ComboBox1->Choose(static_cast<int>(names.size()) - 1);
+    EXPECT_FALSE(form->ComboBox1->Visible());
+    EXPECT_EQ(p.st->peaks.Substance[1].str(), chosen.substr(0, 32));
+    EXPECT_EQ(form->StringGrid1->Cell(8, 1), chosen);
+    EXPECT_EQ(p.st->view.ViewState, 4);
+}
+
 TEST_F(OpenSample, ActivationReopensOnlyAfterThePassportChangedTheFile) {
     p.st->view.VZoom = 8;
     form->FormActivate();

@@ -369,6 +369,8 @@ void TForm1::CreateControls() {
         if (!dragging_) EditorCommand(EditorClick);
     };
     StringGrid1->DefaultDrawing = true;
+    StringGrid1->OnClick = [this] { StringGrid1Click(); };
+    ComboBox1->OnClick = [this] { ComboBox1Change(); };
     StringGrid1->OnDrawCell = [this](int col, int row, const vcl::TRect& r, vcl::TGridDrawState s) {
         StringGrid1DrawCell(col, row, r, s);
     };
@@ -596,7 +598,9 @@ void TForm1::ShowEditorReply(const EditorReply& r) {
     if (r.Failure) std::rethrow_exception(r.Failure);
 }
 
-void TForm1::ShowGrid(const PeakGrid& grid) {
+void TForm1::ShowGrid(const PeakGrid& grid, bool peakTable) {
+    peakTableShown_ = peakTable;
+    ComboBox1->Hide();
     StaticText1->SetCaption(grid.Title);
     Label5->SetCaption(grid.Caption);
     SpeedButton23->SetVisible(grid.CalibButton);
@@ -645,6 +649,34 @@ void TForm1::RequestSecond(bool subtract) {
         ++st_.view.OverlayCount;
     }
     ShowForm(windows_.Form17);
+}
+
+void TForm1::StringGrid1Click() {
+    const int col = StringGrid1->Col(), row = StringGrid1->Row();
+    if (!peakTableShown_ || col != 8 || row < 1 || row > st_.peaks.Count) {
+        ComboBox1->Hide();
+        return;
+    }
+    std::vector<std::string> names = SubstanceChoices(st_.files);
+    names.resize(64);
+    ComboBox1->SetItems(names);
+    const vcl::TRect cell = StringGrid1->CellRect(col, row);
+    ComboBox1->SetBounds(StringGrid1->Left() + cell.Left, StringGrid1->Top() + cell.Top,
+                         std::max(cell.Width(), 120), 22);
+    ComboBox1->SetText(StringGrid1->Cell(col, row));
+    ComboBox1->Show();
+    ComboBox1->raise();
+}
+
+void TForm1::ComboBox1Change() {
+    const int i = ComboBox1->ItemIndex(), row = StringGrid1->Row();
+    if (i < 0 || row < 1 || row > st_.peaks.Count) return;
+    const std::string name = ComboBox1->Item(i);
+    StringGrid1->SetCell(8, row, name);
+    st_.peaks.Substance[row] = name;
+    ComboBox1->Hide();
+    SpeedButton8Click();
+    RepaintView();
 }
 
 void TForm1::SpeedButton8Click() {

@@ -59,7 +59,12 @@ public:
     void EditorCommand(EditorReply (*command)(ProcState&, EditorSession&));
     void ShowEditorReply(const EditorReply& r);
     // A peak table or a table file in the grid of the table panel.
-    void ShowGrid(const PeakGrid& grid);
+    // peakTable: the grid holds the rows of the open chromatogram's peaks, whose names can be
+    // chosen in it.
+    void ShowGrid(const PeakGrid& grid, bool peakTable = false);
+    // A click on a name cell offers the calibration's substances; choosing one runs again.
+    void StringGrid1Click();
+    void ComboBox1Change();
     // What the chooser chose: opened, overlaid or subtracted.
     void AcceptSelection();
     // "Наложение (N)" and "Вычитание (S)": the chooser is shown for the second chromatogram.
@@ -173,6 +178,7 @@ private:
     vcl::TPoint origin_, corner_;
     void DrawBand();
     vcl::TColor gridColour_ = vcl::clSilver;
+    bool peakTableShown_ = false;
     std::string pictureName_;
     rtl::ShortString<64> subtractedName_;
     bool startedUp_ = false;
