@@ -143,10 +143,9 @@ TEST_F(CheckWindow, MissingFolderOrManifestIsTheFileErrorWithoutVerdict) {
     EXPECT_EQ(rtl::CurrentDir(), dir.path());
 }
 
-TEST_F(CheckWindow, GarbageManifestGivesNoFaultAndKeepsItsLinesApart) {
+TEST_F(CheckWindow, GarbageManifestEndsWithoutFault) {
     std::string garbage;
     for (int i = 0; i < 4000; ++i) garbage += char((i * 37) % 256 == '\n' ? 'q' : (i * 37) % 256);
-    garbage += "\n" + std::string(300, 'x');  // one overlong line, cut to 127
     test::WriteBytes(dir / "vd.dat", garbage);
     rtl::ChDir(dir.path());
     TForm1 form;
@@ -155,6 +154,20 @@ TEST_F(CheckWindow, GarbageManifestGivesNoFaultAndKeepsItsLinesApart) {
     EXPECT_LE(answers.Asked().size(), 1u);
     answers.Clear();
     EXPECT_GE(form.StringGrid1->RowCount(), 1);
+    EXPECT_EQ(rtl::CurrentDir(), dir.path());
+}
+
+TEST_F(CheckWindow, OverlongLineIsReadAsItsFirst127Characters) {
+    Manifest({std::string(200, 'n'), Line("next", 0, '1')});
+    test::WriteBytes(dir / "next", "");
+    rtl::ChDir(dir.path());
+    TForm1 form;
+    form.FormCreate();
+    ASSERT_EQ(form.StringGrid1->RowCount(), 3);
+    EXPECT_EQ(form.StringGrid1->Cell(1, 1), std::string(127, 'n'));
+    EXPECT_EQ(form.StringGrid1->Cell(2, 1), "nnnnnnnn");
+    EXPECT_EQ(rtl::Cp1251ToUtf8(form.StringGrid1->Cell(5, 1)), "Отсутствует");
+    EXPECT_EQ(Row(form, 2), (std::vector<std::string>{"", "next", "       0", "0", "=", ""}));
 }
 
 TEST_F(CheckWindow, AFreshSiteIsInOrder) {
