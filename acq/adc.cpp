@@ -18,7 +18,9 @@ void PortOut(AcqState& st, uint16_t port, uint8_t value) {
     if (st.Port) st.Port->Out(port, value);
 }
 
-uint16_t ReloadOfRate(uint16_t rateSelect) { return rateSelect == 1 ? 10000 : 7812; }
+uint16_t ReloadOfRate(uint16_t rateSelect) {
+    return rateSelect == 1 ? 10000 : 7812;
+}
 
 std::string InitBoard(AcqState& st) {
     const uint16_t v = st.Site.BoardVersion;
@@ -116,7 +118,9 @@ double ChannelVoltage(const AcqState& st, int input, uint16_t count) {
     return u;
 }
 
-std::string VoltageText(double volts) { return rtl::Str(volts * 1000, 6, 1); }
+std::string VoltageText(double volts) {
+    return rtl::Str(volts * 1000, 6, 1);
+}
 
 int16_t SampleWord(double volts) {
     double v = volts * 32767 * 0.1 * 64;

@@ -205,7 +205,8 @@ Voltages ReadAllInputs(AcqState& st) {
     Voltages v;
     for (int ch = 0; ch < 4; ++ch) {
         const int i = ch % 2;
-        v.U[ch] = st.Calibration.Gain[i] * cnt[ch] + st.Calibration.Offset[i] + st.Site.ZeroTerm[ch];
+        v.U[ch] =
+            st.Calibration.Gain[i] * cnt[ch] + st.Calibration.Offset[i] + st.Site.ZeroTerm[ch];
     }
     return v;
 }
@@ -247,9 +248,7 @@ void DrawColourBand(vcl::TCanvas& c, int width, int height) {
     if (n <= 0) return;
     c.Pen = vcl::TPen{};
     for (int i = 0; i <= n; ++i) {
-        auto level = [&](double k) {
-            return unsigned(Round((std::cos(k * i / n) + 1) * 63));
-        };
+        auto level = [&](double k) { return unsigned(Round((std::cos(k * i / n) + 1) * 63)); };
         c.Pen.Color = vcl::RGB(level(16), level(8), level(4));
         c.MoveTo(i, 0);
         c.LineTo(i - height, height);

@@ -67,9 +67,17 @@ TEST_F(Board, InitBoardRefusesOtherVersionsAndProgramsTheClockOfRateSelect) {
             continue;
         }
         const std::vector<std::pair<uint16_t, uint8_t>> expected = {
-            {0x280, 0},    {0x293, 0x34}, {0x293, 0x74}, {0x293, 0xB6},
-            {0x290, 0},    {0x290, 0},    {0x291, 0},    {0x291, 0},
-            {0x292, uint8_t(c.reload & 0xFF)}, {0x292, uint8_t(c.reload >> 8)}, {0x280, 0}};
+            {0x280, 0},
+            {0x293, 0x34},
+            {0x293, 0x74},
+            {0x293, 0xB6},
+            {0x290, 0},
+            {0x290, 0},
+            {0x291, 0},
+            {0x291, 0},
+            {0x292, uint8_t(c.reload & 0xFF)},
+            {0x292, uint8_t(c.reload >> 8)},
+            {0x280, 0}};
         EXPECT_EQ(log.writes, expected) << c.rate;
     }
 }
@@ -102,12 +110,15 @@ TEST(Calibration, SimulatedBoardGivesGainsWithinOnePercent) {
     ASSERT_EQ(InitBoard(st), "");
     ASSERT_TRUE(CalibrateBoard(st));
     for (int i = 0; i < 2; ++i) {
-        EXPECT_NEAR(st.Calibration.Gain[i], board::kInputGain[i], std::fabs(board::kInputGain[i]) * 2e-3);
-        EXPECT_NEAR(st.Calibration.Gain[i] * st.Calibration.Point1[i] + st.Calibration.Offset[i], 0, 1e-12);
+        EXPECT_NEAR(st.Calibration.Gain[i], board::kInputGain[i],
+                    std::fabs(board::kInputGain[i]) * 2e-3);
+        EXPECT_NEAR(st.Calibration.Gain[i] * st.Calibration.Point1[i] + st.Calibration.Offset[i], 0,
+                    1e-12);
     }
     EXPECT_EQ(GainCheck(st), "");
     st.Site.RefGain[1] = board::kFactoryGain * 1.02;
-    EXPECT_EQ(GainCheck(st), W("Калибровка АЦП значительно отличается от заводской. Перекалибруйте."));
+    EXPECT_EQ(GainCheck(st),
+              W("Калибровка АЦП значительно отличается от заводской. Перекалибруйте."));
     const PollResult p = PollBoard(st);
     EXPECT_TRUE(p.Ok(0) && p.Ok(1));
 }
@@ -130,8 +141,8 @@ TEST(Conversion, PolarityZeroTermsAndSampleWords) {
     const struct {
         double volts;
         int16_t word;
-    } words[] = {{0, 0}, {0.15625, 32767}, {-0.15625, -32767}, {1, 32767}, {-1, -32768},
-                 {1e-5, 2}, {-1e-5, -2}, {std::nan(""), -32768}};
+    } words[] = {{0, 0},       {0.15625, 32767}, {-0.15625, -32767}, {1, 32767},
+                 {-1, -32768}, {1e-5, 2},        {-1e-5, -2},        {std::nan(""), -32768}};
     for (const auto& w : words) EXPECT_EQ(SampleWord(w.volts), w.word) << w.volts;
 }
 
@@ -185,7 +196,7 @@ TEST(Estimation, EightMillivoltsOnTheTopTickAndTheStripWraps) {
     EXPECT_EQ(s.Zero, 88);
     EXPECT_EQ(StripY(s, 0.008), s.Zero - 80);
     EXPECT_EQ(StripY(s, -0.0088), s.Zero + 88);  // the bottom edge
-    EXPECT_LT(StripY(s, 0.0089), s.Top);        // beyond: outside the plot
+    EXPECT_LT(StripY(s, 0.0089), s.Top);         // beyond: outside the plot
     vcl::RecordingCanvas c(217, 193);
     Voltages v;
     v.U[0] = 0.001;

@@ -21,7 +21,9 @@ using namespace vd;
 
 namespace {
 volatile std::sig_atomic_t gStop = 0;
-void OnTerm(int) { gStop = 1; }
+void OnTerm(int) {
+    gStop = 1;
+}
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -81,10 +81,14 @@ void InitPreviewView(PreviewView& v, int boxWidth, int boxHeight, uint16_t durat
     v.Fragment = false;
 }
 
-double PreviewScale(const PreviewView& v) { return (v.ZeroY0 - v.Top) * v.Zoom / 32767.0; }
+double PreviewScale(const PreviewView& v) {
+    return (v.ZeroY0 - v.Top) * v.Zoom / 32767.0;
+}
 
 namespace {
-double PointsPerSecond(const PreviewData& d) { return d.Rate / d.GroupWidth; }
+double PointsPerSecond(const PreviewData& d) {
+    return d.Rate / d.GroupWidth;
+}
 double PointsPerPixel(const PreviewView& v, const PreviewData& d) {
     const int px = std::max(1, v.Right - v.Left);
     return (v.WinEnd - v.WinStart) * PointsPerSecond(d) / px;
@@ -139,7 +143,10 @@ RulerText DrawPreview(vcl::TCanvas& c, const PreviewView& v, const PreviewData& 
     if (lg < 0.1) mult *= 10;
     if (lg < -0.8) mult *= 10;
     if (lg < -1.6) mult *= 10;
-    const std::string unit = mult == 1 ? W("В") : mult == 10 ? W("В/10") : mult == 100 ? W("В/100") : W("мВ");
+    const std::string unit = mult == 1     ? W("В")
+                             : mult == 10  ? W("В/10")
+                             : mult == 100 ? W("В/100")
+                                           : W("мВ");
     const double scale = PreviewScale(v);
     for (int k = -4; k <= 4; ++k) {
         const double volts = fullScale * k / 4;
@@ -147,7 +154,8 @@ RulerText DrawPreview(vcl::TCanvas& c, const PreviewView& v, const PreviewData& 
         if (y < v.Top || y > v.Bottom) continue;
         c.MoveTo(v.Right, y);
         c.LineTo(v.Right + 4, y);
-        const std::string label = k == 0 ? std::string("0") : Str(volts * mult, 0, mult >= 1000 ? 2 : 3);
+        const std::string label =
+            k == 0 ? std::string("0") : Str(volts * mult, 0, mult >= 1000 ? 2 : 3);
         c.TextOut(v.Right + 5, y - 5, label);
     }
     c.TextOut(v.Right + 2, 1, unit);
@@ -182,8 +190,12 @@ RulerText DrawPreview(vcl::TCanvas& c, const PreviewView& v, const PreviewData& 
     return RulerTexts(v, d);
 }
 
-void ZoomIn(PreviewView& v) { v.Zoom = std::min(256.0, v.Zoom * 2); }
-void ZoomOut(PreviewView& v) { v.Zoom = std::max(0.5, v.Zoom / 2); }
+void ZoomIn(PreviewView& v) {
+    v.Zoom = std::min(256.0, v.Zoom * 2);
+}
+void ZoomOut(PreviewView& v) {
+    v.Zoom = std::max(0.5, v.Zoom / 2);
+}
 
 void ResetVertical(PreviewView& v) {
     v.Zoom = 1;
@@ -229,7 +241,9 @@ bool ApplyFragment(PreviewView& v, int x1, int y1, int x2, int y2) {
     return true;
 }
 
-void MoveRuler(PreviewView& v, int x) { v.RulerX = std::clamp(x, v.Left, v.Right); }
+void MoveRuler(PreviewView& v, int x) {
+    v.RulerX = std::clamp(x, v.Left, v.Right);
+}
 
 void CentreOnRuler(PreviewView& v, const PreviewData& d) {
     const int i = PointAtColumn(v, d, v.RulerX);

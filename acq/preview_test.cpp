@@ -19,8 +19,11 @@ TEST(Preview, GroupPointLeavesOutTheFirstSmallestAndLargest) {
     const struct {
         std::vector<int16_t> g;
         int16_t point;
-    } cases[] = {{{5, 1, 9, 3}, 4},      {{2, 2, 2, 2}, 2},   {{7, 1, 4}, 4},
-                 {{-3, -3, 8, -3}, -3},  {{32767, 32767, 32767, -32768}, 32767},
+    } cases[] = {{{5, 1, 9, 3}, 4},
+                 {{2, 2, 2, 2}, 2},
+                 {{7, 1, 4}, 4},
+                 {{-3, -3, 8, -3}, -3},
+                 {{32767, 32767, 32767, -32768}, 32767},
                  {{10, 20, 15}, 15}};
     for (const auto& c : cases)
         EXPECT_EQ(GroupPoint(c.g.data(), int(c.g.size())), c.point) << c.g.size();

@@ -35,7 +35,9 @@ DriverLink ReadBufAdr(const fs::path& file) {
 }
 
 namespace {
-bool Linked(const AcqState& st) { return st.Link.Valid && st.Memory.Valid(); }
+bool Linked(const AcqState& st) {
+    return st.Link.Valid && st.Memory.Valid();
+}
 }  // namespace
 
 uint16_t BlockWord(const AcqState& st, int block, int word) {
@@ -120,7 +122,9 @@ TickReport RecordingStep(AcqState& st) {
     return rep;
 }
 
-std::string TempName(int c) { return std::string("H") + kChannelLetter[c] + ".HR"; }
+std::string TempName(int c) {
+    return std::string("H") + kChannelLetter[c] + ".HR";
+}
 
 fs::path TempPath(const AcqState& st, int c) {
     return rtl::Resolve(ChannelFolder(st, c) / TempName(c));
@@ -138,8 +142,7 @@ int16_t FactorWord(double f) {
 void OpenRunFile(AcqState& st, int c) {
     const ChannelSetup& ch = st.Channel[c];
     ChannelRun& run = st.Run[c];
-    if (!DataFolderExists(st, c))
-        throw InOutError(ChannelFolder(st, c).string(), ENOENT, "open");
+    if (!DataFolderExists(st, c)) throw InOutError(ChannelFolder(st, c).string(), ENOENT, "open");
     auto f = std::make_unique<rtl::WordFile>(TempPath(st, c), rtl::WordFile::Mode::Create);
     st.Rate = st.Site.RateSelect == 0 ? 8.0 : 6.25;
     const int16_t* r = ch.Regime;

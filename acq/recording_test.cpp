@@ -91,8 +91,9 @@ TEST_F(Recording, RunOfSixSecondsAtEightPerSecondIsFortyNineSamplesNoteAndTail) 
     ASSERT_EQ(w.size(), 20 + 49 + note.size() + 1);
     const std::vector<int16_t> header(w.begin(), w.begin() + 20);
     // Site channel A: rows 1..12 = 2 0 1 1 3 150 200 30 30 300 0 3, channel number 1.
-    EXPECT_EQ(header, (std::vector<int16_t>{8, 2, 1, 1, 3, 150, 30, 300, 0, 0, 1, 1, 3, 1,
-                                            int16_t(note.size()), 200, 30, 0, 0, 1}));
+    EXPECT_EQ(header, (std::vector<int16_t>{
+                          8,   2,  1, 1, 3, 150, 30, 300, 0, 0, 1, 1, 3, 1, int16_t(note.size()),
+                          200, 30, 0, 0, 1}));
     // Only the first tick's position 1 is lost: the samples run on without a gap.
     for (int i = 0; i < 49; ++i) EXPECT_NEAR(w[20 + i], 10 * (i + 1), 1) << i;
     for (std::size_t i = 0; i < note.size(); ++i) EXPECT_EQ(w[69 + i], int16_t(uint8_t(note[i])));

@@ -11,16 +11,24 @@ using rtl::InOutError;
 using rtl::Str;
 using rtl::W;
 
-bool IsListRow(int row) { return ListFileOfRow(row) != nullptr; }
+bool IsListRow(int row) {
+    return ListFileOfRow(row) != nullptr;
+}
 
 const char* ListFileOfRow(int row) {
     switch (row) {
-        case 1: return "detect";
-        case 3: return "gas";
-        case 4: return "kolon";
-        case 5: return "temp";
-        case 12: return "sm";
-        default: return nullptr;
+        case 1:
+            return "detect";
+        case 3:
+            return "gas";
+        case 4:
+            return "kolon";
+        case 5:
+            return "temp";
+        case 12:
+            return "sm";
+        default:
+            return nullptr;
     }
 }
 
@@ -53,7 +61,9 @@ void Replace(const fs::path& p, const std::vector<std::string>& lines) {
     rtl::ReplaceFileAtomically(rtl::Resolve(p), Join(lines));
 }
 
-int16_t FromFileWord(int64_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); }
+int16_t FromFileWord(int64_t v) {
+    return static_cast<int16_t>(static_cast<uint16_t>(v));
+}
 
 }  // namespace
 
@@ -121,26 +131,41 @@ void WriteRegAdc(AcqState& st) {
     Replace(st.Space() / "regadc", {Str(int64_t(st.Site.RateSelect))});
 }
 
-std::string DurationCell(uint16_t seconds) { return Str(seconds / 60.0, 6, 1); }
-std::string PolarityCell(uint8_t polarity) { return polarity ? "  -" : "  +"; }
-std::string FactorCell(double factor) { return Str(factor, 6, 1); }
+std::string DurationCell(uint16_t seconds) {
+    return Str(seconds / 60.0, 6, 1);
+}
+std::string PolarityCell(uint8_t polarity) {
+    return polarity ? "  -" : "  +";
+}
+std::string FactorCell(double factor) {
+    return Str(factor, 6, 1);
+}
 
 std::string StartButtonCell(uint8_t mask) {
     switch (mask) {
-        case 64: return "1";
-        case 32: return "2";
-        case 1: return "3";
-        case 4: return "4";
-        default: return "";
+        case 64:
+            return "1";
+        case 32:
+            return "2";
+        case 1:
+            return "3";
+        case 4:
+            return "4";
+        default:
+            return "";
     }
 }
 
 uint8_t MaskOfButton(char digit) {
     switch (digit) {
-        case '2': return 32;
-        case '3': return 1;
-        case '4': return 4;
-        default: return 64;
+        case '2':
+            return 32;
+        case '3':
+            return 1;
+        case '4':
+            return 4;
+        default:
+            return 64;
     }
 }
 
@@ -197,8 +222,7 @@ void LoadConditionsFiles(AcqState& st) {
                 const int c = 2 * pair + k;
                 const std::string line = rg.Next();
                 st.Channel[c].Regime[r] = FromFileWord(rtl::ValInt(line));
-                st.Cells[c].Row[r] =
-                    IsListRow(r) ? ListItem(st, r, st.Channel[c].Regime[r]) : line;
+                st.Cells[c].Row[r] = IsListRow(r) ? ListItem(st, r, st.Channel[c].Regime[r]) : line;
             }
     }
     {
@@ -334,7 +358,9 @@ void DeleteMethod(AcqState& st, const std::string& name) {
     if (ec) throw InOutError(z.string(), ec.value(), "rename");
 }
 
-fs::path DataDir(const AcqState& st) { return rtl::Resolve(st.WorkDir / "DATA"); }
+fs::path DataDir(const AcqState& st) {
+    return rtl::Resolve(st.WorkDir / "DATA");
+}
 
 fs::path ChannelFolder(const AcqState& st, int c) {
     return rtl::Resolve(DataDir(st) / st.Channel[c].DataFolder.str());

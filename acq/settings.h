@@ -32,8 +32,8 @@ uint8_t MaskOfButton(char digit);
 
 // List files of the list rows.
 std::vector<std::string> ReadList(const AcqState& st, int row, std::size_t limit = 0);
-std::string ListItem(const AcqState& st, int row, int number);  // "" when there is none
-int ListPosition(const AcqState& st, int row, const std::string& text);  // count + 1 if absent
+std::string ListItem(const AcqState& st, int row, int number);             // "" when there is none
+int ListPosition(const AcqState& st, int row, const std::string& text);    // count + 1 if absent
 int AppendListItem(const AcqState& st, int row, const std::string& text);  // its new number
 
 // Stored methods.

@@ -73,9 +73,9 @@ TEST_F(Settings, MissingOrShortFilesAreTheRunTimesError) {
     const struct {
         const char* file;
         std::string content;  // empty: the file is removed
-    } cases[] = {{"pers", ""},         {"pers", Crlf({" 0.100", "1", "2"})},
-                 {"regim.dat", Crlf({"1", "2", "3"})}, {"rsv.dat", ""},
-                 {"startbit", Crlf({"64", "32"})},    {"uslow.dat", Crlf({"?"})}};
+    } cases[] = {
+        {"pers", ""},    {"pers", Crlf({" 0.100", "1", "2"})}, {"regim.dat", Crlf({"1", "2", "3"})},
+        {"rsv.dat", ""}, {"startbit", Crlf({"64", "32"})},     {"uslow.dat", Crlf({"?"})}};
     for (const auto& c : cases) {
         test::ScratchSite fresh;
         AcqState s;
@@ -166,8 +166,8 @@ TEST_F(Settings, MethodStoredLoadedAndDeleted) {
     SaveConditionsMethod(st, 1, W("Проверка"));
     const std::string added = ReadBytes(space / "metn").substr(metn.size());
     std::string expected = W("Проверка") + "\r\n";
-    const char* rows[12] = {"    1", "0", "    5", "    2", "    1", "100",
-                            "150",   "30", "0",    "0",     "100",   "    2"};
+    const char* rows[12] = {"    1", "0",  "    5", "    2", "    1", "100",
+                            "150",   "30", "0",     "0",     "100",   "    2"};
     for (const char* r : rows) expected += std::string(r) + "\r\n";
     for (int i = 0; i < 4; ++i) expected += "    2\r\n";
     expected += "  2.5\r\n300\r\n1\r\n1\r\n1\r\n1\r\n1\r\n#";
@@ -188,7 +188,8 @@ TEST_F(Settings, MethodStoredLoadedAndDeleted) {
     EXPECT_EQ(ReadBytes(space / "metn.bak"), metn + added);
     DeleteMethod(st, W("Природный газ"));
     const std::string left = ReadBytes(space / "metn");
-    EXPECT_EQ(rtl::ReadLines(space / "metn").size(), rtl::ReadLines(space / "metn.bak").size() - 24);
+    EXPECT_EQ(rtl::ReadLines(space / "metn").size(),
+              rtl::ReadLines(space / "metn.bak").size() - 24);
     EXPECT_EQ(left.substr(left.size() - 3), "\r\n#");
 }
 

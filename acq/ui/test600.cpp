@@ -103,12 +103,17 @@ void TForm3::FormClose(vcl::TCloseAction& action) {
 
 int TForm3::HelpTopicOfState() const {
     switch (st_.CalState) {
-        case 2: return 5;
-        case 3: return 6;
+        case 2:
+            return 5;
+        case 3:
+            return 6;
         case 4:
-        case 99: return 7;
-        case 5: return 8;
-        default: return 4;
+        case 99:
+            return 7;
+        case 5:
+            return 8;
+        default:
+            return 4;
     }
 }
 
@@ -116,7 +121,9 @@ void TForm3::FormKeyDown(uint16_t& key, vcl::TShiftState) {
     if (key == vcl::VK_F1) OpenHelp(w_, HelpTopicOfState());
 }
 
-void TForm3::SpeedButton6Click() { OpenHelp(w_, HelpTopicOfState()); }
+void TForm3::SpeedButton6Click() {
+    OpenHelp(w_, HelpTopicOfState());
+}
 
 void TForm3::Panel1Click() {
     st_.CalState = 1;
@@ -138,10 +145,17 @@ void TForm3::Panel2Click() {
 
 void TForm3::Button1Click() {
     switch (st_.CalState) {
-        case 2: st_.CalState = 3; break;
-        case 3: st_.CalState = 5; break;
-        case 5: CalibrateWithClosedInputs(st_); break;
-        default: break;
+        case 2:
+            st_.CalState = 3;
+            break;
+        case 3:
+            st_.CalState = 5;
+            break;
+        case 5:
+            CalibrateWithClosedInputs(st_);
+            break;
+        default:
+            break;
     }
 }
 
@@ -247,7 +261,6 @@ void TForm4::FormClose(vcl::TCloseAction& action) {
     if (w_.Main) w_.Main->Timer1->SetInterval(1000);
     action = vcl::caHide;
 }
-
 
 void TForm4::FormKeyDown(uint16_t& key, vcl::TShiftState) {
     if (key == vcl::VK_F1) OpenHelp(w_, st_.HelpTopic);

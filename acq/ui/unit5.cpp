@@ -70,7 +70,8 @@ TPreviewForm::TPreviewForm(std::string_view name, AcqState& st, AcqWindows& w, i
 }
 
 void TPreviewForm::FormCreate() {
-    InitPreviewView(view_, PaintBox1->Width(), PaintBox1->Height(), st_.Channel[Channel()].Duration);
+    InitPreviewView(view_, PaintBox1->Width(), PaintBox1->Height(),
+                    st_.Channel[Channel()].Duration);
 }
 
 void TPreviewForm::Open() {
@@ -105,33 +106,73 @@ void TPreviewForm::Draw() {
 
 void TPreviewForm::FormKeyPress(char& key) {
     switch (key) {
-        case 'm': case 'M': SpeedButton6Click(); break;
-        case 'o': case 'O': SpeedButton10Click(); break;
-        case 'f': case 'F': SpeedButton9Click(); break;
-        default: return;
+        case 'm':
+        case 'M':
+            SpeedButton6Click();
+            break;
+        case 'o':
+        case 'O':
+            SpeedButton10Click();
+            break;
+        case 'f':
+        case 'F':
+            SpeedButton9Click();
+            break;
+        default:
+            return;
     }
     key = 0;
 }
 
 void TPreviewForm::FormKeyDown(uint16_t& key, vcl::TShiftState) {
     switch (key) {
-        case vcl::VK_F1: OpenHelp(w_, st_.HelpTopic); break;
-        case vcl::VK_UP: SpeedButton4Click(); break;
-        case vcl::VK_DOWN: SpeedButton5Click(); break;
-        case vcl::VK_LEFT: SpeedButton7Click(); break;
-        case vcl::VK_RIGHT: SpeedButton8Click(); break;
-        default: return;
+        case vcl::VK_F1:
+            OpenHelp(w_, st_.HelpTopic);
+            break;
+        case vcl::VK_UP:
+            SpeedButton4Click();
+            break;
+        case vcl::VK_DOWN:
+            SpeedButton5Click();
+            break;
+        case vcl::VK_LEFT:
+            SpeedButton7Click();
+            break;
+        case vcl::VK_RIGHT:
+            SpeedButton8Click();
+            break;
+        default:
+            return;
     }
     key = 0;
 }
 
-void TPreviewForm::SpeedButton1Click() { OpenHelp(w_, 9); }
-void TPreviewForm::SpeedButton4Click() { ZoomIn(view_); Draw(); }
-void TPreviewForm::SpeedButton5Click() { ZoomOut(view_); Draw(); }
-void TPreviewForm::SpeedButton6Click() { ResetVertical(view_); Draw(); }
-void TPreviewForm::SpeedButton7Click() { WindowLeft(view_); Draw(); }
-void TPreviewForm::SpeedButton8Click() { WindowRight(view_); Draw(); }
-void TPreviewForm::SpeedButton9Click() { view_.Fragment = true; }
+void TPreviewForm::SpeedButton1Click() {
+    OpenHelp(w_, 9);
+}
+void TPreviewForm::SpeedButton4Click() {
+    ZoomIn(view_);
+    Draw();
+}
+void TPreviewForm::SpeedButton5Click() {
+    ZoomOut(view_);
+    Draw();
+}
+void TPreviewForm::SpeedButton6Click() {
+    ResetVertical(view_);
+    Draw();
+}
+void TPreviewForm::SpeedButton7Click() {
+    WindowLeft(view_);
+    Draw();
+}
+void TPreviewForm::SpeedButton8Click() {
+    WindowRight(view_);
+    Draw();
+}
+void TPreviewForm::SpeedButton9Click() {
+    view_.Fragment = true;
+}
 void TPreviewForm::SpeedButton10Click() {
     Overview(view_, st_.Channel[Channel()].Duration);
     Draw();

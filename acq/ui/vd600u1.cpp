@@ -196,7 +196,9 @@ void TForm1::FormActivate() {
     Label5->SetCaption(st_.ActivePair == 1 ? "CD" : "AB");
 }
 
-void TForm1::FormDeactivate() { SaveConditions(st_); }
+void TForm1::FormDeactivate() {
+    SaveConditions(st_);
+}
 
 void TForm1::FormClose(vcl::TCloseAction& action) {
     if (AnyRecording(st_) &&
@@ -226,13 +228,17 @@ void TForm1::PaintRowCaptions() {
     }
 }
 
-void TForm1::FormPaint() { PaintRowCaptions(); }
+void TForm1::FormPaint() {
+    PaintRowCaptions();
+}
 
 void TForm1::FormKeyDown(uint16_t& key, vcl::TShiftState) {
     if (key == vcl::VK_F1) OpenHelp(w_, st_.HelpTopic);
 }
 
-void TForm1::SpeedButton6Click() { OpenHelp(w_, st_.HelpTopic); }
+void TForm1::SpeedButton6Click() {
+    OpenHelp(w_, st_.HelpTopic);
+}
 
 void TForm1::SpeedButton1Click() {
     if (!AnyRecording(st_) && w_.Test) w_.Test->Show();
@@ -251,7 +257,9 @@ void TForm1::SBClick(int channel) {
     if (p) p->Open();
 }
 
-void TForm1::Grid1Click() { BeginEdit(Grid1->Col(), Grid1->Row()); }
+void TForm1::Grid1Click() {
+    BeginEdit(Grid1->Col(), Grid1->Row());
+}
 
 void TForm1::BeginEdit(int c, int r) {
     if (c < 0 || c > 3 || r < 0 || r > 18) return;

@@ -44,8 +44,9 @@ protected:
         w.Main->SimulateActivate();
     }
     void TearDown() override {
-        for (vcl::TForm* f : {static_cast<vcl::TForm*>(w.Preview1), static_cast<vcl::TForm*>(w.Preview2),
-                              static_cast<vcl::TForm*>(w.Estimation), static_cast<vcl::TForm*>(w.Test)})
+        for (vcl::TForm* f :
+             {static_cast<vcl::TForm*>(w.Preview1), static_cast<vcl::TForm*>(w.Preview2),
+              static_cast<vcl::TForm*>(w.Estimation), static_cast<vcl::TForm*>(w.Test)})
             if (f) f->Hide();
         app.reset();
     }
@@ -110,8 +111,13 @@ TEST_F(Program, TypedRows) {
     const struct {
         int row;
         std::string text, cell;
-    } cases[] = {{17, "7", "1"}, {17, "", "1"},        {17, "3", "3"},        {13, "0.5", "   0.5"},
-                 {6, "12.7", "  13"}, {15, "2.25", "   2.3"}, {16, W("проба 2"), W("проба 2")}};
+    } cases[] = {{17, "7", "1"},
+                 {17, "", "1"},
+                 {17, "3", "3"},
+                 {13, "0.5", "   0.5"},
+                 {6, "12.7", "  13"},
+                 {15, "2.25", "   2.3"},
+                 {16, W("проба 2"), W("проба 2")}};
     for (const auto& c : cases) {
         Type(0, c.row, c.text);
         EXPECT_EQ(F().Grid1->Cell(0, c.row), c.cell) << c.row << " " << c.text;

@@ -149,15 +149,17 @@ TEST(AcquisitionEndToEnd, StartButtonsRecordChromatogramsThatProcessingReads) {
     RunTool({Bin("vdboard"), "release", "2"}, log);
     kill(acq, SIGTERM);
     EXPECT_EQ(Wait(acq), 0) << vd::test::ReadBytes(site.Root() / "vdacq.txt");
-    ASSERT_TRUE(gotA) << "no H1A.HRM; vdacq said: " << vd::test::ReadBytes(site.Root() / "vdacq.txt");
+    ASSERT_TRUE(gotA) << "no H1A.HRM; vdacq said: "
+                      << vd::test::ReadBytes(site.Root() / "vdacq.txt");
 
     // Header from the site's conditions of channel A, 8 per second, ln 1 = 0, channel 1.
     const std::vector<int16_t> w = Words(a);
     const std::string note = vd::rtl::W("Проба газа 1");
     ASSERT_EQ(w.size(), 20u + 49 + note.size() + 1);
     const std::vector<int16_t> header(w.begin(), w.begin() + 20);
-    EXPECT_EQ(header, (std::vector<int16_t>{8, 2, 1, 1, 3, 150, 30, 300, 0, 0, 1, 1, 3, 1,
-                                            int16_t(note.size()), 200, 30, 0, 0, 1}));
+    EXPECT_EQ(header, (std::vector<int16_t>{
+                          8,   2,  1, 1, 3, 150, 30, 300, 0, 0, 1, 1, 3, 1, int16_t(note.size()),
+                          200, 30, 0, 0, 1}));
     for (std::size_t i = 0; i < note.size(); ++i)
         EXPECT_EQ(w[20 + 49 + i], int16_t(uint8_t(note[i])));
     EXPECT_EQ(w.back(), 300);
@@ -176,7 +178,8 @@ TEST(AcquisitionEndToEnd, StartButtonsRecordChromatogramsThatProcessingReads) {
         std::printf("vdproc is not built: the processing step is left out\n");
         return;
     }
-    const std::string table = Output({Bin("vdproc"), "--process", b.string()}, site.Root() / "proc.txt", rc);
+    const std::string table =
+        Output({Bin("vdproc"), "--process", b.string()}, site.Root() / "proc.txt", rc);
     ASSERT_EQ(rc, 0) << table;
     const std::vector<Peak> found = TablePeaks(table);
     for (double t : scriptB) {
