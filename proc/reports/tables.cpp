@@ -1,5 +1,6 @@
 #include "tables.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/rtl/rtl.h"
@@ -140,7 +141,9 @@ TableRowFields BuildRow(const ProcState& s, const TableBuild& b, int i) {
 std::string FileRow(const TableRowFields& f) {
     std::string s = f.Number + f.Time;
     s += Separated(f.Height, 9);
-    s += "  " + f.Width + f.Asym;
+    // b has two spaces before it; a base of 1000 s and more takes them rather than pushing
+    // K and every later field out of its place.
+    s += std::string(7 - std::min<std::size_t>(7, f.Width.size()), ' ') + f.Width + f.Asym;
     s += Separated(f.Area, 9);
     s += f.Share;
     s += Separated(f.Conc, 9);

@@ -40,7 +40,8 @@ TableRowFields BuildRow(const ProcState& s, const TableBuild& b, int i);
 // column wider than its field (the 10-character exponent form, or a negative value such as
 // "-20000.000") takes the separator column in front of it (h, S, C), so the readers' cuts at
 // 12,10 / 37,10 / 55,10 hold the whole number; S%, which has no separator, writes its
-// exponent form " 1.2E+05" in its 8 columns.
+// exponent form " 1.2E+05" in its 8 columns. A base width of 1000 s or more takes the two
+// spaces before b in the same way (cut 22,7).
 std::string FileRow(const TableRowFields& f);
 
 // The four header lines and the rows of "tabl.txt".

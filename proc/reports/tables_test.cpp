@@ -113,6 +113,25 @@ TEST(TableFile, EveryFieldReadsBackAtTheReadersPositions) {
     EXPECT_EQ(c[8], "Long name");
 }
 
+TEST(TableFile, WideBasesTakeTheSpacesBeforeThem) {
+    TableSite site;
+    site.Peaks({{600, 100, 1152, 1024, 16384, 'M', "A", 1},
+                {600, 100, 10100, 1024, 16384, 'M', "B", 1}},
+               32768);
+    std::vector<std::string> lines = TableLines(*site.s);
+    EXPECT_EQ(lines[4], "  1   10.00   625.000 1052.0     1.1 10000.000   50.00     1.000    A");
+    EXPECT_EQ(lines[5], "  2   10.00   625.00010000.0    19.0 10000.000   50.00     1.000    B");
+    const char* bases[] = {" 1052.0", "10000.0"};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        GridCells c = CutTableRow(lines[4 + k]);
+        EXPECT_EQ(c[3], bases[k]);
+        EXPECT_EQ(c[4], k == 0 ? "     1.1" : "    19.0");
+        EXPECT_EQ(c[5], " 10000.000");
+        EXPECT_EQ(c[8], k == 0 ? "A" : "B");
+    }
+}
+
 TEST(TableFile, RangeFactorBeyondSixteenBitsKeepsTheMillivoltScale) {
     TableSite site;
     site.s->chrom.RangeExponent = 3;
