@@ -118,6 +118,16 @@ TEST_F(SetupWindow, CreationShowsTheWorkingFolderAndTheRecordedComputer) {
     EXPECT_EQ(form.Caption(), W("Установка программы Ведалит-6"));
 }
 
+TEST_F(SetupWindow, GarbageComputerFileIsReadAsFarAsItMakesSense) {
+    std::string garbage(100000, '\0');
+    for (std::size_t i = 0; i < garbage.size(); ++i) garbage[i] = char((i * 97 + 13) % 256);
+    test::WriteBytes(site.Site() / "space" / "comput.dat", garbage);
+    TForm1 form;
+    form.FormCreate();
+    EXPECT_LE(form.ComboBox1->Text().size(), 32u);
+    EXPECT_EQ(form.Edit2->Text(), "0");  // no number: 150 when installing
+}
+
 TEST_F(SetupWindow, InstallEditsTheBatchFileWritesTheSettingsAndAsksForARestart) {
     const std::string old = "@echo off\r\nkeyb ru\r\nmode con cp select=866\r\nwin\r\n";
     WriteAutoexec(old);
