@@ -203,6 +203,31 @@ TEST_F(Settings, TypedListItemIsAppendedEvenWhenItIsThere) {
     EXPECT_EQ(ReadBytes(space / "sm"), "one\r\ntwo\r\nthree\r\n");
 }
 
+TEST_F(Settings, GarbageFilesReadAsDefinedValuesOrTheRunTimesError) {
+    std::string binary;
+    for (int i = 0; i < 5000; ++i) binary += char((i * 7919) & 0xFF);
+    const std::string inputs[] = {binary, std::string(300000, 'x'), std::string(100, '\0'),
+                                  "\r\n\r\n\r\n", "#\r\n#\r\n#"};
+    for (const char* file : {"pers", "regim.dat", "rsv.dat", "uslow.dat", "startbit", "metn"}) {
+        for (const std::string& in : inputs) {
+            test::ScratchSite fresh;
+            AcqState s;
+            s.WorkDir = fresh.Site();
+            WriteBytes(fresh.Site() / "space" / file, in);
+            try {
+                ReadSettings(s);
+                LoadConditionsFiles(s);
+                for (const std::string& n : MethodNames(s)) LoadConditionsMethod(s, 0, n);
+            } catch (const rtl::InOutError&) {
+                // a short file: the run time's error, nothing else
+            }
+            EXPECT_LE(s.Channel[0].ConditionsMethodName.size(), 32u);
+            EXPECT_LE(s.Channel[0].RunNote.size(), 80u);
+            EXPECT_LE(s.Channel[3].DataFolder.size(), 8u);
+        }
+    }
+}
+
 TEST_F(Settings, DataFolders) {
     LoadConditionsFiles(st);
     for (int c = 0; c < 4; ++c) EXPECT_TRUE(DataFolderExists(st, c));

@@ -252,6 +252,22 @@ TEST_F(Program, PreviewStopAndShutdownQuestion) {
     EXPECT_EQ(BlockWord(st, 1, kIndexWord), 0);
 }
 
+TEST_F(Program, HelpOpensAtTheTopicOfWhatTheOperatorDoes) {
+    Start();
+    const fs::path hlp = site.Site() / "vd600.hlp";
+    F().SpeedButton6Click();
+    ASSERT_TRUE(w.Help->Visible());
+    EXPECT_EQ(w.Help->Viewer().Lines(), common::ReadHelpTopic(hlp, 0, common::kAcqHelpCapacity));
+    w.Help->Hide();
+    F().BeginEdit(0, 5);  // a list row: topic 3
+    uint16_t f1 = vcl::VK_F1;
+    F().FormKeyDown(f1, 0);
+    EXPECT_TRUE(w.Help->Visible());
+    EXPECT_EQ(w.Help->Viewer().Lines(), common::ReadHelpTopic(hlp, 3, common::kAcqHelpCapacity));
+    EXPECT_EQ(w.Help->Viewer().Capacity(), 80u);
+    w.Help->Hide();
+}
+
 TEST_F(Program, PairSwitchMovesTheReadouts) {
     Start();
     F().SpeedButton5Click();
