@@ -4,6 +4,7 @@
 #include "common/help_window.h"
 #include "platform/rtl/rtl.h"
 #include "platform/vcl/dialogs.h"
+#include "proc/chooser/sections.h"
 #include "proc/chooser/ui/choice.h"
 #include "proc/core/run.h"
 
@@ -15,9 +16,12 @@ using rtl::W;
 namespace {
 
 constexpr uint8_t kIdle = 0;
+constexpr uint8_t kNewSection = 1;
 constexpr uint8_t kSectionClicked = 2;
+constexpr uint8_t kSectionRemoved = 3;
 constexpr uint8_t kMoveWaiting = 4;
 constexpr uint8_t kMoveTarget = 5;
+constexpr uint8_t kNewFileName = 6;
 constexpr uint8_t kCancel = 254;
 constexpr uint8_t kOpen = 255;
 
@@ -70,13 +74,90 @@ TForm17::TForm17(ProcState& state, ProcWindows& windows)
     DirList->OnChange = [this] { DirListChange(); };
     FileList->OnChange = [this] { FileListClick(); };
     FileList->OnDblClick = [this] { Answer(kOpen); };
-    DriveBox->OnChange = [this] { DriveBoxChange(); };
-    SpeedButton1->OnClick = [this] {
-        if (windows_.Form2) windows_.Form2->ShowTopic(st_.view.HelpTopic);
+    // Choosing a drive is a click on the box followed by the change of its drive.
+    DriveBox->OnChange = [this] {
+        DriveBoxClick();
+        DriveBoxChange();
     };
+    Edit1->OnKeyPress = [this](char& key) { Edit1KeyPress(key); };
+    SpeedButton1->OnClick = [this] { SpeedButton1Click(); };
     SpeedButton2->OnClick = [this] { Answer(kCancel); };
     SpeedButton3->OnClick = [this] { Answer(kOpen); };
+    SpeedButton4->OnClick = [this] { SpeedButton4Click(); };
+    SpeedButton5->OnClick = [this] { SpeedButton5Click(); };
+    SpeedButton6->OnClick = [this] { SpeedButton6Click(); };
     SpeedButton7->OnClick = [this] { SpeedButton7Click(); };
+    SpeedButton8->OnClick = [this] { SpeedButton8Click(); };
+}
+
+fs::path TForm17::DataDir() const {
+    return fs::path(st_.files.DataDir.str());
+}
+
+void TForm17::Inform(const std::string& text) {
+    ++ownBoxes_;
+    vcl::Dialogs::Information(text);
+    --ownBoxes_;
+}
+
+bool TForm17::Confirmed(const std::string& text) {
+    ++ownBoxes_;
+    const bool ok = vcl::Dialogs::ConfirmOkCancel(text) == vcl::mrOk;
+    --ownBoxes_;
+    return ok;
+}
+
+template <class F>
+void TForm17::FileAction(F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        // What was done before the failure stays done; the lists show it and the window
+        // goes back to choosing.
+        ++ownBoxes_;
+        vcl::Dialogs::ShowException(e);
+        --ownBoxes_;
+        BackToIdle();
+    }
+}
+
+void TForm17::BackToIdle() {
+    std::error_code ec;
+    if (fs::is_directory(DataDir(), ec)) {
+        vcl::Guard([&] {
+            DirList->SetDirectory(DataDir());
+            DirList->Update();
+            FileList->SetDirectory(DataDir());
+        });
+    }
+    EndTyping();
+}
+
+void TForm17::EndTyping() {
+    SetKeyPreview(true);
+    st_.view.ClickMode = kIdle;
+}
+
+// After files left the section: its first file becomes the current one, or none is.
+void TForm17::ShowFirstFile() {
+    ProgramFiles& f = st_.files;
+    if (FileList->ItemCount() > 0) {
+        f.ChromFileName = FileList->Item(0);
+        Edit1->SetText(f.ChromFileName.str());
+        ShowRunNote();
+    } else {
+        f.ChromFileName = "";
+        note_.clear();
+        Edit1->SetText("");
+        Label2->SetCaption("");
+    }
+}
+
+std::vector<std::string> TForm17::SelectedFiles() const {
+    std::vector<std::string> names;
+    for (int i = 0; i < FileList->ItemCount(); ++i)
+        if (FileList->Selected(i)) names.push_back(FileList->Item(i));
+    return names;
 }
 
 bool TForm17::Opens(const fs::path& file) const {
@@ -97,7 +178,12 @@ void TForm17::FormCreate() {
 }
 
 void TForm17::FormActivate() {
+    if (boxDeactivated_) {
+        boxDeactivated_ = false;
+        return;
+    }
     handedOver_ = false;
+    SetKeyPreview(true);
     ViewStateRecord& v = st_.view;
     ProgramFiles& f = st_.files;
     v.SavedHelpTopic = v.HelpTopic;
@@ -106,7 +192,7 @@ void TForm17::FormActivate() {
     auto dir = rtl::FindPath(f.DataDir.str());
     std::error_code ec;
     if (!dir || !fs::is_directory(*dir, ec)) {
-        vcl::Dialogs::Information(W("Раздел отсутствует."));
+        Inform(W("Раздел отсутствует."));
         f.DataDir = f.WorkDir.str();
         f.ChromFileName = "";
         dir = fs::path(f.WorkDir.str());
@@ -141,6 +227,7 @@ void TForm17::DirListClick() {
     const int i = DirList->ItemIndex();
     if (i < 0) return;
     sectionName_ = DirList->Items()[static_cast<std::size_t>(i)];
+    sectionDir_ = DataDir();
     sectionPath_ = st_.files.DataDir.str() + "/" + sectionName_.str();
     uint8_t& mode = st_.view.ClickMode;
     if (mode == kIdle)
@@ -171,11 +258,124 @@ void TForm17::FileListClick() {
     if (!f.ChromFileName.empty()) ShowRunNote();
 }
 
-void TForm17::DriveBoxChange() {
+void TForm17::DriveBoxClick() {
     st_.files.ChromFileName = "";
+}
+
+void TForm17::DriveBoxChange() {
+    if (!st_.files.ChromFileName.empty()) return;
     const fs::path root = DriveBox->Drive();
     std::error_code ec;
     if (!root.empty() && fs::is_directory(root, ec)) DirList->SetDrive(root);
+}
+
+void TForm17::SpeedButton1Click() {
+    if (windows_.Form2) windows_.Form2->ShowTopic(st_.view.HelpTopic);
+}
+
+void TForm17::SpeedButton8Click() {
+    st_.view.ClickMode = kNewSection;
+    Edit1->SetText(W("Новый раздел"));
+    Edit1->SetFocus();
+    SetKeyPreview(false);
+}
+
+void TForm17::SpeedButton4Click() {
+    // Without a current file there is nothing to rename.
+    if (st_.files.ChromFileName.empty()) return;
+    Edit1->SetFocus();
+    st_.view.ClickMode = kNewFileName;
+    SetKeyPreview(false);
+}
+
+void TForm17::Edit1KeyPress(char& key) {
+    if (key != '\r') return;
+    uint8_t& mode = st_.view.ClickMode;
+    if (mode != kNewSection && mode != kNewFileName) return;
+    key = 0;
+    ProgramFiles& f = st_.files;
+    const std::string typed = Edit1->Text();
+    if (mode == kNewSection) {
+        FileAction([&] {
+            if (!IsPlainName(typed))
+                Inform(BadNameText(typed));
+            else if (!CreateSection(DataDir(), typed))
+                Inform(SectionExistsText(typed));
+            else
+                DirList->Update();
+        });
+        Edit1->SetText("");
+    } else {
+        FileAction([&] {
+            if (!IsPlainName(typed)) {
+                Inform(BadNameText(typed));
+                Edit1->SetText(f.ChromFileName.str());
+            } else if (RenameFile(DataDir(), f.ChromFileName.str(), typed)) {
+                FileList->Update();
+                f.ChromFileName = typed;
+                Edit1->SetText(f.ChromFileName.str());
+            } else {
+                Inform(FileExistsText(typed));
+                Edit1->SetText(f.ChromFileName.str());
+            }
+        });
+    }
+    EndTyping();
+}
+
+void TForm17::SpeedButton6Click() {
+    uint8_t& mode = st_.view.ClickMode;
+    if (mode == kSectionClicked) {
+        mode = kSectionRemoved;
+        FileAction([&] {
+            if (Confirmed(DeleteSectionQuestion(sectionName_.str()))) {
+                DeleteSection(sectionDir_, sectionName_.str());
+                DirList->Update();
+            }
+        });
+        mode = kIdle;
+        return;
+    }
+    const std::vector<std::string> names = SelectedFiles();
+    if (names.empty()) return;
+    if (!Confirmed(DeleteFilesQuestion(static_cast<int>(names.size())))) return;
+    FileAction([&] {
+        DeleteFiles(DataDir(), names);
+        FileList->Update();
+        ShowFirstFile();
+    });
+}
+
+void TForm17::SpeedButton5Click() {
+    uint8_t& mode = st_.view.ClickMode;
+    if (mode != kMoveTarget) {
+        if (mode < kMoveWaiting) mode = kMoveWaiting;
+        FileAction([&] {
+            const auto folder = MoveBrowseFolder(st_.files.DataDir.str());
+            DirList->SetDirectory(folder ? *folder : DirList->Drive());
+        });
+        Edit1->SetText("");
+        Label2->SetCaption(W("Укажите раздел назначения"));
+        return;
+    }
+    // The clicked entry stands for its folder, also where it is one of the chain above.
+    const int i = DirList->ItemIndex();
+    const fs::path destination = i >= 0 ? DirList->ItemPath(i) : DirList->Directory();
+    const std::vector<std::string> names = SelectedFiles();
+    FileAction([&] {
+        for (const std::string& name : names) {
+            bool clash = false;
+            const std::string target = MoveTargetName(destination, name, clash);
+            if (clash && !Confirmed(MoveRenameQuestion(name, target))) continue;
+            MoveFile(DataDir(), name, destination, target);
+        }
+    });
+    FileAction([&] {
+        FileList->SetDirectory(DataDir());
+        ShowFirstFile();
+        DirList->SetDirectory(DataDir());
+    });
+    mode = kIdle;
 }
 
 void TForm17::SpeedButton7Click() {
@@ -215,6 +415,10 @@ void TForm17::Answer(uint8_t mode) {
 }
 
 void TForm17::FormDeactivate() {
+    if (ownBoxes_ > 0) {
+        boxDeactivated_ = true;
+        return;
+    }
     if (!handedOver_) HandOverSelection();
 }
 
@@ -233,7 +437,7 @@ void TForm17::HandOverSelection() {
         if (FileList->Selected(i)) selected.push_back(FileList->Item(i));
     if (ChooseBatch(f, selected) == 0) return;
     if (!Opens(fs::path(f.DataDir.str()) / f.ChromFileName.str())) {
-        vcl::Dialogs::Information(W("Нет указанного файла или раздела."));
+        Inform(W("Нет указанного файла или раздела."));
         return;
     }
     if (windows_.AcceptSelection) windows_.AcceptSelection();
