@@ -143,9 +143,10 @@ RulerText DrawPreview(vcl::TCanvas& c, const PreviewView& v, const PreviewData& 
     if (lg < 0.1) mult *= 10;
     if (lg < -0.8) mult *= 10;
     if (lg < -1.6) mult *= 10;
+    // The labels are the volts times the decade factor: units of 1 V, 0.1 V, 10 mV or 1 mV.
     const std::string unit = mult == 1     ? W("В")
-                             : mult == 10  ? W("В/10")
-                             : mult == 100 ? W("В/100")
+                             : mult == 10  ? W("0.1 В")
+                             : mult == 100 ? W("10 мВ")
                                            : W("мВ");
     const double scale = PreviewScale(v);
     for (int k = -4; k <= 4; ++k) {
@@ -158,7 +159,7 @@ RulerText DrawPreview(vcl::TCanvas& c, const PreviewView& v, const PreviewData& 
             k == 0 ? std::string("0") : Str(volts * mult, 0, mult >= 1000 ? 2 : 3);
         c.TextOut(v.Right + 5, y - 5, label);
     }
-    c.TextOut(v.Right + 2, 1, unit);
+    c.TextOut(v.Right - c.TextWidth(unit) - 2, 1, unit);
 
     // Time axis along the top edge.
     const double secs = std::max(1.0, v.WinEnd - v.WinStart);

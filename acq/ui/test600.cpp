@@ -31,7 +31,7 @@ TForm3::TForm3(AcqState& st, AcqWindows& w) : vcl::TForm("Form3", W("Тест А
     SpeedButton2->SetHint(W("Оценка"));
     SpeedButton2->OnClick = [this] { SpeedButton2Click(); };
     StaticText2 = new vcl::TStaticText(this, "StaticText2", W("Стартовые кнопки"));
-    StaticText2->SetBounds(236, 8, 110, 16);
+    StaticText2->SetBounds(200, 8, 146, 16);
     for (int i = 0; i < 7; ++i) Panel[i] = nullptr;
     for (int k = 3; k <= 6; ++k) {
         Panel[k] = new vcl::TPanel(this, "Panel" + std::to_string(k));

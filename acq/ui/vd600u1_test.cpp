@@ -257,6 +257,7 @@ TEST_F(Program, HelpOpensAtTheTopicOfWhatTheOperatorDoes) {
     const fs::path hlp = site.Site() / "vd600.hlp";
     F().SpeedButton6Click();
     ASSERT_TRUE(w.Help->Visible());
+    EXPECT_FALSE(w.Help->Viewer().Lines().empty());
     EXPECT_EQ(w.Help->Viewer().Lines(), common::ReadHelpTopic(hlp, 0, common::kAcqHelpCapacity));
     w.Help->Hide();
     F().BeginEdit(0, 5);  // a list row: topic 3
