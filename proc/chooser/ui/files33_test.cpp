@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "common/help_window.h"
 #include "platform/rtl/rtl.h"
 #include "platform/vcl/vcl.h"
+#include "proc/chooser/sections.h"
 #include "proc/chooser/ui/choice.h"
 #include "proc/core/hrm_file.h"
 #include "proc/core/run.h"
@@ -63,6 +65,30 @@ protected:
     void Open() {
         chooser->Show();
         chooser->SimulateActivate();
+    }
+    // Typing a name into Edit1 and pressing Enter there, as the keyboard does.
+    void Type(const std::string& cp1251) {
+        chooser->Edit1->SetText(cp1251);
+        ASSERT_FALSE(chooser->KeyPreview());
+        chooser->Edit1->SetFocus();
+        chooser->SendChar('\r');
+    }
+    int DirEntry(const std::string& name) const {
+        const auto items = chooser->DirList->Items();
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (items[i] == name) return static_cast<int>(i);
+        return -1;
+    }
+    void Select(const std::vector<std::string>& names) {
+        for (int i = 0; i < chooser->FileList->ItemCount(); ++i)
+            chooser->FileList->SetSelected(i, std::find(names.begin(), names.end(),
+                                                        chooser->FileList->Item(i)) != names.end());
+    }
+    std::vector<std::string> Files(const fs::path& dir) const { return rtl::ListFolder(dir); }
+    std::vector<std::string> AskedTexts() const {
+        std::vector<std::string> out;
+        for (const auto& a : p.answers.Asked()) out.push_back(a.text);
+        return out;
     }
     WorkFolder work;
     fs::path samples = work.Site() / "data" / "samples";
@@ -186,6 +212,259 @@ TEST_F(Chooser, DosCommentShownConvertedEveryTimeAlike) {
     chooser->SpeedButton7->Click();
     EXPECT_EQ(chooser->Label2->Caption(), W("Проба 1"));
     EXPECT_EQ(ReadRunNote(p.st->files), dos);
+}
+
+TEST_F(Chooser, NewSectionIsTypedInTheEditBox) {
+    Open();
+    chooser->SpeedButton8->Click();
+    EXPECT_EQ(p.st->view.ClickMode, 1);
+    EXPECT_EQ(chooser->Edit1->Text(), W("Новый раздел"));
+    Type("oil");
+    EXPECT_TRUE(fs::is_directory(samples / "oil"));
+    EXPECT_GE(DirEntry("oil"), 0);
+    // The chooser stays where it was, ready for keys again.
+    EXPECT_TRUE(chooser->Visible());
+    EXPECT_EQ(p.st->files.DataDir.str(), samples.string());
+    EXPECT_EQ(p.st->view.ClickMode, 0);
+    EXPECT_TRUE(chooser->KeyPreview());
+    EXPECT_EQ(chooser->Edit1->Text(), "");
+
+    const struct {
+        const char* typed;
+        std::string notice;
+    } refused[] = {{"oil", W("Раздел oil уже есть.")},
+                   {"OIL", W("Раздел OIL уже есть.")},
+                   {"../escape", BadNameText("../escape")},
+                   {"/tmp", BadNameText("/tmp")}};
+    for (const auto& c : refused) {
+        p.answers.Clear();
+        p.answers.Push(vcl::mrOk);
+        chooser->SpeedButton8->Click();
+        Type(c.typed);
+        EXPECT_EQ(AskedTexts(), std::vector<std::string>{c.notice}) << c.typed;
+        EXPECT_EQ(p.st->view.ClickMode, 0);
+        EXPECT_TRUE(chooser->Visible());
+    }
+    EXPECT_FALSE(fs::exists(work.Site() / "data" / "escape"));
+    EXPECT_EQ(p.st->view.ViewState, 0);
+}
+
+TEST_F(Chooser, RenameKeepsEveryOtherFile) {
+    Open();
+    const std::string before = rtl::ReadAll(samples / "H5a.hrm");
+    const struct {
+        const char* typed;
+        std::string notice;
+    } refused[] = {{"H3a.hrm", W("Файл H3a.hrm уже есть.")},
+                   {"h1A.HRM", W("Файл h1A.HRM уже есть.")},
+                   {"../H5a.hrm", BadNameText("../H5a.hrm")}};
+    for (const auto& c : refused) {
+        p.answers.Clear();
+        p.answers.Push(vcl::mrOk);
+        chooser->SpeedButton4->Click();
+        EXPECT_EQ(p.st->view.ClickMode, 6);
+        Type(c.typed);
+        EXPECT_EQ(AskedTexts(), std::vector<std::string>{c.notice}) << c.typed;
+        EXPECT_EQ(chooser->Edit1->Text(), "H5a.hrm");
+        EXPECT_EQ(p.st->view.ClickMode, 0);
+    }
+    EXPECT_TRUE(fs::exists(samples / "H5a.hrm"));
+    EXPECT_FALSE(fs::exists(work.Site() / "data" / "H5a.hrm"));
+
+    p.answers.Clear();
+    chooser->SpeedButton4->Click();
+    Type("Probe.hrm");
+    EXPECT_TRUE(p.answers.Asked().empty());
+    EXPECT_FALSE(fs::exists(samples / "H5a.hrm"));
+    EXPECT_EQ(rtl::ReadAll(samples / "Probe.hrm"), before);
+    EXPECT_EQ(p.st->files.ChromFileName.str(), "Probe.hrm");
+    EXPECT_EQ(chooser->Edit1->Text(), "Probe.hrm");
+    const auto listed = chooser->FileList->Items();
+    EXPECT_NE(std::find(listed.begin(), listed.end(), "Probe.hrm"), listed.end());
+    // The renamed file is the one that opens.
+    chooser->SendChar('\r');
+    EXPECT_EQ(main->Caption(), W("Ведалит-6.  Файл Probe.hrm"));
+}
+
+TEST_F(Chooser, DeleteAsksWithTheCountAndEmptiesTheSection) {
+    Open();
+    // Nothing selected and no section clicked: no question at all.
+    chooser->SpeedButton6->Click();
+    EXPECT_TRUE(p.answers.Asked().empty());
+
+    Select({"H1a.hrm", "H3a.hrm"});
+    p.answers.Push(vcl::mrCancel);
+    chooser->SpeedButton6->Click();
+    EXPECT_EQ(AskedTexts(), std::vector<std::string>{W("Удалить 2 файла ?")});
+    EXPECT_TRUE(fs::exists(samples / "H1a.hrm"));
+
+    p.answers.Clear();
+    p.answers.Push(vcl::mrOk);
+    chooser->SpeedButton6->Click();
+    EXPECT_FALSE(fs::exists(samples / "H1a.hrm"));
+    EXPECT_FALSE(fs::exists(samples / "H3a.hrm"));
+    EXPECT_EQ(p.st->files.ChromFileName.str(), chooser->FileList->Item(0));
+    EXPECT_EQ(chooser->Edit1->Text(), chooser->FileList->Item(0));
+    EXPECT_EQ(chooser->Label2->Caption(), ReadRunNote(p.st->files));
+
+    const int left = chooser->FileList->ItemCount();
+    ASSERT_GE(left, 2);
+    for (int i = 0; i < left; ++i) chooser->FileList->SetSelected(i, true);
+    p.answers.Clear();
+    p.answers.Push(vcl::mrOk);
+    chooser->SpeedButton6->Click();
+    EXPECT_EQ(AskedTexts(), std::vector<std::string>{DeleteFilesQuestion(left)});
+    EXPECT_TRUE(Files(samples).empty());
+    EXPECT_EQ(p.st->files.ChromFileName.str(), "");
+    EXPECT_EQ(chooser->Edit1->Text(), "");
+    EXPECT_EQ(chooser->Label2->Caption(), "");
+    chooser->SendChar('\r');
+    EXPECT_EQ(p.st->view.ViewState, 0);
+}
+
+TEST_F(Chooser, ClickedSectionIsDeletedDoubleClickedOneEntered) {
+    fs::create_directories(samples / "old");
+    fs::copy_file(samples / "H1a.hrm", samples / "old" / "H1a.hrm");
+    fs::create_directories(samples / "oil");
+    fs::copy_file(samples / "H3a.hrm", samples / "oil" / "H3a.hrm");
+    Open();
+
+    chooser->DirList->ClickItem(DirEntry("old"));
+    EXPECT_EQ(p.st->view.ClickMode, 2);
+    p.answers.Push(vcl::mrCancel);
+    chooser->SpeedButton6->Click();
+    EXPECT_EQ(AskedTexts(),
+              std::vector<std::string>{W("Удалить раздел old и все его содержимое ?")});
+    EXPECT_TRUE(fs::exists(samples / "old" / "H1a.hrm"));
+    EXPECT_EQ(p.st->view.ClickMode, 0);
+
+    chooser->DirList->ClickItem(DirEntry("old"));
+    p.answers.Push(vcl::mrOk);
+    chooser->SpeedButton6->Click();
+    EXPECT_FALSE(fs::exists(samples / "old"));
+    EXPECT_EQ(DirEntry("old"), -1);
+    EXPECT_EQ(p.st->files.DataDir.str(), samples.string());
+    EXPECT_TRUE(fs::exists(samples / "H1a.hrm"));
+
+    // A double click enters the section; "Удалить" then deals with its files.
+    p.answers.Clear();
+    chooser->DirList->ClickItem(DirEntry("oil"));
+    chooser->DirList->DblClickItem(DirEntry("oil"));
+    EXPECT_EQ(p.st->files.DataDir.str(), (samples / "oil").string());
+    EXPECT_EQ(p.st->view.ClickMode, 0);
+    EXPECT_EQ(chooser->FileList->Items(), std::vector<std::string>{"H3a.hrm"});
+    chooser->SpeedButton6->Click();
+    EXPECT_TRUE(p.answers.Asked().empty());
+    EXPECT_TRUE(fs::exists(samples / "oil" / "H3a.hrm"));
+}
+
+TEST_F(Chooser, MoveOffersTheNameWithNAndCancelKeepsTheFile) {
+    const fs::path data = work.Site() / "data";
+    const fs::path oil = data / "oil";
+    fs::create_directories(oil);
+    fs::copy_file(samples / "H1a.hrm", oil / "H3a.hrm");
+    const std::string moving = rtl::ReadAll(samples / "H3a.hrm");
+    const std::string staying = rtl::ReadAll(oil / "H3a.hrm");
+    Open();
+
+    auto pickDestination = [&] {
+        chooser->SpeedButton5->Click();
+        EXPECT_EQ(p.st->view.ClickMode, 4);
+        EXPECT_EQ(chooser->ShownFolder(), data);
+        EXPECT_EQ(chooser->Label2->Caption(), W("Укажите раздел назначения"));
+        EXPECT_EQ(p.st->files.DataDir.str(), samples.string());
+        chooser->DirList->ClickItem(DirEntry("oil"));
+        EXPECT_EQ(p.st->view.ClickMode, 5);
+    };
+    Select({"H3a.hrm", "H4a.hrm"});
+    pickDestination();
+    p.answers.Push(vcl::mrCancel);
+    chooser->SpeedButton5->Click();
+    EXPECT_EQ(AskedTexts(),
+              std::vector<std::string>{W("Файл H3a.hrm уже есть. Переменовать в H3an.hrm ?")});
+    EXPECT_EQ(rtl::ReadAll(samples / "H3a.hrm"), moving);
+    EXPECT_FALSE(fs::exists(samples / "H4a.hrm"));
+    EXPECT_TRUE(fs::exists(oil / "H4a.hrm"));
+    EXPECT_EQ(chooser->ShownFolder(), samples);
+    EXPECT_EQ(p.st->view.ClickMode, 0);
+    EXPECT_EQ(p.st->files.ChromFileName.str(), chooser->FileList->Item(0));
+    EXPECT_EQ(chooser->Edit1->Text(), chooser->FileList->Item(0));
+
+    p.answers.Clear();
+    Select({"H3a.hrm"});
+    pickDestination();
+    p.answers.Push(vcl::mrOk);
+    chooser->SpeedButton5->Click();
+    EXPECT_FALSE(fs::exists(samples / "H3a.hrm"));
+    EXPECT_EQ(rtl::ReadAll(oil / "H3an.hrm"), moving);
+    EXPECT_EQ(rtl::ReadAll(oil / "H3a.hrm"), staying);
+}
+
+TEST_F(Chooser, KeysWhileANameIsTypedStayInTheEditBox) {
+    Open();
+    chooser->SpeedButton8->Click();
+    chooser->Edit1->SetText("");
+    chooser->Edit1->SetFocus();
+    // Esc and "w" are text now, not answers.
+    chooser->SendChar(27);
+    chooser->SendChar('w');
+    EXPECT_TRUE(chooser->Visible());
+    EXPECT_EQ(p.st->view.ClickMode, 1);
+    EXPECT_EQ(chooser->Edit1->Text(), "w");
+    chooser->SendChar('\r');
+    EXPECT_TRUE(fs::is_directory(samples / "w"));
+    // Key preview is back: Enter answers "open".
+    chooser->SendChar('\r');
+    EXPECT_FALSE(chooser->Visible());
+    EXPECT_EQ(p.st->view.ClickMode, 255);
+    EXPECT_EQ(p.st->view.ViewState, 1);
+}
+
+TEST_F(Chooser, F1ShowsTheChoosersHelpTopic) {
+    auto& help = p.app.CreateForm<common::TForm2>(work.Site(), common::kProcHelpCapacity);
+    p.windows.Form2 = &help;
+    Open();
+    chooser->SendKey(vcl::VK_F1);
+    EXPECT_TRUE(help.Visible());
+    EXPECT_EQ(p.st->view.HelpTopic, 39);
+}
+
+// A real box takes the activation from the window while it is up and gives it back after.
+class DeactivatingAnswers : public vcl::Answerer {
+public:
+    explicit DeactivatingAnswers(vcl::TForm& form)
+        : form_(form), previous_(vcl::SetAnswerer(this)) {}
+    ~DeactivatingAnswers() override { vcl::SetAnswerer(previous_); }
+    vcl::BoxAnswer Answer(const vcl::BoxRequest& request) override {
+        texts.push_back(request.text);
+        form_.SimulateDeactivate();
+        return {};
+    }
+    std::vector<std::string> texts;
+
+private:
+    vcl::TForm& form_;
+    vcl::Answerer* previous_;
+};
+
+TEST_F(Chooser, OwnBoxesNeitherHandOverNorStartAfresh) {
+    fs::create_directories(samples / "oil");
+    Open();
+    chooser->SpeedButton8->Click();
+    {
+        DeactivatingAnswers boxes(*chooser);
+        Type("oil");
+        EXPECT_EQ(boxes.texts, std::vector<std::string>{W("Раздел oil уже есть.")});
+    }
+    EXPECT_EQ(p.st->view.ViewState, 0);
+    chooser->SimulateActivate();
+    // Not a new showing: the edit box keeps what the action left in it.
+    EXPECT_EQ(chooser->Edit1->Text(), "");
+    EXPECT_EQ(p.st->view.HelpTopic, 39);
+    // Turning to another window of the program hands the current file over.
+    chooser->SimulateDeactivate();
+    EXPECT_EQ(p.st->view.ViewState, 1);
+    EXPECT_EQ(main->Caption(), W("Ведалит-6.  Файл H5a.hrm"));
 }
 
 }  // namespace
