@@ -80,6 +80,28 @@ TEST_F(Program, StartUpProgramsTheBoardLinksTheDriverAndShowsTheConditions) {
     EXPECT_EQ(F().Caption(), W("Ведалит-6. Прием. Условия анализа."));
 }
 
+TEST_F(Program, RowCaptionsArePaintedLeftOfTheGridInTheirColours) {
+    Start();
+    F().PaintRowCaptions();
+    vcl::TCanvas& c = F().Canvas();
+    for (int k = 0; k < 19; ++k) {
+        const vcl::TColor want = k <= 12 ? vcl::clNavy : k <= 15 ? vcl::clMaroon : vcl::clBlack;
+        const int top = F().Bevel5->Top() + 13 * k + 1;
+        int inked = 0, foreign = 0;
+        for (int y = top; y < top + 12; ++y)
+            for (int x = 0; x < F().Bevel5->Left(); ++x) {
+                const vcl::TColor p = c.Pixel(x, y);
+                if (p == want)
+                    ++inked;
+                else if (p != vcl::ColorToRGB(vcl::clBtnFace) &&
+                         (p == vcl::clNavy || p == vcl::clMaroon))
+                    ++foreign;
+            }
+        EXPECT_GT(inked, 20) << k;
+        EXPECT_EQ(foreign, 0) << k;
+    }
+}
+
 TEST_F(Program, AbsentBoardIsReportedAndTheStartUpEnds) {
     m.board.SetAbsent(true);
     Start();
