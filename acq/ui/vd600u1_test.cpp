@@ -251,6 +251,51 @@ TEST_F(Program, RecordingFromTheStartBitToTheCompletedFile) {
     EXPECT_EQ(fs::file_size(folder / "H1A.HRM"), 2 * (20 + 17 + W("Проба газа 1").size() + 1));
 }
 
+TEST_F(Program, PreviewKeysAndRuler) {
+    Start();
+    st.Channel[0].Duration = 600;
+    m.Store(st, 0, std::vector<uint16_t>(40, 30000));
+    F().Timer1->Fire();
+    F().SBClick(0);
+    TPreviewForm& p = *w.Preview1;
+    ASSERT_TRUE(p.Visible());
+    EXPECT_EQ(p.Data().Count(), (20 + 39 - 21) / 4);
+    EXPECT_EQ(p.View().WinEnd, 600);
+    const struct {
+        uint16_t key;
+        double zoom, start;
+    } keys[] = {{vcl::VK_UP, 2, 0},     {vcl::VK_UP, 4, 0},   {vcl::VK_DOWN, 2, 0},
+                {vcl::VK_RIGHT, 2, 60}, {vcl::VK_LEFT, 2, 0}, {vcl::VK_LEFT, 2, 0}};
+    for (const auto& k : keys) {
+        uint16_t key = k.key;
+        p.FormKeyDown(key, 0);
+        EXPECT_EQ(key, 0);
+        EXPECT_EQ(p.View().Zoom, k.zoom);
+        EXPECT_EQ(p.View().WinStart, k.start);
+    }
+    char m = 'M';
+    p.FormKeyPress(m);
+    EXPECT_EQ(p.View().Zoom, 1);
+    char f = 'f';
+    p.FormKeyPress(f);
+    EXPECT_TRUE(p.View().Fragment);
+    p.SpeedButton9Click();
+    p.PaintBox1MouseDown(100, 50);
+    p.PaintBox1MouseMove(300, 120);
+    p.PaintBox1MouseUp(300, 120);
+    EXPECT_FALSE(p.View().Fragment);
+    EXPECT_GT(p.View().Zoom, 1);
+    char o = 'o';
+    p.FormKeyPress(o);
+    EXPECT_EQ(p.View().WinStart, 0);
+    EXPECT_EQ(p.View().WinEnd, 600);
+    p.PaintBox1MouseDown(p.View().Left, 100);  // outside fragment mode: the ruler
+    EXPECT_EQ(p.View().RulerX, p.View().Left);
+    EXPECT_EQ(p.Label1->Caption(), "  0.00" + W(" м"));
+    p.PaintBox1DblClick();
+    EXPECT_EQ(p.View().Offset, -p.Data().Points[1]);
+}
+
 TEST_F(Program, PreviewStopAndShutdownQuestion) {
     Start();
     m.Store(st, 0, std::vector<uint16_t>(11, 30000));

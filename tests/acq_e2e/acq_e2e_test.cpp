@@ -149,6 +149,9 @@ TEST(AcquisitionEndToEnd, StartButtonsRecordChromatogramsThatProcessingReads) {
     RunTool({Bin("vdboard"), "release", "2"}, log);
     kill(acq, SIGTERM);
     EXPECT_EQ(Wait(acq), 0) << vd::test::ReadBytes(site.Root() / "vdacq.txt");
+    // The picture of the recording window taken four seconds after the start.
+    EXPECT_GT(fs::exists(site.Root() / "vdacq.png") ? fs::file_size(site.Root() / "vdacq.png") : 0,
+              1000u);
     ASSERT_TRUE(gotA) << "no H1A.HRM; vdacq said: "
                       << vd::test::ReadBytes(site.Root() / "vdacq.txt");
 
