@@ -1,6 +1,8 @@
 // TForm17: the chromatogram chooser.
 #include "files33.h"
 
+#include <cerrno>
+
 #include "common/help_window.h"
 #include "platform/rtl/rtl.h"
 #include "platform/vcl/dialogs.h"
@@ -228,6 +230,9 @@ void TForm17::DirListClick() {
     if (i < 0) return;
     sectionName_ = DirList->Items()[static_cast<std::size_t>(i)];
     sectionDir_ = DataDir();
+    // Only the entries below the shown folder are sections of it; the chain above names
+    // folders that hold the current section.
+    sectionInside_ = i > 0 && DirList->ItemPath(i).parent_path() == DirList->Directory();
     sectionPath_ = st_.files.DataDir.str() + "/" + sectionName_.str();
     uint8_t& mode = st_.view.ClickMode;
     if (mode == kIdle)
@@ -328,6 +333,7 @@ void TForm17::SpeedButton6Click() {
     if (mode == kSectionClicked) {
         mode = kSectionRemoved;
         FileAction([&] {
+            if (!sectionInside_) throw rtl::InOutError(sectionPath_, ENOENT, "rmdir");
             if (Confirmed(DeleteSectionQuestion(sectionName_.str()))) {
                 DeleteSection(sectionDir_, sectionName_.str());
                 DirList->Update();

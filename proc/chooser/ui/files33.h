@@ -74,6 +74,7 @@ protected:
     rtl::ShortString<255> sectionName_;
     std::string sectionPath_;
     std::filesystem::path sectionDir_;  // the section the clicked entry lies in
+    bool sectionInside_ = false;
     int ownBoxes_ = 0;
     bool boxDeactivated_ = false;
     // The comment shown: the current file's, kept apart from the open chromatogram's.

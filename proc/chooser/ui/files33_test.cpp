@@ -346,6 +346,25 @@ TEST_F(Chooser, ClickedSectionIsDeletedDoubleClickedOneEntered) {
     EXPECT_EQ(p.st->files.DataDir.str(), samples.string());
     EXPECT_TRUE(fs::exists(samples / "H1a.hrm"));
 
+    // The entries above are the folders that hold the section: none is removed, nothing
+    // erased, not even a folder of the same name inside the section.
+    fs::create_directories(samples / "samples");
+    fs::copy_file(samples / "H1a.hrm", samples / "samples" / "H1a.hrm");
+    chooser->DirList->Update();
+    const int entries = static_cast<int>(chooser->DirList->Items().size());
+    for (int i = 0; i < entries && chooser->DirList->ItemPath(i) != samples / "samples"; ++i) {
+        if (chooser->DirList->ItemPath(i).parent_path() == samples) continue;
+        p.answers.Clear();
+        p.answers.Push(vcl::mrOk);
+        chooser->DirList->ClickItem(i);
+        chooser->SpeedButton6->Click();
+        ASSERT_EQ(p.answers.Asked().size(), 1u) << i;
+        EXPECT_EQ(p.answers.Asked()[0].kind, vcl::BoxKind::Error) << i;
+        EXPECT_EQ(p.st->view.ClickMode, 0);
+    }
+    EXPECT_TRUE(fs::exists(samples / "samples" / "H1a.hrm"));
+    EXPECT_TRUE(fs::exists(samples / "H1a.hrm"));
+
     // A double click enters the section; "Удалить" then deals with its files.
     p.answers.Clear();
     chooser->DirList->ClickItem(DirEntry("oil"));
