@@ -154,10 +154,10 @@ void BM_RunComputations(benchmark::State& state) {
     state.counters["peaks"] = st->peaks.Count;
     state.counters["named"] = named;
     if (st->chrom.PointCount != 32768 || st->peaks.Count != 40 || rows != 44)
-        state.SkipWithError(("the chromatogram did not process as built: " +
-                             std::to_string(st->chrom.PointCount) + " points, " +
-                             std::to_string(st->peaks.Count) + " peaks")
-                                .c_str());
+        state.SkipWithError(
+            ("the chromatogram did not process as built: " + std::to_string(st->chrom.PointCount) +
+             " points, " + std::to_string(st->peaks.Count) + " peaks")
+                .c_str());
 }
 BENCHMARK(BM_RunComputations)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(15);
 

@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "platform/rtl/rtl.h"
@@ -39,13 +38,18 @@ fs::path SiteDir() {
 // what an earlier one wrote.
 struct Site {
     fs::path root, work, data;
-    std::vector<std::pair<fs::path, std::string>> files;
+    struct Kept {
+        fs::path path;
+        std::string bytes;
+        fs::file_time_type time;
+    };
+    mutable std::vector<Kept> files;
     std::unique_ptr<ProcState> started;
 
     Site() {
         const char* base = std::getenv("TMPDIR");
-        root = fs::path(base && *base ? base : "/tmp") /
-               ("vd_fuzz_run." + std::to_string(::getpid()));
+        root =
+            fs::path(base && *base ? base : "/tmp") / ("vd_fuzz_run." + std::to_string(::getpid()));
         work = root / "work";
         data = work / "data";
         fs::remove_all(root);
@@ -57,7 +61,8 @@ struct Site {
             fs::copy(e.path(), work / e.path().filename(), fs::copy_options::recursive);
         }
         for (const fs::directory_entry& e : fs::recursive_directory_iterator(work)) {
-            if (e.is_regular_file()) files.emplace_back(e.path(), vd::rtl::ReadAll(e.path()));
+            if (e.is_regular_file())
+                files.push_back({e.path(), vd::rtl::ReadAll(e.path()), e.last_write_time()});
         }
         ::setenv("VD_DRIVE_C", (root / "c").c_str(), 1);
         fs::current_path(work);
@@ -69,9 +74,17 @@ struct Site {
         fs::current_path(fs::temp_directory_path(ec), ec);
         fs::remove_all(root, ec);
     }
+    // Only what was touched is written again: a file whose time and size still agree holds
+    // what it held.
     void Restore() const {
-        for (const auto& [p, bytes] : files) vd::rtl::WriteAll(p, bytes);
         std::error_code ec;
+        for (Kept& k : files) {
+            if (fs::last_write_time(k.path, ec) == k.time && !ec &&
+                fs::file_size(k.path, ec) == k.bytes.size() && !ec)
+                continue;
+            vd::rtl::WriteAll(k.path, k.bytes);
+            k.time = fs::last_write_time(k.path);
+        }
         for (const char* name : {"tabl.txt", "arc.txt", "tabsum.txt"}) fs::remove(work / name, ec);
     }
 };

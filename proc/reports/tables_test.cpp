@@ -115,9 +115,9 @@ TEST(TableFile, EveryFieldReadsBackAtTheReadersPositions) {
 
 TEST(TableFile, WideBasesTakeTheSpacesBeforeThem) {
     TableSite site;
-    site.Peaks({{600, 100, 1152, 1024, 16384, 'M', "A", 1},
-                {600, 100, 10100, 1024, 16384, 'M', "B", 1}},
-               32768);
+    site.Peaks(
+        {{600, 100, 1152, 1024, 16384, 'M', "A", 1}, {600, 100, 10100, 1024, 16384, 'M', "B", 1}},
+        32768);
     std::vector<std::string> lines = TableLines(*site.s);
     EXPECT_EQ(lines[4], "  1   10.00   625.000 1052.0     1.1 10000.000   50.00     1.000    A");
     EXPECT_EQ(lines[5], "  2   10.00   625.00010000.0    19.0 10000.000   50.00     1.000    B");
