@@ -193,10 +193,15 @@ int ListPosition(const AcqState& st, int row, const std::string& text) {
 int AppendListItem(const AcqState& st, int row, const std::string& text) {
     const int n = int(ReadList(st, row).size()) + 1;
     const fs::path p = rtl::Resolve(st.Space() / ListFileOfRow(row));
-    // A list whose last line has no line end still gets the item on a line of its own.
+    // A list whose last line has no line end still gets the item on a line of its own. A file
+    // cut after the CR of its last line only lacks the LF: a second CR would become part of
+    // that item.
     std::string all = rtl::ReadAll(p);
     rtl::TextWriter w(p, rtl::TextWriter::Mode::Append);
-    if (!all.empty() && all.back() != '\n') w.Write("\r\n");
+    if (!all.empty() && all.back() == '\r')
+        w.Write("\n");
+    else if (!all.empty() && all.back() != '\n')
+        w.Write("\r\n");
     w.WriteLine(text);
     w.Close();
     return n;

@@ -201,6 +201,9 @@ TEST_F(Settings, TypedListItemIsAppendedEvenWhenItIsThere) {
     WriteBytes(space / "sm", "one\r\ntwo");        // no line end after the last item
     EXPECT_EQ(AppendListItem(st, 12, "three"), 3);
     EXPECT_EQ(ReadBytes(space / "sm"), "one\r\ntwo\r\nthree\r\n");
+    WriteBytes(space / "sm", "one\r\ntwo\r");  // cut between the CR and the LF
+    EXPECT_EQ(AppendListItem(st, 12, "three"), 3);
+    EXPECT_EQ(ReadList(st, 12), (std::vector<std::string>{"one", "two", "three"}));
 }
 
 TEST_F(Settings, GarbageFilesReadAsDefinedValuesOrTheRunTimesError) {

@@ -1,0 +1,4 @@
+cls
+mode co80
+cd\nowhere
+prompt $p$g
