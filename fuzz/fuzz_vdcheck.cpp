@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         }
     }
 
-    rtl::DirGuard back(work);
+    rtl::DirGuard back;  // libFuzzer names its corpus relative to the folder it started in
     rtl::ChDir(inst);
     auto form = std::make_unique<check::TForm1>();
     try {
