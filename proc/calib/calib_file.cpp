@@ -15,13 +15,6 @@ std::string_view Cut(std::string_view s, std::size_t from1,
     return s.substr(from1 - 1, len);
 }
 
-// Each regime text fills exactly four columns whatever the loader left in it.
-std::string Field4(std::string_view s) {
-    std::string t(s.substr(0, 4));
-    if (t.size() < 4) t.insert(0, 4 - t.size(), ' ');
-    return t;
-}
-
 }  // namespace
 
 fs::path WorkFolder(const ProgramFiles& files) {
@@ -39,21 +32,6 @@ fs::path CalibFilePath(const ProgramFiles& files, std::string_view baseName) {
 
 fs::path CalibFilePath(const ProgramFiles& files) {
     return CalibFilePath(files, files.CalibFileName.str());
-}
-
-std::string ConditionsLine(const Chromatogram& c) {
-    std::string s = "#";
-    s += rtl::Str(c.DetectorIndex, 2);
-    s += rtl::Str(c.GasIndex, 2);
-    s += rtl::Str(c.ColumnIndex, 3);
-    for (int k = 0; k < 7; ++k) s += Field4(c.RegimeTexts[k].str());
-    s += "   0   0";
-    s += rtl::Str(c.SmIndex, 4);
-    s += rtl::ExpStr(c.ChannelFactor, 10);
-    s += " 4";
-    s += rtl::Str(c.RangeExponent, 2);
-    s += rtl::Str(c.Attenuation, 5);
-    return s;
 }
 
 bool SameConditions(std::string_view a, std::string_view b) {

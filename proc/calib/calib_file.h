@@ -6,14 +6,13 @@
 #include <string_view>
 #include <vector>
 
+#include "proc/core/conditions.h"
 #include "proc/core/state.h"
 
 namespace vd::proc {
 
 namespace fs = std::filesystem;
 
-// Columns of a conditions line that name the analysis conditions.
-inline constexpr std::size_t ConditionsKeyLength = 48;
 // Written into columns 40-47 of every calibration line and 46-53 of "grad.dat"; read by none.
 inline constexpr std::string_view CalibFiller = " 1  0.00";
 
@@ -25,8 +24,6 @@ fs::path CalibFolder(const ProgramFiles& files);
 fs::path CalibFilePath(const ProgramFiles& files);
 fs::path CalibFilePath(const ProgramFiles& files, std::string_view baseName);
 
-// The chromatogram's conditions line: 67 columns when every number fits its field.
-std::string ConditionsLine(const Chromatogram& c);
 // Equal conditions: the first 48 characters are equal (a shorter line equals only a line of
 // the same short length).
 bool SameConditions(std::string_view a, std::string_view b);

@@ -36,7 +36,7 @@ void KeepFittingPeaks(const Chromatogram& c, PeakTable& pk) {
 }
 
 std::string Key(const std::string& line) {
-    return line.substr(0, ArchiveKeyLength);
+    return line.substr(0, ConditionsKeyLength);
 }
 
 bool IsSectionHeader(const std::string& line) {
@@ -71,24 +71,6 @@ uint16_t PointField(int64_t p) {
 
 fs::path ArchivePath(const ProgramFiles& files) {
     return rtl::Resolve(fs::path(files.WorkDir.str()) / "space" / "pics");
-}
-
-std::string ArchiveConditionsLine(const Chromatogram& c) {
-    std::string s = "#";
-    s += rtl::Str(int64_t(c.DetectorIndex), 2);
-    s += rtl::Str(int64_t(c.GasIndex), 2);
-    s += rtl::Str(int64_t(c.ColumnIndex), 3);
-    for (int k = 0; k < 7; ++k) {
-        const std::string& t = c.RegimeTexts[k].str();
-        s += std::string(t.size() < 4 ? 4 - t.size() : 0, ' ') + t;
-    }
-    s += "   0   0";
-    s += rtl::Str(int64_t(c.SmIndex), 4);
-    s += rtl::ExpStr(c.ChannelFactor, 10);
-    s += " 4";
-    s += rtl::Str(int64_t(c.RangeExponent), 2);
-    s += rtl::Str(int64_t(c.Attenuation), 5);
-    return s;
 }
 
 int64_t PointToArchiveTime(const Chromatogram& c, int point) {
@@ -221,7 +203,7 @@ void ReadArchiveMarking(ProcState& st) {
     const fs::path path = ArchivePath(st.files);
     if (!rtl::Exists(path)) return;
     rtl::TextReader r(path);
-    if (!FindSection(r, Key(ArchiveConditionsLine(c)))) return;
+    if (!FindSection(r, Key(ConditionsLine(c)))) return;
     const bool combine = st.method.MarkingMode == MarkCombine;
     int n = 0;
     while (n < MaxPeaks && !r.Eof()) {
@@ -250,7 +232,7 @@ void WriteArchiveMarking(const ProcState& st) {
     const Chromatogram& c = st.chrom;
     const PeakTable& pk = st.peaks;
     const fs::path path = ArchivePath(st.files);
-    const std::string header = ArchiveConditionsLine(c);
+    const std::string header = ConditionsLine(c);
     const std::string key = Key(header);
     const double mv = MvPerCount(c);
 
@@ -303,7 +285,7 @@ bool CombineMarking(ProcState& st) {
     const fs::path path = ArchivePath(st.files);
     std::optional<rtl::TextReader> r;
     if (rtl::Exists(path)) r.emplace(path);
-    if (r && FindSection(*r, Key(ArchiveConditionsLine(c)))) {
+    if (r && FindSection(*r, Key(ConditionsLine(c)))) {
         int j0 = 1;
         bool placing = m > 0;
         while (!r->Eof()) {

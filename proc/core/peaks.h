@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "proc/core/conditions.h"
 #include "proc/core/state.h"
 
 namespace vd::proc {
@@ -16,15 +17,8 @@ enum MarkingModes : int16_t {
     MarkCombine = 3,  // "Комбин"
 };
 
-// Characters of the conditions line that tell one analysis's conditions from another's.
-inline constexpr std::size_t ArchiveKeyLength = 48;
-
 // The archive of markings: WorkDir/space/pics.
 std::filesystem::path ArchivePath(const ProgramFiles& files);
-
-// The section header of the archive for the open chromatogram's conditions (the same
-// conditions line the calibrations use).
-std::string ArchiveConditionsLine(const Chromatogram& c);
 
 // Archive times are hundredths of a second.
 int64_t PointToArchiveTime(const Chromatogram& c, int point);

@@ -238,7 +238,7 @@ struct ArchiveTest : ::testing::Test {
         SetSignal(*st, y);
     }
     fs::path Pics() const { return dir / "space" / "pics"; }
-    std::string Header() const { return ArchiveConditionsLine(st->chrom); }
+    std::string Header() const { return ConditionsLine(st->chrom); }
 };
 
 TEST_F(ArchiveTest, ConditionsLineColumns) {
