@@ -40,6 +40,8 @@ inline constexpr std::size_t MaxPixels = std::size_t(1) << 24;
 const std::array<uint32_t, 20>& SystemPalette();
 // Index of the nearest palette colour by squared RGB distance; the first of equals wins.
 int NearestPaletteIndex(uint32_t rgb);
+// The same answer by scanning all twenty entries (the reference the fast lookup must match).
+int NearestPaletteIndexByScan(uint32_t rgb);
 
 // Encoders to memory (used by the writers; 24-bit BMP, baseline JPEG, GIF87a with the
 // system palette and LZW).

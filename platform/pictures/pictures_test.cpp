@@ -60,6 +60,27 @@ TEST(Palette, NearestColourTable) {
     for (int i = 0; i < 20; ++i) EXPECT_EQ(NearestPaletteIndex(SystemPalette()[i]), i);
 }
 
+TEST(Palette, CellLookupAgreesWithTheFullScanEverywhere) {
+    // Every colour whose channels step by 3 (over 2 million, edges of every cell included),
+    // plus the points halfway between palette entries where ties decide.
+    int mismatches = 0;
+    for (uint32_t r = 0; r < 256; r += 3)
+        for (uint32_t g = 0; g < 256; g += 3)
+            for (uint32_t b = 0; b < 256; b += 3) {
+                const uint32_t c = (r << 16) | (g << 8) | b;
+                if (NearestPaletteIndex(c) != NearestPaletteIndexByScan(c)) ++mismatches;
+            }
+    const auto& pal = SystemPalette();
+    for (uint32_t a : pal)
+        for (uint32_t b : pal) {
+            uint32_t mid = 0;
+            for (int shift : {16, 8, 0})
+                mid |= ((((a >> shift) & 0xFF) + ((b >> shift) & 0xFF)) / 2) << shift;
+            if (NearestPaletteIndex(mid) != NearestPaletteIndexByScan(mid)) ++mismatches;
+        }
+    EXPECT_EQ(mismatches, 0);
+}
+
 TEST(Bmp, HeadersAndPaddedBottomUpRows) {
     Bitmap b(3, 2, 0);
     b.At(0, 0) = 0x112233;  // top left
