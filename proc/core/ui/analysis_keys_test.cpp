@@ -1,0 +1,170 @@
+// A whole analysis carried by the keyboard alone, as a chemist new to the program does it: the
+// chooser from the menu key, the current file opened, processed, a peak deleted in the marking
+// editor, processed again and the picture written. The main window, its help, parameters,
+// passport and chooser are made as the program's entry makes them.
+//
+// With VD_SHOT_DIR set, the main window is saved as a PNG before and after processing (run it
+// once with a real display to look at the window as the user sees it).
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "common/help_window.h"
+#include "platform/rtl/rtl.h"
+#include "platform/vcl/vcl.h"
+#include "proc/chooser/ui/files33.h"
+#include "proc/core/drawing.h"
+#include "proc/core/ui/parameters.h"
+#include "proc/core/ui/pasport3.h"
+#include "proc/core/ui/ui_testing.h"
+#include "proc/core/ui/vd6main.h"
+
+namespace vd::proc {
+namespace {
+
+using rtl::W;
+using test::Program;
+using test::WorkFolder;
+
+class KeyboardAnalysis : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!work.Installed()) GTEST_SKIP() << "needs the installed site's samples";
+        main = &p.CreateMain();
+        ASSERT_TRUE(main->StartedUp());
+        ProcWindows& w = p.windows;
+        w.Form2 = &p.app.CreateForm<common::TForm2>(rtl::CurrentDir(), common::kProcHelpCapacity);
+        w.Form3 = &p.app.CreateForm<TForm3>(*p.st, w);
+        w.Form4 = &p.app.CreateForm<TForm4>(*p.st, w);
+        chooser = &p.app.CreateForm<TForm17>(*p.st, w);
+        w.Form17 = chooser;
+        w.ChooserFolder = [this] { return chooser->ShownFolder(); };
+        w.AcceptSelection = [this] { main->AcceptSelection(); };
+        w.Reopen = [this] { OpenChromatogram(main->State(), main->Ui()); };
+        main->Show();
+        main->SetBounds(0, 0, 800, 600);
+        p.app.ProcessMessages();
+    }
+    void TearDown() override {
+        if (chooser) chooser->Hide();
+        if (main) main->Hide();
+    }
+
+    // A window shown by a key becomes the active one; where the window system sends no
+    // activation (off screen) it is sent here, once.
+    void Activated(vcl::TForm& form) {
+        p.app.ProcessMessages();
+        if (!form.isActiveWindow()) form.SimulateActivate();
+    }
+    // Ctrl+T and Enter in the chooser: the current file of the data folder.
+    void OpenCurrentFile() {
+        main->SendKey('T', vcl::ssCtrl);
+        ASSERT_TRUE(chooser->Visible());
+        Activated(*chooser);
+        EXPECT_EQ(p.st->view.HelpTopic, 39);
+        EXPECT_EQ(chooser->Edit1->Text(), "H5a.hrm");
+        chooser->SendChar('\r');
+        EXPECT_FALSE(chooser->Visible());
+        p.app.ProcessMessages();
+    }
+    void Shot(const char* name) {
+        const char* dir = std::getenv("VD_SHOT_DIR");
+        if (!dir) return;
+        p.app.ProcessMessages();
+        const fs::path file = fs::path(dir) / name;
+        fs::create_directories(file.parent_path());
+        ASSERT_TRUE(main->grab().save(QString::fromStdString(file.string()), "PNG")) << file;
+    }
+    // The rows of the peak grid that hold a peak: number in column 0.
+    int GridPeakRows() {
+        int n = 0;
+        for (int r = 1; r < main->StringGrid1->RowCount(); ++r)
+            if (!main->StringGrid1->Cell(0, r).empty()) ++n;
+        return n;
+    }
+    std::vector<std::string> Pictures() {
+        std::vector<std::string> names;
+        for (const char* mask : {"*.bmp", "*.jpg", "*.gif"})
+            for (const std::string& n : rtl::ListFolder(rtl::VdDocDir(), mask))
+                if (PictureNumberOf(n) > 0) names.push_back(n);
+        return names;
+    }
+
+    WorkFolder work;
+    Program p;
+    TForm1* main = nullptr;
+    TForm17* chooser = nullptr;
+};
+
+TEST_F(KeyboardAnalysis, OpenProcessDeleteAPeakProcessAgainAndWriteThePicture) {
+    const ViewStateRecord& v = p.st->view;
+    const PeakTable& pk = p.st->peaks;
+    const fs::path table = work.Site() / "tabl.txt";
+    fs::remove(table);
+
+    OpenCurrentFile();
+    ASSERT_EQ(v.ViewState, 1);
+    EXPECT_EQ(main->Caption(), W("Ведалит-6.  Файл H5a.hrm"));
+    EXPECT_TRUE(main->Panel1->Visible());
+    EXPECT_FALSE(main->Picture1->Visible());
+    const int found = pk.Count;
+    ASSERT_GE(found, 3);
+    Shot("before.png");
+
+    main->SendChar('\r');
+    ASSERT_EQ(v.ViewState, 4);
+    EXPECT_EQ(main->Panel3->Height(), 120);
+    EXPECT_EQ(GridPeakRows(), found);
+    EXPECT_EQ(std::stoi(main->StringGrid1->Cell(0, found)), found);
+    EXPECT_TRUE(fs::exists(table));
+    Shot("after.png");
+
+    // A table once built belongs to its marking: the editor key does nothing now, and the
+    // file is opened again to correct the marking.
+    main->SendChar('k');
+    EXPECT_EQ(v.ViewState, 4);
+    OpenCurrentFile();
+    ASSERT_EQ(v.ViewState, 1);
+    EXPECT_EQ(main->Panel3->Height(), 4);
+    const int count = pk.Count;
+    ASSERT_GE(count, 3);
+    std::vector<int> starts(pk.Start + 1, pk.Start + 1 + count);
+
+    main->SendChar('k');
+    EXPECT_EQ(v.ViewState, 2);
+    EXPECT_TRUE(main->Panel4->Visible());
+    main->SendChar('d');
+    EXPECT_EQ(v.ClickMode, 1);
+    EXPECT_EQ(rtl::Cp1251ToUtf8(main->Label4->Caption()), "Укажите пик");
+    const int x = ColumnOfPoint(v, starts[1]), y = (v.PlotTop + v.PlotBottom) / 2;
+    main->PaintBox1->SimulateMouseDown(vcl::mbLeft, x, y);
+    main->PaintBox1->SimulateMouseUp(vcl::mbLeft, x, y);
+    ASSERT_EQ(pk.Count, count - 1);
+    starts.erase(starts.begin() + 1);
+    EXPECT_EQ(std::vector<int>(pk.Start + 1, pk.Start + 1 + pk.Count), starts);
+    main->SendChar('k');
+    EXPECT_EQ(v.ViewState, 1);
+    EXPECT_FALSE(main->Label4->Visible());
+
+    main->SendChar('\r');
+    ASSERT_EQ(v.ViewState, 4);
+    EXPECT_EQ(GridPeakRows(), count - 1);
+
+    // Z: the next number, in every ticked format ("bmpgif" on the installed site).
+    const std::vector<std::string> earlier = Pictures();
+    main->SendChar('z');
+    std::vector<std::string> written;
+    for (const std::string& n : Pictures())
+        if (std::find(earlier.begin(), earlier.end(), n) == earlier.end()) written.push_back(n);
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_EQ(PictureNumberOf(written[0]), PictureNumberOf(written[1]));
+    for (const std::string& n : written)
+        EXPECT_GT(fs::file_size(rtl::VdDocDir() / n), 100u) << n;
+    EXPECT_TRUE(p.answers.Asked().empty());
+}
+
+}  // namespace
+}  // namespace vd::proc
