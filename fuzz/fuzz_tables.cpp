@@ -60,6 +60,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::vector<std::string> sum = WriteSummaryTable(f);
     if (sum.size() < 3) __builtin_trap();
     for (std::size_t n = 3; n < sum.size(); ++n)
-        if (sum[n].size() > 64 + 32) __builtin_trap();
+        if (sum[n].size() > 64 + 1 + 32) __builtin_trap();  // columns, a space, the name
     return 0;
 }
