@@ -62,15 +62,16 @@ TForm17::TForm17(ProcState& state, ProcWindows& windows)
     navy.Color = vcl::clNavy;
     Label2->SetFont(navy);
 
+    // Short captions stand for the glyphs the buttons had; the hints say the rest.
     const int top = 230;
     SpeedButton1 = Button(this, "SpeedButton1", "?", "Помощь (F1)", 4, top);
-    SpeedButton5 = Button(this, "SpeedButton5", "", "Перенести в другой раздел", 40, top);
-    SpeedButton6 = Button(this, "SpeedButton6", "", "Удалить", 76, top);
-    SpeedButton8 = Button(this, "SpeedButton8", "", "Новый раздел", 112, top);
-    SpeedButton4 = Button(this, "SpeedButton4", "", "Переименовать файл", 148, top);
+    SpeedButton5 = Button(this, "SpeedButton5", "Пер", "Перенести в другой раздел", 40, top);
+    SpeedButton6 = Button(this, "SpeedButton6", "Уд", "Удалить", 76, top);
+    SpeedButton8 = Button(this, "SpeedButton8", "Нов", "Новый раздел", 112, top);
+    SpeedButton4 = Button(this, "SpeedButton4", "Имя", "Переименовать файл", 148, top);
     SpeedButton7 = Button(this, "SpeedButton7", "D/W", "Кодировка комментария (W)", 184, top);
-    SpeedButton2 = Button(this, "SpeedButton2", "", "Отмена (Esc)", 220, top);
-    SpeedButton3 = Button(this, "SpeedButton3", "", "Открыть (Enter)", 256, top);
+    SpeedButton2 = Button(this, "SpeedButton2", "Отм", "Отмена (Esc)", 220, top);
+    SpeedButton3 = Button(this, "SpeedButton3", "Отк", "Открыть (Enter)", 256, top);
 
     DirList->OnClick = [this] { DirListClick(); };
     DirList->OnChange = [this] { DirListChange(); };
