@@ -161,9 +161,123 @@ TEST_F(KeyboardAnalysis, OpenProcessDeleteAPeakProcessAgainAndWriteThePicture) {
         if (std::find(earlier.begin(), earlier.end(), n) == earlier.end()) written.push_back(n);
     ASSERT_EQ(written.size(), 2u);
     EXPECT_EQ(PictureNumberOf(written[0]), PictureNumberOf(written[1]));
-    for (const std::string& n : written)
-        EXPECT_GT(fs::file_size(rtl::VdDocDir() / n), 100u) << n;
+    for (const std::string& n : written) EXPECT_GT(fs::file_size(rtl::VdDocDir() / n), 100u) << n;
     EXPECT_TRUE(p.answers.Asked().empty());
+}
+
+// Bad input on the way in: the box the program gives, and the window still carries an
+// analysis afterwards.
+class BadInput : public KeyboardAnalysis {
+protected:
+    fs::path Samples() const { return work.Site() / "data" / "samples"; }
+    std::vector<std::string> Texts() const {
+        std::vector<std::string> out;
+        for (const auto& a : p.answers.Asked()) out.push_back(a.textUtf8);
+        return out;
+    }
+    // The sample opened and processed as if nothing had gone before.
+    void StillCarriesAnAnalysis() {
+        p.st->files.DataDir = Samples().string();
+        p.st->files.ChromFileName = "H5a.hrm";
+        OpenCurrentFile();
+        ASSERT_EQ(p.st->view.ViewState, 1);
+        ASSERT_GE(p.st->peaks.Count, 3);
+        main->SendChar('\r');
+        EXPECT_EQ(p.st->view.ViewState, 4);
+        EXPECT_EQ(GridPeakRows(), p.st->peaks.Count);
+    }
+};
+
+TEST_F(BadInput, EmptyOrCutChromatogramIsReportedAndNothingOpens) {
+    const std::string sample = rtl::ReadAll(Samples() / "H5a.hrm");
+    // No words at all, and a header cut short of its 100 words.
+    const struct {
+        const char* name;
+        std::size_t bytes;
+    } cases[] = {{"H7a.hrm", 0}, {"H8a.hrm", 150}};
+    for (const auto& c : cases) {
+        rtl::WriteAll(Samples() / c.name, sample.substr(0, c.bytes));
+        p.answers.Clear();
+        p.st->files.ChromFileName = c.name;
+        main->SendKey('T', vcl::ssCtrl);
+        Activated(*chooser);
+        EXPECT_EQ(chooser->Edit1->Text(), c.name);
+        chooser->SendChar('\r');
+        EXPECT_EQ(Texts(), std::vector<std::string>{"Файл пустой"}) << c.name;
+        EXPECT_EQ(p.st->view.ViewState, 0) << c.name;
+        EXPECT_FALSE(main->Panel1->Visible()) << c.name;
+        main->SendChar('\r');
+        EXPECT_EQ(p.st->view.ViewState, 0) << c.name;
+    }
+    StillCarriesAnAnalysis();
+}
+
+TEST_F(BadInput, DamagedHeaderOrSamplesAreSurvived) {
+    const std::string sample = rtl::ReadAll(Samples() / "H5a.hrm");
+    ASSERT_GT(sample.size(), 2000u);
+    // Every word of the header garbage: no point count to trust, so nothing to load.
+    std::string garbage = sample;
+    for (std::size_t i = 0; i < 200; ++i) garbage[i] = static_cast<char>(0xFF - i);
+    rtl::WriteAll(Samples() / "H7a.hrm", garbage);
+    p.st->files.ChromFileName = "H7a.hrm";
+    main->SendKey('T', vcl::ssCtrl);
+    Activated(*chooser);
+    chooser->SendChar('\r');
+    EXPECT_EQ(Texts(), std::vector<std::string>{"Файл пустой"});
+    EXPECT_EQ(p.st->view.ViewState, 0);
+
+    // Samples cut in the middle of a word: the points that are there are processed.
+    StillCarriesAnAnalysis();
+    const int whole = p.st->peaks.Count, points = p.st->chrom.PointCount;
+    rtl::WriteAll(Samples() / "H8a.hrm", sample.substr(0, sample.size() / 2 + 1));
+    p.answers.Clear();
+    p.st->files.ChromFileName = "H8a.hrm";
+    main->SendKey('T', vcl::ssCtrl);
+    Activated(*chooser);
+    chooser->SendChar('\r');
+    ASSERT_EQ(p.st->view.ViewState, 1);
+    EXPECT_LT(p.st->chrom.PointCount, points);
+    EXPECT_GT(p.st->chrom.PointCount, points / 3);
+    main->SendChar('\r');
+    EXPECT_EQ(p.st->view.ViewState, 4);
+    EXPECT_GE(p.st->peaks.Count, 1);
+    EXPECT_LT(p.st->peaks.Count, whole);
+    EXPECT_EQ(GridPeakRows(), p.st->peaks.Count);
+    EXPECT_TRUE(p.answers.Asked().empty());
+}
+
+TEST_F(BadInput, MissingListFileStopsOpeningWithTheErrorBox) {
+    const fs::path temp = work.Space("temp");
+    const std::string kept = rtl::ReadAll(temp);
+    fs::remove(temp);
+    main->SendKey('T', vcl::ssCtrl);
+    Activated(*chooser);
+    chooser->SendChar('\r');
+    ASSERT_EQ(p.answers.Asked().size(), 1u);
+    EXPECT_EQ(p.answers.Asked()[0].kind, vcl::BoxKind::Error);
+    EXPECT_NE(p.answers.Asked()[0].textUtf8.find("temp"), std::string::npos)
+        << p.answers.Asked()[0].textUtf8;
+    rtl::WriteAll(temp, kept);
+    p.answers.Clear();
+    StillCarriesAnAnalysis();
+    EXPECT_TRUE(p.answers.Asked().empty());
+}
+
+TEST_F(BadInput, MissingSectionFallsBackToTheWorkingFolderAndEscKeepsTheOpenFile) {
+    OpenCurrentFile();
+    ASSERT_EQ(p.st->view.ViewState, 1);
+    const int count = p.st->peaks.Count;
+    p.st->files.DataDir = (work.Site() / "data" / "gone").string();
+    main->SendKey('T', vcl::ssCtrl);
+    Activated(*chooser);
+    EXPECT_EQ(Texts(), std::vector<std::string>{"Раздел отсутствует."});
+    EXPECT_EQ(chooser->ShownFolder(), work.Site());
+    chooser->SendChar(27);
+    EXPECT_FALSE(chooser->Visible());
+    EXPECT_EQ(p.st->view.ViewState, 1);
+    EXPECT_EQ(p.st->peaks.Count, count);
+    p.answers.Clear();
+    StillCarriesAnAnalysis();
 }
 
 }  // namespace
