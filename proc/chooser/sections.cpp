@@ -16,9 +16,14 @@ using rtl::W;
 
 namespace {
 
+// Names come as the lists show them and the user types them (cp1251); the host keeps them
+// in UTF-8.
+fs::path Host(std::string_view name) {
+    return fs::path(rtl::Cp1251ToUtf8(name));
+}
+
 void RequirePlain(const fs::path& dir, std::string_view name) {
-    if (!IsPlainName(name))
-        throw rtl::InOutError((dir / std::string(name)).string(), EINVAL, "name");
+    if (!IsPlainName(name)) throw rtl::InOutError((dir / Host(name)).string(), EINVAL, "name");
 }
 
 bool EntryExists(const fs::path& p) {
@@ -44,7 +49,7 @@ fs::path ExistingFile(const fs::path& dir, std::string_view name) {
     const auto found = FindEntry(dir, name);
     std::error_code ec;
     if (!found || fs::is_directory(fs::symlink_status(*found, ec)))
-        throw rtl::InOutError((dir / std::string(name)).string(), ENOENT, "open");
+        throw rtl::InOutError((dir / Host(name)).string(), ENOENT, "open");
     return *found;
 }
 
@@ -101,7 +106,7 @@ std::string MoveRenameQuestion(std::string_view name, std::string_view newName) 
 
 std::optional<fs::path> FindEntry(const fs::path& dir, std::string_view name) {
     if (!IsPlainName(name)) return std::nullopt;
-    const fs::path exact = dir / std::string(name);
+    const fs::path exact = dir / Host(name);
     if (EntryExists(exact)) return exact;
     const auto found = rtl::FindPath(exact);
     if (found && EntryExists(*found)) return found;
@@ -113,7 +118,7 @@ bool CreateSection(const fs::path& dataDir, std::string_view name) {
     std::error_code ec;
     const auto found = FindEntry(dataDir, name);
     if (found && fs::is_directory(*found, ec)) return false;
-    const fs::path dir = dataDir / std::string(name);
+    const fs::path dir = dataDir / Host(name);
     if (::mkdir(dir.c_str(), 0777) != 0) throw rtl::InOutError(dir.string(), errno, "mkdir");
     return true;
 }
@@ -121,7 +126,7 @@ bool CreateSection(const fs::path& dataDir, std::string_view name) {
 void DeleteSection(const fs::path& dataDir, std::string_view name) {
     RequirePlain(dataDir, name);
     const auto found = FindEntry(dataDir, name);
-    const fs::path shown = dataDir / std::string(name);
+    const fs::path shown = dataDir / Host(name);
     if (!found) throw rtl::InOutError(shown.string(), ENOENT, "rmdir");
     std::error_code ec;
     const auto status = fs::symlink_status(*found, ec);
@@ -147,7 +152,7 @@ bool RenameFile(const fs::path& dataDir, std::string_view oldName, std::string_v
     RequirePlain(dataDir, newName);
     if (FindEntry(dataDir, newName)) return false;
     const fs::path from = ExistingFile(dataDir, oldName);
-    RenameNoReplace(from, dataDir / std::string(newName));
+    RenameNoReplace(from, dataDir / Host(newName));
     return true;
 }
 
@@ -166,7 +171,7 @@ void MoveFile(const fs::path& dataDir, std::string_view name, const fs::path& de
               std::string_view newName) {
     RequirePlain(destination, newName);
     const fs::path from = ExistingFile(dataDir, name);
-    const fs::path to = destination / std::string(newName);
+    const fs::path to = destination / Host(newName);
     if (FindEntry(destination, newName)) throw rtl::InOutError(to.string(), EEXIST, "rename");
     RenameNoReplace(from, to);
 }

@@ -1,6 +1,7 @@
 // Sections (folders of chromatograms) and the chromatogram files in them, as the chooser
 // manages them: creating, deleting, renaming and moving, and the texts of its questions.
 // Every name here is one entry of a folder; a name that would reach outside it is refused.
+// Names are cp1251, as the lists show them and the user types them; on disk they are UTF-8.
 #pragma once
 #include <filesystem>
 #include <optional>

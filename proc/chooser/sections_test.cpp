@@ -72,6 +72,9 @@ TEST_F(Sections, CreateSectionOnceAndRefuseNamesOutside) {
     for (const char* bad : {"../escape", "..", "a/b", "/tmp/x"})
         EXPECT_THROW(CreateSection(data, bad), rtl::InOutError) << bad;
     EXPECT_FALSE(fs::exists(tmp / "escape"));
+    // A Russian name is kept on disk as the host writes it.
+    EXPECT_TRUE(CreateSection(data, W("Новый раздел")));
+    EXPECT_TRUE(fs::is_directory(data / "Новый раздел"));
     // A file where the folder would go.
     Put(data / "plain");
     EXPECT_THROW(CreateSection(data, "plain"), rtl::InOutError);
@@ -129,7 +132,9 @@ TEST_F(Sections, RenameNeverReplacesAFile) {
     EXPECT_FALSE(RenameFile(data, "H1a.hrm", "H2a.hrm"));
     EXPECT_FALSE(RenameFile(data, "H1a.hrm", "h2a.HRM"));
     EXPECT_EQ(rtl::ReadAll(data / "H2a.hrm"), "two");
-    EXPECT_TRUE(RenameFile(data, "H1a.hrm", "Probe.hrm"));
+    EXPECT_TRUE(RenameFile(data, "H1a.hrm", W("Проба.hrm")));
+    EXPECT_EQ(rtl::ReadAll(data / "Проба.hrm"), "one");
+    EXPECT_TRUE(RenameFile(data, W("Проба.hrm"), "Probe.hrm"));
     EXPECT_EQ(rtl::ReadAll(data / "Probe.hrm"), "one");
     EXPECT_FALSE(fs::exists(data / "H1a.hrm"));
     EXPECT_THROW(RenameFile(data, "Probe.hrm", "../Probe.hrm"), rtl::InOutError);

@@ -219,6 +219,10 @@ TEST_F(Chooser, NewSectionIsTypedInTheEditBox) {
     chooser->SpeedButton8->Click();
     EXPECT_EQ(p.st->view.ClickMode, 1);
     EXPECT_EQ(chooser->Edit1->Text(), W("Новый раздел"));
+    Type(W("Новый раздел"));
+    EXPECT_TRUE(fs::is_directory(samples / "Новый раздел"));
+    EXPECT_GE(DirEntry(W("Новый раздел")), 0);
+    chooser->SpeedButton8->Click();
     Type("oil");
     EXPECT_TRUE(fs::is_directory(samples / "oil"));
     EXPECT_GE(DirEntry("oil"), 0);
