@@ -61,8 +61,12 @@ void MainRunUi::Step(UiStep step, ProcState& st) {
             f.Disarm();
             break;
         case UiStep::Opened:
-        case UiStep::Subtracted:
         case UiStep::SeriesNext:
+            // Loading may have taken the method of the file's channel.
+            f.RefreshParameterGrid();
+            f.RepaintView();
+            break;
+        case UiStep::Subtracted:
             f.RepaintView();
             break;
         case UiStep::OverlayLoaded:

@@ -80,7 +80,7 @@ void TForm1::CreateMenu() {
         if (ChromatogramOpen()) InvertChromatogram(st_, *runUi_);
     };
     file.Add("N20", W("Протокол HTML"), ctrl('P'));
-    file.Add("Excel2", W("Экспорт в Excel"), ctrl('E'));
+    file.Add("Excel2", W("Экспорт в Excel"), ctrl('E')).OnClick = [this] { ShowPointExport(); };
     file.Add("TXT1", W("Таблица TXT"), ctrl('A')).OnClick = [this] {
         vcl::ShellOpen(ExportTableText(st_.files).string());
     };
@@ -98,13 +98,17 @@ void TForm1::CreateMenu() {
     auto& settings = MainMenu1->Add("N4", W("Установки"));
     settings.Add("HTML1", W("Протокол HTML ")).OnClick = [this] { ShowForm(windows_.Form10); };
     settings.Add("Excel1", W("Протокол Excel")).OnClick = [this] { ShowForm(windows_.Form16); };
-    settings.Add("N15", W("Принтер"));
+    settings.Add("N15", W("Принтер")).OnClick = [this] { PrinterSetup(); };
     settings.Add("N16", W("Картинка")).OnClick = [this] { Panel7->Show(); };
     auto& more = MainMenu1->Add("N6", W("Дополнительно"));
     more.Add("N12", W("Усреднение"), ctrl('K'));
     more.Add("N11", W("Нормализация"), ctrl('Z'));
-    more.Add("CaCbd1", W("C'=a*C/b"), ctrl('M'));
-    more.Add("N17", W("Нормальные условия"), ctrl('N'));
+    more.Add("CaCbd1", W("C'=a*C/b"), ctrl('M')).OnClick = [this] {
+        ShowRecalculationPanel(Panel8, 28);
+    };
+    more.Add("N17", W("Нормальные условия"), ctrl('N')).OnClick = [this] {
+        ShowRecalculationPanel(Panel9, 30);
+    };
     more.Add("X1", W("Поверка X"), ctrl('X')).OnClick = [this] {
         if (st_.view.ViewState > 3) ShowForm(windows_.Form7);
     };
@@ -252,6 +256,7 @@ void TForm1::CreateControls() {
             });
     };
     SpeedButton28->OnClick = [this] { ViewCommand(ToggleTemperature); };
+    SpeedButton4->OnClick = [this] { PrinterSetup(); };
     Panel5->Hide();
 
     Panel7 = new vcl::TPanel(this, "Panel7");
@@ -277,6 +282,12 @@ void TForm1::CreateControls() {
     SpeedButton37->SetBounds(80, 3, 56, 24);
     SpeedButton36 = new vcl::TSpeedButton(Panel6, "SpeedButton36", W("Отмена"));
     SpeedButton36->SetBounds(138, 3, 56, 24);
+    SpeedButton36->OnClick = [this] { Panel6->Hide(); };
+    Edit7->OnKeyPress = [this](char& key) {
+        if (key != 27) return;
+        key = 0;
+        Panel6->Hide();
+    };
     Panel6->Hide();
 
     Panel8 = new vcl::TPanel(this, "Panel8");
@@ -293,6 +304,7 @@ void TForm1::CreateControls() {
     SpeedButton31->SetBounds(142, 3, 66, 24);
     SpeedButton32 = new vcl::TSpeedButton(Panel8, "SpeedButton32", W("Отмена"));
     SpeedButton32->SetBounds(210, 3, 66, 24);
+    SpeedButton32->OnClick = [this] { CancelRecalculation(Panel8); };
     Panel8->Hide();
 
     Panel9 = new vcl::TPanel(this, "Panel9");
@@ -307,6 +319,7 @@ void TForm1::CreateControls() {
     SpeedButton34->SetBounds(142, 3, 66, 24);
     SpeedButton33 = new vcl::TSpeedButton(Panel9, "SpeedButton33", W("Отмена"));
     SpeedButton33->SetBounds(210, 3, 66, 24);
+    SpeedButton33->OnClick = [this] { CancelRecalculation(Panel9); };
     Panel9->Hide();
 
     Edit1 = new vcl::TEdit(this, "Edit1");
@@ -545,6 +558,7 @@ void TForm1::PaintBox1MouseUp(vcl::TMouseButton, vcl::TShiftState, int x, int y)
         RepaintView();
     } else if (r == Rectangle::Setting) {
         ApplySetting(st_, axis_, origin_.x, origin_.y, corner_.x, corner_.y);
+        RefreshParameterGrid();
         OpenChromatogram(st_, *runUi_);
     }
 }
@@ -817,6 +831,45 @@ void TForm1::FormKeyPress(char& key) {
             return;
     }
     key = 0;
+}
+
+// The printer's resolution decides every size on a printed page, so it is read again after
+// the printer may have changed.
+void TForm1::PrinterSetup() {
+    printer_->ExecuteSetup();
+    if (WindowState() != vcl::wsMaximized) {
+        Panel2->Hide();
+        Panel5->Hide();
+    }
+    st_.view.PrinterDpiX = static_cast<int16_t>(printer_->DpiX());
+    st_.view.PrinterDpiY = static_cast<int16_t>(printer_->DpiY());
+}
+
+// The signal goes out as points, a fiftieth of them unless the user asks for more.
+void TForm1::ShowPointExport() {
+    if (!ChromatogramOpen()) return;
+    Edit7->SetText(rtl::Str(static_cast<int64_t>(st_.chrom.PointCount / 50), 0));
+    Panel6->Show();
+    Panel6->raise();
+    Edit7->SetFocus();
+}
+
+// Recalculations rework a processed table only.
+void TForm1::ShowRecalculationPanel(vcl::TPanel* panel, uint8_t topic) {
+    if (st_.view.ViewState != 4) return;
+    st_.view.SavedHelpTopic = st_.view.HelpTopic;
+    panel->Show();
+    panel->raise();
+    st_.view.HelpTopic = topic;
+}
+
+void TForm1::CancelRecalculation(vcl::TPanel* panel) {
+    panel->Hide();
+    st_.view.HelpTopic = st_.view.SavedHelpTopic;
+}
+
+void TForm1::RefreshParameterGrid() {
+    if (windows_.Form3) windows_.Form3->ShowParameters();
 }
 
 void TForm1::ShowForm(vcl::TForm* form) {

@@ -74,6 +74,17 @@ public:
     // The pictures of the last processing run ("gif" or their number).
     const std::string& PictureName() const { return pictureName_; }
 
+    // "Принтер" and "Настройка принера".
+    void PrinterSetup();
+    // "Экспорт в Excel" of the menu: the panel asking how many points go out.
+    void ShowPointExport();
+    // "C'=a*C/b" (Panel8) and "Нормальные условия" (Panel9) over a processed table, and their
+    // "Отмена".
+    void ShowRecalculationPanel(vcl::TPanel* panel, uint8_t topic);
+    void CancelRecalculation(vcl::TPanel* panel);
+    // The parameters window shows the method as the records now hold it.
+    void RefreshParameterGrid();
+
     // Context help at the current topic (F1, "Помощь", the "?" buttons of every window).
     void ShowHelp();
     // The designed caption; opening a chromatogram appends the file's name to it.

@@ -1,0 +1,194 @@
+// The main window's menu and the buttons that only open other windows or panels: every item
+// with its caption and shortcut, the window it shows and when; the printer set-up; the point
+// export and recalculation panels; the parameters window kept in step with the method.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/rtl/rtl.h"
+#include "platform/vcl/vcl.h"
+#include "proc/core/drawing.h"
+#include "proc/core/ui/parameter_rows.h"
+#include "proc/core/ui/parameters.h"
+#include "proc/core/ui/ui_testing.h"
+#include "proc/core/ui/vd6main.h"
+
+namespace vd::proc {
+namespace {
+
+using rtl::W;
+using test::OpenedSample;
+
+// The windows of later subsystems stand in as plain forms: the main window knows them only so.
+class MainMenu : public OpenedSample {
+protected:
+    void SetUp() override {
+        OpenedSample::SetUp();
+        if (IsSkipped()) return;
+        ProcWindows& w = p.windows;
+        vcl::TForm** places[] = {&w.Form5,  &w.Form6,  &w.Form7,  &w.Form8,  &w.Form9,
+                                 &w.Form10, &w.Form13, &w.Form14, &w.Form16, &w.Form17};
+        int n = 0;
+        for (vcl::TForm** slot : places) {
+            auto& f = p.app.CreateForm<vcl::TForm>("Stand" + std::to_string(++n), "x");
+            *slot = &f;
+        }
+        w.Form3 = &p.app.CreateForm<TForm3>(*p.st, w);
+    }
+    void TearDown() override {
+        for (vcl::TForm* f : Shells())
+            if (f) f->Hide();
+        OpenedSample::TearDown();
+    }
+    std::vector<vcl::TForm*> Shells() {
+        const ProcWindows& w = p.windows;
+        return {w.Form3,  w.Form5,  w.Form6,  w.Form7,  w.Form8, w.Form9,
+                w.Form10, w.Form13, w.Form14, w.Form16, w.Form17};
+    }
+    std::vector<vcl::TForm*> ShownShells() {
+        std::vector<vcl::TForm*> shown;
+        for (vcl::TForm* f : Shells())
+            if (f->Visible()) shown.push_back(f);
+        return shown;
+    }
+    vcl::TMenuItem& Item(const char* name) {
+        vcl::TMenuItem* item = form->MainMenu1->Find(name);
+        EXPECT_NE(item, nullptr) << name;
+        return *item;
+    }
+    ViewStateRecord& view() { return p.st->view; }
+};
+
+TEST_F(MainMenu, ItemsOpenTheirWindowsByClickAndByShortcut) {
+    const ProcWindows& w = p.windows;
+    struct Case {
+        const char* item;
+        const char* caption;
+        char ctrlKey;  // 0: no shortcut
+        vcl::TForm* window;
+        uint8_t lowestState;  // the window opens from this ViewState on
+    };
+    const Case cases[] = {
+        {"N2", "Открыть", 'T', w.Form17, 0},
+        {"N8", "Параметры обработки", 'R', w.Form3, 0},
+        {"N5", "Архив", 'S', w.Form5, 0},
+        {"N13", "Графики", 'G', w.Form6, 1},
+        {"X1", "Поверка X", 0, w.Form7, 4},
+        {"Y1", "Поверка Y", 0, w.Form8, 4},
+        {"N7", "Базы", 'B', w.Form9, 0},
+        {"HTML1", "Протокол HTML ", 0, w.Form10, 0},
+        {"Excel1", "Протокол Excel", 0, w.Form16, 0},
+        {"N18", "Модели", 'L', w.Form13, 0},
+        {"N19", "Изображения", 'I', w.Form14, 0},
+    };
+    for (const Case& c : cases) {
+        vcl::TMenuItem& item = Item(c.item);
+        EXPECT_EQ(item.Caption(), W(c.caption)) << c.item;
+        if (c.ctrlKey)
+            EXPECT_EQ(item.ShortCut(), vcl::ShortCut(uint16_t(c.ctrlKey), vcl::ssCtrl)) << c.item;
+        for (uint8_t state : {uint8_t(1), uint8_t(4)}) {
+            view().ViewState = state;
+            const bool opens = state >= c.lowestState;
+            item.Click();
+            EXPECT_EQ(ShownShells(),
+                      opens ? std::vector<vcl::TForm*>{c.window} : std::vector<vcl::TForm*>{})
+                << c.item << " in state " << int(state);
+            c.window->Hide();
+            if (!c.ctrlKey) continue;
+            form->SendKey(uint16_t(c.ctrlKey), vcl::ssCtrl);
+            EXPECT_EQ(c.window->Visible(), opens) << c.item << " by its key";
+            c.window->Hide();
+        }
+    }
+    // "Картинка" shows the format panel; its own button hides it.
+    Item("N16").Click();
+    EXPECT_TRUE(form->Panel7->Visible());
+    form->SpeedButton29->Click();
+    EXPECT_FALSE(form->Panel7->Visible());
+    // "Паспорт (T)" and "Помощь" have their own windows, tried where those are made.
+    EXPECT_EQ(Item("N9").ShortCut(), vcl::ShortCut(vcl::VK_F1, 0));
+}
+
+TEST_F(MainMenu, PrinterSetUpHidesTheReadoutAndReadsTheResolutionAgain) {
+    for (int trigger = 0; trigger < 2; ++trigger) {
+        form->Panel2->Show();
+        view().PrinterDpiX = view().PrinterDpiY = 0;
+        p.answers.Push(vcl::mrOk);
+        if (trigger == 0)
+            Item("N15").Click();
+        else
+            form->SpeedButton4->Click();
+        ASSERT_EQ(p.answers.Asked().size(), std::size_t(trigger + 1));
+        EXPECT_EQ(p.answers.Asked().back().kind, vcl::BoxKind::PrinterSetup);
+        EXPECT_FALSE(form->Panel2->Visible()) << trigger;
+        EXPECT_FALSE(form->Panel5->Visible()) << trigger;
+        EXPECT_EQ(view().PrinterDpiX, form->Printer().DpiX()) << trigger;
+        EXPECT_GT(view().PrinterDpiY, 0) << trigger;
+    }
+}
+
+TEST_F(MainMenu, PointExportPanelAsksForAFiftiethOfThePoints) {
+    form->SendKey('E', vcl::ssCtrl);
+    ASSERT_TRUE(form->Panel6->Visible());
+    EXPECT_EQ(form->Edit7->Text(), std::to_string(p.st->chrom.PointCount / 50));
+    EXPECT_EQ(form->ActiveControl(), form->Edit7);
+    form->SendChar(27);
+    EXPECT_FALSE(form->Panel6->Visible());
+    // Esc there is the panel's: the open chromatogram stays as it was.
+    EXPECT_EQ(view().ViewState, 1);
+    form->SendKey('E', vcl::ssCtrl);
+    form->SpeedButton36->Click();
+    EXPECT_FALSE(form->Panel6->Visible());
+}
+
+TEST_F(MainMenu, RecalculationPanelsOnlyOverAProcessedTable) {
+    struct Case {
+        char key;
+        vcl::TPanel* panel;
+        vcl::TSpeedButton* cancel;
+        int topic;
+    };
+    const Case cases[] = {{'M', form->Panel8, form->SpeedButton32, 28},
+                          {'N', form->Panel9, form->SpeedButton33, 30}};
+    for (const Case& c : cases) {
+        view().ViewState = 1;
+        form->SendKey(uint16_t(c.key), vcl::ssCtrl);
+        EXPECT_FALSE(c.panel->Visible()) << c.key;
+    }
+    form->SendChar('\r');
+    ASSERT_EQ(view().ViewState, 4);
+    for (const Case& c : cases) {
+        const uint16_t topic = view().HelpTopic;
+        form->SendKey(uint16_t(c.key), vcl::ssCtrl);
+        EXPECT_TRUE(c.panel->Visible()) << c.key;
+        EXPECT_EQ(view().HelpTopic, c.topic) << c.key;
+        c.cancel->Click();
+        EXPECT_FALSE(c.panel->Visible()) << c.key;
+        EXPECT_EQ(view().HelpTopic, topic) << c.key;
+    }
+}
+
+TEST_F(MainMenu, ParametersWindowFollowsTheSettingRectangle) {
+    auto& form3 = *p.windows.Form3;
+    const auto column = [&] {
+        std::vector<std::string> values;
+        for (int r = 0; r < kParameterRows; ++r) values.push_back(form3.StringGrid1->Cell(1, r));
+        return values;
+    };
+    const std::vector<std::string> before = column();
+    const int16_t filter = p.st->method.FilterTimeMs;
+    const int top = view().PlotTop;
+    view().VZoom = 4;
+    form->SendChar('w');
+    form->PaintBox1->SimulateMouseDown(vcl::mbLeft, 200, top + 100);
+    form->PaintBox1->SimulateMouseUp(vcl::mbLeft, 260, top + 160);
+    ASSERT_NE(p.st->method.FilterTimeMs, filter);
+    std::vector<std::string> expected;
+    for (const ParameterRow& row : ShowParameterRows(*p.st)) expected.push_back(row.Value);
+    EXPECT_EQ(column(), expected);
+    EXPECT_NE(column(), before);
+}
+
+}  // namespace
+}  // namespace vd::proc
