@@ -53,7 +53,9 @@ int main(int argc, char** argv) {
     windows.Form11 = &app.CreateForm<TForm11>(st);
     windows.Form12 = &app.CreateForm<TForm12>(st);
     windows.Form13 = &app.CreateForm<TForm13>(st);
-    windows.Form14 = &app.CreateForm<TForm14>(st);
+    auto& viewer = app.CreateForm<TForm14>(st);
+    windows.Form14 = &viewer;
+    viewer.ShowHelp = [&windows](int topic) { windows.Form2->ShowTopic(topic); };
     windows.Form15 = &app.CreateForm<TForm15>(st);
     windows.Form16 = &app.CreateForm<TForm16>(st);
     auto& chooser = app.CreateForm<TForm17>(st, windows);
