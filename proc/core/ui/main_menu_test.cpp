@@ -27,8 +27,8 @@ protected:
         OpenedSample::SetUp();
         if (IsSkipped()) return;
         ProcWindows& w = p.windows;
-        vcl::TForm** places[] = {&w.Form5,  &w.Form6,  &w.Form7,  &w.Form8,  &w.Form9,
-                                 &w.Form10, &w.Form13, &w.Form14, &w.Form16, &w.Form17};
+        vcl::TForm** places[] = {&w.Form5,  &w.Form6,  &w.Form7,  &w.Form8,  &w.Form9, &w.Form10,
+                                 &w.Form13, &w.Form14, &w.Form15, &w.Form16, &w.Form17};
         int n = 0;
         for (vcl::TForm** slot : places) {
             auto& f = p.app.CreateForm<vcl::TForm>("Stand" + std::to_string(++n), "x");
@@ -43,8 +43,8 @@ protected:
     }
     std::vector<vcl::TForm*> Shells() {
         const ProcWindows& w = p.windows;
-        return {w.Form3,  w.Form5,  w.Form6,  w.Form7,  w.Form8, w.Form9,
-                w.Form10, w.Form13, w.Form14, w.Form16, w.Form17};
+        return {w.Form3,  w.Form5,  w.Form6,  w.Form7,  w.Form8,  w.Form9,
+                w.Form10, w.Form13, w.Form14, w.Form15, w.Form16, w.Form17};
     }
     std::vector<vcl::TForm*> ShownShells() {
         std::vector<vcl::TForm*> shown;
@@ -100,6 +100,16 @@ TEST_F(MainMenu, ItemsOpenTheirWindowsByClickAndByShortcut) {
             EXPECT_EQ(c.window->Visible(), opens) << c.item << " by its key";
             c.window->Hide();
         }
+    }
+    // L and its button: the group modeling window, over a processed table only.
+    for (uint8_t state : {uint8_t(1), uint8_t(2), uint8_t(4)}) {
+        view().ViewState = state;
+        form->SendChar('l');
+        EXPECT_EQ(w.Form15->Visible(), state == 4) << int(state);
+        w.Form15->Hide();
+        form->SpeedButton24->Click();
+        EXPECT_EQ(w.Form15->Visible(), state == 4) << int(state);
+        w.Form15->Hide();
     }
     // "Картинка" shows the format panel; its own button hides it.
     Item("N16").Click();

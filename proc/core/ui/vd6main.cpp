@@ -189,6 +189,7 @@ void TForm1::CreateControls() {
     SpeedButton16 = tool("SpeedButton16", "P", "Печать изображения");
     SpeedButton27 = tool("SpeedButton27", "Z", "Запись изображения в файл (Z)");
     SpeedButton8->OnClick = [this] { SpeedButton8Click(); };
+    SpeedButton24->OnClick = [this] { SpeedButton24Click(); };
     SpeedButton13->OnClick = [this] { RequestSecond(false); };
     SpeedButton14->OnClick = [this] { RequestSecond(true); };
     SpeedButton1->OnClick = [this] { ViewCommand([](ProcState& s) { ZoomIn(s.view); }); };
@@ -802,6 +803,10 @@ void TForm1::FormKeyPress(char& key) {
         case 'Z':
             SavePictureOnDemand(st_, *runUi_);
             break;
+        case 'L':
+            if (st_.view.ViewState != 4) return;
+            SpeedButton24Click();
+            break;
         case 'K':
             EditorCommand(ToggleEditor);
             break;
@@ -866,6 +871,11 @@ void TForm1::ShowRecalculationPanel(vcl::TPanel* panel, uint8_t topic) {
 void TForm1::CancelRecalculation(vcl::TPanel* panel) {
     panel->Hide();
     st_.view.HelpTopic = st_.view.SavedHelpTopic;
+}
+
+// A group of unresolved peaks is modeled over a processed table only.
+void TForm1::SpeedButton24Click() {
+    if (st_.view.ViewState == 4) ShowForm(windows_.Form15);
 }
 
 void TForm1::RefreshParameterGrid() {
