@@ -18,8 +18,12 @@ bool Present(const fs::path& p) {
     return fs::exists(fs::symlink_status(p, ec)) && !ec;
 }
 
-bool SameNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && UpperCp1251(a) == UpperCp1251(b);
+// Host names compare without case through their cp1251 names; a name cp1251 cannot spell
+// only equals itself.
+bool SameNoCase(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    const auto ca = TryCp1251NameOf(a), cb = TryCp1251NameOf(b);
+    return ca && cb && ca->size() == cb->size() && UpperCp1251(*ca) == UpperCp1251(*cb);
 }
 
 bool LessNoCase(const std::string& a, const std::string& b) {
@@ -32,6 +36,12 @@ bool LessNoCase(const std::string& a, const std::string& b) {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), cmp);
 }
 
+bool LessHostNoCase(const std::string& a, const std::string& b) {
+    const auto ca = TryCp1251NameOf(a), cb = TryCp1251NameOf(b);
+    if (ca && cb && *ca != *cb) return LessNoCase(*ca, *cb);
+    return a < b;
+}
+
 // The entry of dir whose name equals name without case; of several, the first in the
 // listing order, so that the choice does not depend on the file system's order.
 std::optional<std::string> FindEntry(const fs::path& dir, const std::string& name) {
@@ -42,7 +52,7 @@ std::optional<std::string> FindEntry(const fs::path& dir, const std::string& nam
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec) break;
         const std::string n = it->path().filename().string();
-        if (SameNoCase(n, name) && (!best || LessNoCase(n, *best))) best = n;
+        if (SameNoCase(n, name) && (!best || LessHostNoCase(n, *best))) best = n;
     }
     return best;
 }
@@ -69,6 +79,25 @@ bool MatchFrom(std::string_view n, std::string_view m) {
 }
 
 }  // namespace
+
+fs::path HostPathOf(std::string_view cp1251) {
+    return fs::path(Cp1251ToUtf8(cp1251));
+}
+
+std::optional<std::string> TryCp1251NameOf(const fs::path& host) {
+    const std::string& h = host.native();
+    std::string name = Utf8ToCp1251(h);
+    // Every cp1251 byte has its character, so a name that does not come back unchanged held
+    // a character (or a broken UTF-8 sequence) without a cp1251 code.
+    if (Cp1251ToUtf8(name) != h) return std::nullopt;
+    return name;
+}
+
+std::string Cp1251NameOf(const fs::path& host) {
+    auto name = TryCp1251NameOf(host);
+    if (!name) throw InOutError(host.string(), EILSEQ, "name");
+    return std::move(*name);
+}
 
 std::optional<fs::path> FindPath(const fs::path& p) {
     if (p.empty()) return std::nullopt;
@@ -115,9 +144,9 @@ bool MatchMask(std::string_view name, std::string_view mask) {
 
 std::vector<std::string> ListFolder(const fs::path& dir, std::string_view mask, bool files,
                                     bool folders) {
-    std::vector<std::string> out;
+    std::vector<std::pair<std::string, std::string>> named;  // cp1251, host
     const auto found = FindPath(dir.empty() ? fs::path(".") : dir);
-    if (!found) return out;
+    if (!found) return {};
     std::error_code ec;
     fs::directory_iterator it(*found, ec);
     if (ec) throw InOutError(found->string(), ec.value(), "list");
@@ -126,15 +155,20 @@ std::vector<std::string> ListFolder(const fs::path& dir, std::string_view mask, 
         std::error_code ec2;
         const bool isDir = it->is_directory(ec2);
         if (isDir ? !folders : !files) continue;
-        const std::string n = it->path().filename().string();
-        if (MatchMask(n, mask)) out.push_back(n);
+        std::string n = it->path().filename().string();
+        auto cp = TryCp1251NameOf(n);
+        if (cp && MatchMask(*cp, mask)) named.emplace_back(std::move(*cp), std::move(n));
     }
-    std::sort(out.begin(), out.end(), LessNoCase);
+    std::sort(named.begin(), named.end(),
+              [](const auto& a, const auto& b) { return LessNoCase(a.first, b.first); });
+    std::vector<std::string> out;
+    out.reserve(named.size());
+    for (auto& n : named) out.push_back(std::move(n.second));
     return out;
 }
 
 fs::path HostPath(std::string_view dosPath) {
-    std::string s(dosPath);
+    std::string s = Cp1251ToUtf8(dosPath);
     std::replace(s.begin(), s.end(), '\\', '/');
     if (s.size() >= 2 && (s[0] == 'c' || s[0] == 'C') && s[1] == ':') {
         std::string rest = s.substr(2);

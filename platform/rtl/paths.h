@@ -11,6 +11,16 @@ namespace vd::rtl {
 
 namespace fs = std::filesystem;
 
+// The system keeps every name in cp1251; the host names its files in UTF-8. These two are
+// the only crossing between them, so a name typed or read from a settings file reaches the
+// same file the listings showed.
+fs::path HostPathOf(std::string_view cp1251);
+// The cp1251 name of a host name or path. A host name with a character cp1251 lacks has no
+// such name: Cp1251NameOf throws InOutError (EILSEQ) and TryCp1251NameOf gives nothing,
+// rather than turn it into a '?' that could name some other file.
+std::string Cp1251NameOf(const fs::path& host);
+std::optional<std::string> TryCp1251NameOf(const fs::path& host);
+
 // Finds an existing path whose components match p's without regard to case (exact path
 // first). Returns nothing when some component is missing.
 std::optional<fs::path> FindPath(const fs::path& p);
@@ -19,15 +29,16 @@ std::optional<fs::path> FindPath(const fs::path& p);
 fs::path Resolve(const fs::path& p);
 bool Exists(const fs::path& p);  // Resolve-aware
 
-// Mask match as the original: '*' any run, '?' one character, case-insensitive (cp1251),
-// "*.*" matches every name, also one without a point.
+// Mask match as the original on cp1251 name and mask: '*' any run, '?' one character,
+// case-insensitive (Latin and Cyrillic), "*.*" matches every name, also one without a point.
 bool MatchMask(std::string_view name, std::string_view mask);
-// Names (not paths) in a folder matching a mask, sorted without regard to case.
+// Host names (not paths) in a folder whose cp1251 names match a cp1251 mask, sorted without
+// regard to case. A name cp1251 cannot spell is left out: the system could not name it.
 std::vector<std::string> ListFolder(const fs::path& dir, std::string_view mask = "*.*",
                                     bool files = true, bool folders = false);
 
 // Joining the original's "\" paths: "c:\vddoc" style text becomes a host path below drive C:,
-// other text has "\" turned into "/".
+// other text has "\" turned into "/"; the text is cp1251.
 fs::path HostPath(std::string_view dosPath);
 
 // Drive C: is a folder: VD_DRIVE_C, default ~/.local/share/vedalit/c (created when missing).

@@ -41,16 +41,68 @@ TEST(Masks, MatchWithoutCase) {
     EXPECT_FALSE(MatchMask(W("Проба.txt"), W("?РОБ.txt")));
 }
 
+TEST(HostNames, Cp1251NamesBecomeUtf8AndBack) {
+    const struct {
+        const char* utf8;  // as the host names it
+    } cases[] = {{"H5a.hrm"}, {"Нефть"}, {"Газ 2024/Проба №1.hrm"}, {"Ёлка ёж"}, {"Ґ є ї"},
+                 {""}};
+    for (const auto& c : cases) {
+        const std::string cp = W(c.utf8);
+        EXPECT_EQ(HostPathOf(cp).native(), c.utf8);
+        EXPECT_EQ(Cp1251NameOf(c.utf8), cp) << c.utf8;
+    }
+    // Names cp1251 cannot spell have no cp1251 name, rather than a '?' standing for another.
+    for (const char* bad : {"日本.hrm", "aÿ", "Ð", "Ω.txt", "?.hrmâ"}) {
+        EXPECT_FALSE(TryCp1251NameOf(bad)) << bad;
+        EXPECT_THROW(Cp1251NameOf(bad), InOutError) << bad;
+    }
+}
+
+TEST(CaseInsensitivePaths, RussianNamesOnTheHost) {
+    TempDir t;
+    std::filesystem::create_directories(t / "data" / "Нефть");
+    WriteBytes(t / "data" / "Нефть" / "Проба.HRM", "1");
+    WriteBytes(t / "data" / "Нефть" / "яблоко.hrm", "2");
+    WriteBytes(t / "data" / "Нефть" / "Ёж.hrm", "3");
+    WriteBytes(t / "data" / "Нефть" / "b.hrm", "4");
+    WriteBytes(t / "data" / "Нефть" / "?.hrm", "5");
+    WriteBytes(t / "data" / "Нефть" / "日.hrm", "6");  // no cp1251 name
+    const struct {
+        const char* cp1251Path;
+        const char* found;  // host path below t, "" when none
+    } cases[] = {
+        {"DATA/НЕФТЬ/проба.hrm", "data/Нефть/Проба.HRM"},
+        {"data/нефть/ЯБЛОКО.HRM", "data/Нефть/яблоко.hrm"},
+        {"data/нефть/ёж.hrm", "data/Нефть/Ёж.hrm"},
+        {"data/Нефть/?.hrm", "data/Нефть/?.hrm"},
+        {"data/НЕФТ/проба.hrm", ""},
+    };
+    for (const auto& c : cases) {
+        const auto f = FindPath(t / HostPathOf(W(c.cp1251Path)));
+        if (*c.found)
+            EXPECT_EQ(f, t / c.found) << c.cp1251Path;
+        else
+            EXPECT_FALSE(f) << c.cp1251Path;
+    }
+    using V = std::vector<std::string>;
+    EXPECT_EQ(ListFolder(t / "DATA" / "НЕФТЬ", "*.hrm"),
+              (V{"?.hrm", "b.hrm", "Ёж.hrm", "Проба.HRM", "яблоко.hrm"}));
+    EXPECT_EQ(ListFolder(t / "data" / "Нефть", W("П*.*")), V{"Проба.HRM"});
+    EXPECT_EQ(ListFolder(t / "data" / "Нефть", W("??????.HRM")), V{"яблоко.hrm"});
+    EXPECT_EQ(ListFolder(t / "data", W("НЕФ*"), false, true), V{"Нефть"});
+}
+
 TEST(CaseInsensitivePaths, FindEveryComponentAndPreferTheExactName) {
     TempDir t;
     std::filesystem::create_directories(t / "Space" / "Data");
     WriteBytes(t / "Space" / "Data" / "H5a.HRM", "x");
-    WriteBytes(t / "Space" / W("Метод.trp"), "m");
+    WriteBytes(t / "Space" / "Метод.trp", "m");
     WriteBytes(t / "both", "lower");
     WriteBytes(t / "BOTH", "upper");
 
     EXPECT_EQ(FindPath(t / "space" / "data" / "h5a.hrm"), t / "Space" / "Data" / "H5a.HRM");
-    EXPECT_EQ(FindPath(t / "SPACE" / W("МЕТОД.TRP")), t / "Space" / W("Метод.trp"));
+    EXPECT_EQ(FindPath(t / "SPACE" / HostPathOf(W("МЕТОД.TRP"))), t / "Space" / "Метод.trp");
+    EXPECT_EQ(FindPath(t / "space" / "мЕТОД.trp"), t / "Space" / "Метод.trp");
     EXPECT_EQ(FindPath(t / "BOTH"), t / "BOTH");  // the exact name first
     EXPECT_EQ(FindPath(t / "Both"), t / "BOTH");  // of two, the first without case
     EXPECT_FALSE(FindPath(t / "space" / "nodir" / "h5a.hrm"));
