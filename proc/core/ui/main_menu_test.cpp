@@ -3,6 +3,9 @@
 // export and recalculation panels; the parameters window kept in step with the method.
 #include <gtest/gtest.h>
 
+#include <QDesktopServices>
+#include <QTextBrowser>
+#include <QUrl>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,18 @@ namespace {
 
 using rtl::W;
 using test::OpenedSample;
+
+// What the desktop was asked to open, in place of its viewers: a text browser's source slot
+// takes the address.
+class OpenedFiles {
+public:
+    OpenedFiles() { QDesktopServices::setUrlHandler("file", &browser_, "setSource"); }
+    ~OpenedFiles() { QDesktopServices::unsetUrlHandler("file"); }
+    fs::path Last() const { return browser_.source().toLocalFile().toStdString(); }
+
+private:
+    QTextBrowser browser_;
+};
 
 // The windows of later subsystems stand in as plain forms: the main window knows them only so.
 class MainMenu : public OpenedSample {
@@ -198,6 +213,23 @@ TEST_F(MainMenu, ParametersWindowFollowsTheSettingRectangle) {
     for (const ParameterRow& row : ShowParameterRows(*p.st)) expected.push_back(row.Value);
     EXPECT_EQ(column(), expected);
     EXPECT_NE(column(), before);
+}
+
+TEST_F(MainMenu, ProtocolItemOpensTheLastProtocolOfItsMode) {
+    const fs::path protDat = work.Site() / "prot.dat";
+    std::vector<std::string> lines = rtl::ReadLines(protDat);
+    ASSERT_GE(lines.size(), 3u);
+    const struct {
+        const char* line3;
+        const char* page;
+    } cases[] = {{"base", "protb.htm"}, {"Base2", "protb.htm"}, {"prot", "prot.htm"}};
+    for (const auto& c : cases) {
+        lines[2] = c.line3;
+        rtl::WriteLines(protDat, lines);
+        OpenedFiles opened;
+        form->SendKey('P', vcl::ssCtrl);
+        EXPECT_EQ(opened.Last(), rtl::VdDocDir() / c.page) << c.line3;
+    }
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ void TForm1::CreateMenu() {
     file.Add("N10", W("Инвертировать")).OnClick = [this] {
         if (ChromatogramOpen()) InvertChromatogram(st_, *runUi_);
     };
-    file.Add("N20", W("Протокол HTML"), ctrl('P'));
+    file.Add("N20", W("Протокол HTML"), ctrl('P')).OnClick = [this] { OpenLastProtocol(); };
     file.Add("Excel2", W("Экспорт в Excel"), ctrl('E')).OnClick = [this] { ShowPointExport(); };
     file.Add("TXT1", W("Таблица TXT"), ctrl('A')).OnClick = [this] {
         vcl::ShellOpen(ExportTableText(st_.files).string());
@@ -871,6 +871,12 @@ void TForm1::ShowRecalculationPanel(vcl::TPanel* panel, uint8_t topic) {
 void TForm1::CancelRecalculation(vcl::TPanel* panel) {
     panel->Hide();
     st_.view.HelpTopic = st_.view.SavedHelpTopic;
+}
+
+// The protocol last generated, in the desktop's viewer; base mode keeps its rows in its own page.
+void TForm1::OpenLastProtocol() {
+    const bool base = ProtocolBaseMode(workPath_);
+    vcl::ShellOpen((rtl::VdDocDir() / (base ? "protb.htm" : "prot.htm")).string());
 }
 
 // A group of unresolved peaks is modeled over a processed table only.

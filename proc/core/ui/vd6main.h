@@ -76,6 +76,8 @@ public:
     // The pictures of the last processing run ("gif" or their number).
     const std::string& PictureName() const { return pictureName_; }
 
+    // "Протокол HTML" of the menu "Файл": opens the last generated protocol.
+    void OpenLastProtocol();
     // "Принтер" and "Настройка принера".
     void PrinterSetup();
     // "Экспорт в Excel" of the menu: the panel asking how many points go out.
