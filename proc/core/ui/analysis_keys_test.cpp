@@ -139,6 +139,7 @@ TEST_F(KeyboardAnalysis, OpenProcessDeleteAPeakProcessAgainAndWriteThePicture) {
     main->SendChar('d');
     EXPECT_EQ(v.ClickMode, 1);
     EXPECT_EQ(rtl::Cp1251ToUtf8(main->Label4->Caption()), "Укажите пик");
+    Shot("editor.png");
     const int x = ColumnOfPoint(v, starts[1]), y = (v.PlotTop + v.PlotBottom) / 2;
     main->PaintBox1->SimulateMouseDown(vcl::mbLeft, x, y);
     main->PaintBox1->SimulateMouseUp(vcl::mbLeft, x, y);
@@ -152,6 +153,7 @@ TEST_F(KeyboardAnalysis, OpenProcessDeleteAPeakProcessAgainAndWriteThePicture) {
     main->SendChar('\r');
     ASSERT_EQ(v.ViewState, 4);
     EXPECT_EQ(GridPeakRows(), count - 1);
+    Shot("deleted.png");
 
     // Z: the next number, in every ticked format ("bmpgif" on the installed site).
     const std::vector<std::string> earlier = Pictures();
