@@ -368,7 +368,7 @@ fs::path DataDir(const AcqState& st) {
 }
 
 fs::path ChannelFolder(const AcqState& st, int c) {
-    return rtl::Resolve(DataDir(st) / st.Channel[c].DataFolder.str());
+    return rtl::Resolve(DataDir(st) / rtl::HostPathOf(st.Channel[c].DataFolder.str()));
 }
 
 bool DataFolderExists(const AcqState& st, int c) {
@@ -378,8 +378,9 @@ bool DataFolderExists(const AcqState& st, int c) {
 
 std::vector<std::string> DataFolderNames(const AcqState& st) {
     std::vector<std::string> names{".", ".."};
-    for (const std::string& n : rtl::ListFolder(DataDir(st), "*.*", false, true)) {
+    for (const std::string& host : rtl::ListFolder(DataDir(st), "*.*", false, true)) {
         if (names.size() >= 64) break;
+        const std::string n = rtl::Cp1251NameOf(host);
         std::string base = n.substr(0, n.find('.'));
         names.push_back(base.substr(0, 16));
     }

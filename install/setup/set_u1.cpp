@@ -50,7 +50,7 @@ void TForm1::Button1Click() {
         rtl::ChDir(rtl::DriveC());
         // The batch file in the working folder's code page: a folder named in Cyrillic
         // stays readable to the start-up.
-        EditAutoexec(rtl::AutoexecPath(), rtl::Utf8ToCp1251(workDir_.string()));
+        EditAutoexec(rtl::AutoexecPath(), rtl::Cp1251NameOf(workDir_));
         rtl::fs::path space = rtl::Resolve(workDir_ / "space");
         rtl::ChDir(space);
         WriteSettings(space, ComboBox1->Text(), ClockMHz(Edit2->Text()));

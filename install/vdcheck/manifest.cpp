@@ -42,7 +42,7 @@ FileVerdict Judge(const FileLine& line, std::optional<uintmax_t> actualSize) {
 
 std::optional<uintmax_t> SizeOf(const fs::path& dir, std::string_view nameCp1251) {
     if (nameCp1251.empty()) return std::nullopt;
-    auto found = rtl::FindPath(dir / rtl::Cp1251ToUtf8(nameCp1251));
+    auto found = rtl::FindPath(dir / rtl::HostPathOf(nameCp1251));
     std::error_code ec;
     if (!found || !fs::is_regular_file(*found, ec)) return std::nullopt;
     uintmax_t n = fs::file_size(*found, ec);

@@ -1,6 +1,8 @@
 // TForm1 of vdcheck: the table of the installation's files against the manifest.
 #include "install/vdcheck/prgrtst.h"
 
+#include <algorithm>
+
 #include "install/vdcheck/manifest.h"
 #include "platform/rtl/rtl.h"
 
@@ -37,7 +39,9 @@ void TForm1::FormCreate() {
         switch (KindOf(line)) {
             case LineKind::Folder: {
                 const std::string rest = line.substr(1);
-                fs::path dir = rtl::HostPath(startDir_.string() + "/" + rtl::Cp1251ToUtf8(rest));
+                std::string sub = rtl::HostPathOf(rest).string();
+                std::replace(sub.begin(), sub.end(), '\\', '/');
+                fs::path dir = startDir_.string() + "/" + sub;
                 rtl::ChDir(rtl::Resolve(dir));
                 rtl::ShortString<kFolderNameChars> name(line);
                 folderName_ = name.str();

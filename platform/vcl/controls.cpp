@@ -991,7 +991,7 @@ void TFileListBox::Update() {
                                  : "";
     std::vector<std::string> names;
     std::size_t start = 0;
-    const std::string masks = rtl::Cp1251ToUtf8(mask_);
+    const std::string& masks = mask_;  // cp1251, as ListFolder matches them
     while (start <= masks.size()) {
         std::size_t end = masks.find(';', start);
         if (end == std::string::npos) end = masks.size();

@@ -266,7 +266,7 @@ void SaveArchive(CalibArchive& a, const ProgramFiles& files) {
         w.WriteLine("#");
         w.Close();
     }
-    fs::path bak = rtl::Resolve(folder / (files.CalibFileName.str() + ".bak"));
+    fs::path bak = rtl::Resolve(folder / rtl::HostPathOf(files.CalibFileName.str() + ".bak"));
     std::error_code ec;
     fs::remove(bak, ec);
     if (fs::exists(grd)) Rename(grd, bak);

@@ -19,7 +19,7 @@ std::string_view Cut(std::string_view s, std::size_t from1,
 
 fs::path WorkFolder(const ProgramFiles& files) {
     if (files.WorkDir.empty()) return rtl::CurrentDir();
-    return fs::path(files.WorkDir.str());
+    return WorkDirPath(files);
 }
 
 fs::path CalibFolder(const ProgramFiles& files) {
@@ -27,7 +27,7 @@ fs::path CalibFolder(const ProgramFiles& files) {
 }
 
 fs::path CalibFilePath(const ProgramFiles& files, std::string_view baseName) {
-    return rtl::Resolve(CalibFolder(files) / (std::string(baseName) + ".grd"));
+    return rtl::Resolve(CalibFolder(files) / rtl::HostPathOf(std::string(baseName) + ".grd"));
 }
 
 fs::path CalibFilePath(const ProgramFiles& files) {
@@ -93,7 +93,7 @@ double ReducedCalibArea(double fileArea, const HeaderScale& scale) {
 }
 
 std::vector<std::string> ReadList(const ProgramFiles& files, std::string_view name) {
-    return rtl::ReadLines(rtl::Resolve(CalibFolder(files) / std::string(name)));
+    return rtl::ReadLines(rtl::Resolve(CalibFolder(files) / rtl::HostPathOf(name)));
 }
 
 std::string ListItem(const std::vector<std::string>& list, int64_t n) {

@@ -16,14 +16,8 @@ using rtl::W;
 
 namespace {
 
-// Names come as the lists show them and the user types them (cp1251); the host keeps them
-// in UTF-8.
-fs::path Host(std::string_view name) {
-    return fs::path(rtl::Cp1251ToUtf8(name));
-}
-
 void RequirePlain(const fs::path& dir, std::string_view name) {
-    if (!IsPlainName(name)) throw rtl::InOutError((dir / Host(name)).string(), EINVAL, "name");
+    if (!IsPlainName(name)) throw rtl::InOutError((dir / rtl::HostPathOf(name)).string(), EINVAL, "name");
 }
 
 bool EntryExists(const fs::path& p) {
@@ -49,7 +43,7 @@ fs::path ExistingFile(const fs::path& dir, std::string_view name) {
     const auto found = FindEntry(dir, name);
     std::error_code ec;
     if (!found || fs::is_directory(fs::symlink_status(*found, ec)))
-        throw rtl::InOutError((dir / Host(name)).string(), ENOENT, "open");
+        throw rtl::InOutError((dir / rtl::HostPathOf(name)).string(), ENOENT, "open");
     return *found;
 }
 
@@ -106,7 +100,7 @@ std::string MoveRenameQuestion(std::string_view name, std::string_view newName) 
 
 std::optional<fs::path> FindEntry(const fs::path& dir, std::string_view name) {
     if (!IsPlainName(name)) return std::nullopt;
-    const fs::path exact = dir / Host(name);
+    const fs::path exact = dir / rtl::HostPathOf(name);
     if (EntryExists(exact)) return exact;
     const auto found = rtl::FindPath(exact);
     if (found && EntryExists(*found)) return found;
@@ -118,7 +112,7 @@ bool CreateSection(const fs::path& dataDir, std::string_view name) {
     std::error_code ec;
     const auto found = FindEntry(dataDir, name);
     if (found && fs::is_directory(*found, ec)) return false;
-    const fs::path dir = dataDir / Host(name);
+    const fs::path dir = dataDir / rtl::HostPathOf(name);
     if (::mkdir(dir.c_str(), 0777) != 0) throw rtl::InOutError(dir.string(), errno, "mkdir");
     return true;
 }
@@ -126,7 +120,7 @@ bool CreateSection(const fs::path& dataDir, std::string_view name) {
 void DeleteSection(const fs::path& dataDir, std::string_view name) {
     RequirePlain(dataDir, name);
     const auto found = FindEntry(dataDir, name);
-    const fs::path shown = dataDir / Host(name);
+    const fs::path shown = dataDir / rtl::HostPathOf(name);
     if (!found) throw rtl::InOutError(shown.string(), ENOENT, "rmdir");
     std::error_code ec;
     const auto status = fs::symlink_status(*found, ec);
@@ -152,7 +146,7 @@ bool RenameFile(const fs::path& dataDir, std::string_view oldName, std::string_v
     RequirePlain(dataDir, newName);
     if (FindEntry(dataDir, newName)) return false;
     const fs::path from = ExistingFile(dataDir, oldName);
-    RenameNoReplace(from, dataDir / Host(newName));
+    RenameNoReplace(from, dataDir / rtl::HostPathOf(newName));
     return true;
 }
 
@@ -171,7 +165,7 @@ void MoveFile(const fs::path& dataDir, std::string_view name, const fs::path& de
               std::string_view newName) {
     RequirePlain(destination, newName);
     const fs::path from = ExistingFile(dataDir, name);
-    const fs::path to = destination / Host(newName);
+    const fs::path to = destination / rtl::HostPathOf(newName);
     if (FindEntry(destination, newName)) throw rtl::InOutError(to.string(), EEXIST, "rename");
     RenameNoReplace(from, to);
 }
@@ -180,7 +174,7 @@ std::optional<fs::path> MoveBrowseFolder(std::string_view dataDir) {
     std::size_t at = dataDir.find("data");
     if (at == std::string_view::npos) at = dataDir.find("DATA");
     if (at == std::string_view::npos) return std::nullopt;
-    const fs::path p(std::string(dataDir.substr(0, at + 4)));
+    const fs::path p = rtl::HostPathOf(dataDir.substr(0, at + 4));
     std::error_code ec;
     if (!fs::is_directory(p, ec)) return std::nullopt;
     return p;

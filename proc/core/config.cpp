@@ -19,7 +19,7 @@ std::string JoinCrLf(const std::vector<std::string>& lines) {
 }  // namespace
 
 fs::path SpaceFile(const fs::path& workDir, std::string_view name) {
-    return rtl::Resolve(workDir / "space" / fs::path(std::string(name)));
+    return rtl::Resolve(workDir / "space" / rtl::HostPathOf(name));
 }
 
 void RewriteTextFile(const fs::path& file, const std::vector<std::string>& lines) {
@@ -43,9 +43,10 @@ std::string PictFormatsLine(const PictureFormats& f) {
 }
 
 void ReadConfiguration(ProcState& st, const fs::path& workDir) {
-    if (workDir.string().size() > decltype(st.files.WorkDir)::Capacity)
+    const std::string work = rtl::Cp1251NameOf(workDir);
+    if (work.size() > decltype(st.files.WorkDir)::Capacity)
         throw rtl::InOutError(workDir.string(), ENAMETOOLONG, "working folder");
-    st.files.WorkDir = workDir.string();
+    st.files.WorkDir = work;
     {
         rtl::TextReader r(SpaceFile(workDir, "part"));
         st.files.CalibFileName = r.ReadLine(8);
@@ -76,7 +77,7 @@ bool PrepareDocumentsFolder(ProcState& st, const fs::path& workDir) {
     if (ec) throw rtl::InOutError(doc.string(), ec.value(), "mkdir");
     fs::path picture = rtl::Resolve(workDir / "doc" / "lab3.gif");
     rtl::WriteAll(doc / "lab3.gif", rtl::ReadAll(picture));
-    st.files.DataDir = (workDir / "data" / "samples").string();
+    st.files.DataDir = rtl::Cp1251NameOf(workDir / "data" / "samples");
     st.files.ChromFileName = "H5a.hrm";
     return true;
 }

@@ -34,7 +34,7 @@ uint16_t Word(int64_t v) {
 }
 
 fs::path WorkFile(const ProcState& st, std::string_view name) {
-    return rtl::Resolve(fs::path(st.files.WorkDir.str()) / fs::path(std::string(name)));
+    return rtl::Resolve(WorkDirPath(st.files) / rtl::HostPathOf(name));
 }
 
 }  // namespace
@@ -50,7 +50,7 @@ std::string ReadListLine(const fs::path& workDir, std::string_view listName, int
 }
 
 std::string ReadListLine(const ProcState& st, std::string_view listName, int n) {
-    return ReadListLine(fs::path(st.files.WorkDir.str()), listName, n);
+    return ReadListLine(WorkDirPath(st.files), listName, n);
 }
 
 std::vector<std::string> ReadListItems(const fs::path& workDir, std::string_view listName) {
@@ -179,7 +179,7 @@ std::vector<std::string> PassportTextLines(const ProcState& st, const PassportTe
 }
 
 void WritePassportText(const ProcState& st) {
-    PassportTexts caps = ReadPassportCaptions(fs::path(st.files.WorkDir.str()));
+    PassportTexts caps = ReadPassportCaptions(WorkDirPath(st.files));
     RewriteTextFile(WorkFile(st, "pasp.txt"), PassportTextLines(st, caps));
 }
 

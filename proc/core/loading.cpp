@@ -37,7 +37,7 @@ int DecimationFor(double frequency, int filterTimeMs) {
 }
 
 fs::path ChromPath(const ProgramFiles& files) {
-    return rtl::Resolve(fs::path(files.DataDir.str()) / files.ChromFileName.str());
+    return rtl::Resolve(DataDirPath(files) / rtl::HostPathOf(files.ChromFileName.str()));
 }
 
 // Streams the file in records through ReduceBlock; only one record is ever held.
@@ -86,7 +86,7 @@ void MethodByChannel(ProcState& st) {
     st.method.MethodName = st.files.ChannelMethods[channel];
     const std::string& name = st.method.MethodName.str();
     if (name.empty()) return;
-    if (!rtl::Exists(fs::path(st.files.WorkDir.str()) / "space" / name)) return;
+    if (!rtl::Exists(WorkDirPath(st.files) / "space" / rtl::HostPathOf(name))) return;
     st.method.MethodName = name.substr(0, name.find('.'));
     LoadMethod(st);
 }

@@ -104,7 +104,7 @@ void WriteMethodFile(const ProcessingMethod& m, const fs::path& file) {
 }
 
 fs::path MethodFilePath(const ProcState& st) {
-    return SpaceFile(st.files.WorkDir.str(), st.method.MethodName + ".trp");
+    return SpaceFile(WorkDirPath(st.files), st.method.MethodName + ".trp");
 }
 
 void LoadMethod(ProcState& st) {

@@ -27,7 +27,7 @@ int16_t FactorWord(double x) {
 
 PassportCopyResult SavePassportCopy(ProcState& st, const PassportTexts& values) {
     PassportCopyResult res;
-    const fs::path dir = rtl::Resolve(fs::path(st.files.DataDir.str()));
+    const fs::path dir = rtl::Resolve(DataDirPath(st.files));
     res.Name = NextCopyName(dir);
     const fs::path target = dir / res.Name;
     if (rtl::Exists(target)) {
@@ -35,7 +35,7 @@ PassportCopyResult SavePassportCopy(ProcState& st, const PassportTexts& values) 
         return res;
     }
 
-    const fs::path source = rtl::Resolve(dir / st.files.ChromFileName.str());
+    const fs::path source = rtl::Resolve(dir / rtl::HostPathOf(st.files.ChromFileName.str()));
     const fs::file_time_type time = rtl::GetFileTime(source);
     HrmFile h = ReadHrmFile(source);
     if (h.Status == HrmStatus::TooShort || h.Status == HrmStatus::BadLayout)

@@ -70,7 +70,7 @@ uint16_t PointField(int64_t p) {
 }  // namespace
 
 fs::path ArchivePath(const ProgramFiles& files) {
-    return rtl::Resolve(fs::path(files.WorkDir.str()) / "space" / "pics");
+    return rtl::Resolve(WorkDirPath(files) / "space" / "pics");
 }
 
 int64_t PointToArchiveTime(const Chromatogram& c, int point) {

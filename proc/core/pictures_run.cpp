@@ -77,7 +77,7 @@ bool ProtocolBaseMode(const fs::path& workDir) {
 
 std::string SaveRunPictures(ProcState& st, FrameCapture& capture) {
     const pictures::Bitmap frame = capture.CapturePicture(st);
-    const fs::path workDir(st.files.WorkDir.str());
+    const fs::path workDir = WorkDirPath(st.files);
     const fs::path docDir = rtl::VdDocDir();
     std::string name = "gif";
     if (ProtocolBaseMode(workDir)) name = rtl::Str(int64_t(NextPictureNumber(docDir)));

@@ -40,7 +40,7 @@ std::string RebuildClippedQuestion() {
 }
 
 fs::path ChromPathOf(const ProgramFiles& files) {
-    return rtl::Resolve(fs::path(files.DataDir.str()) / files.ChromFileName.str());
+    return rtl::Resolve(DataDirPath(files) / rtl::HostPathOf(files.ChromFileName.str()));
 }
 
 void LoadTempProgram(ProcState& st) {

@@ -4,7 +4,9 @@
 #pragma once
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 
+#include "platform/rtl/paths.h"
 #include "platform/rtl/shortstring.h"
 
 namespace vd::proc {
@@ -96,6 +98,14 @@ struct ProgramFiles {
     uint8_t BatchSize = 0;                     // 0 or 1: a single file
     uint8_t BatchPos = 0;                      // 1-based
 };
+
+// The host folders of the cp1251 folder names above.
+inline std::filesystem::path WorkDirPath(const ProgramFiles& f) {
+    return rtl::HostPathOf(f.WorkDir.str());
+}
+inline std::filesystem::path DataDirPath(const ProgramFiles& f) {
+    return rtl::HostPathOf(f.DataDir.str());
+}
 
 // The view of the main window.
 struct ViewStateRecord {

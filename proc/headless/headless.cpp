@@ -42,9 +42,20 @@ bool ChooseFiles(const HeadlessArgs& args, ProcState& st, std::ostream& err) {
     fs::path folder = args.Files.front().parent_path();
     if (folder.empty()) folder = ".";
     fs::path absolute = fs::absolute(folder, ec).lexically_normal();
-    std::string dir = absolute.string();
+    // The system keeps folder and file names in cp1251; a host name it cannot spell would
+    // come back as another name.
+    const auto spelled = [&](const fs::path& p) {
+        auto name = rtl::TryCp1251NameOf(p);
+        if (!name)
+            err << "vdproc --process: the name has characters the program cannot keep: "
+                << p.string() << '\n';
+        return name;
+    };
+    auto cp = spelled(absolute);
+    if (!cp) return false;
+    std::string dir = *cp;
     if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-    if (dir.size() > decltype(f.DataDir)::Capacity) dir = folder.string();
+    if (dir.size() > decltype(f.DataDir)::Capacity) dir = spelled(folder).value_or(dir);
     if (dir.size() > decltype(f.DataDir)::Capacity) {
         err << "vdproc --process: the folder name is longer than " << decltype(f.DataDir)::Capacity
             << " characters: " << folder.string() << '\n';
@@ -58,7 +69,9 @@ bool ChooseFiles(const HeadlessArgs& args, ProcState& st, std::ostream& err) {
                 << '\n';
             return false;
         }
-        const std::string name = p.filename().string();
+        const auto spelledName = spelled(p.filename());
+        if (!spelledName) return false;
+        const std::string& name = *spelledName;
         const std::size_t cap = args.Files.size() > 1
                                     ? std::remove_reference_t<decltype(f.BatchNames[1])>::Capacity
                                     : decltype(f.ChromFileName)::Capacity;
@@ -69,10 +82,10 @@ bool ChooseFiles(const HeadlessArgs& args, ProcState& st, std::ostream& err) {
         }
     }
     f.DataDir = dir;
-    f.ChromFileName = args.Files.front().filename().string();
+    f.ChromFileName = rtl::Cp1251NameOf(args.Files.front().filename());
     f.BatchSize = static_cast<uint8_t>(args.Files.size());
     for (std::size_t i = 0; i < args.Files.size(); ++i) {
-        f.BatchNames[i + 1] = args.Files[i].filename().string();
+        f.BatchNames[i + 1] = rtl::Cp1251NameOf(args.Files[i].filename());
     }
     return true;
 }

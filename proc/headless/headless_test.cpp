@@ -3,6 +3,7 @@
 #include "proc/headless/headless.h"
 
 #include <gtest/gtest.h>
+#include <QGuiApplication>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -224,6 +225,78 @@ TEST(HeadlessSite, SampleChromatogramOnAScratchCopyOfTheSite) {
     EXPECT_EQ(s.out, AsPrinted(site.Site() / "tabsum.txt"));
     EXPECT_TRUE(fs::exists(site.Site() / "arc.txt"));
     EXPECT_EQ(Settings(space), settings);
+}
+
+// Chemists name their sections and chromatograms in Russian: the host keeps such names in
+// UTF-8, the program in cp1251.
+TEST(HeadlessSite, RussianSectionAndFileNames) {
+    test::ScratchSite site;
+    const fs::path section = site.Site() / "data" / "Нефть";
+    fs::create_directories(section);
+    const fs::path sample = site.Site() / "data" / "samples" / "H5a.hrm";
+    fs::copy_file(sample, section / "H7a.hrm");
+    fs::copy_file(sample, section / "Проба.hrm");
+    fs::copy_file(sample, section / "日本.hrm");
+    const struct {
+        const char* arg;        // as typed, UTF-8
+        const char* processed;  // the file that gets its marking, below the section
+        const char* title;      // the table's first line
+    } cases[] = {
+        {"data/Нефть/H7a.hrm", "H7a.hrm", "Хроматограмма H7a.hrm"},
+        {"data/НЕФТЬ/проба.HRM", "Проба.hrm", "Хроматограмма проба.HRM"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(ReadHrmFile(section / c.processed).Marks.empty()) << c.arg;
+        const Result r = Vdproc({"--process", c.arg}, site.Root() / "stderr.txt");
+        ASSERT_EQ(r.status, ExitOk) << c.arg << ": " << r.err;
+        EXPECT_EQ(r.out.substr(0, r.out.find('\n')), c.title) << c.arg;
+        EXPECT_FALSE(ReadHrmFile(section / c.processed).Marks.empty()) << c.arg;
+    }
+    // A name cp1251 cannot spell is refused, not taken for some other file.
+    const Result r = Vdproc({"--process", "data/Нефть/日本.hrm"}, site.Root() / "stderr.txt");
+    EXPECT_EQ(r.status, ExitRefused);
+    EXPECT_NE(r.err.find("日本.hrm"), std::string::npos) << r.err;
+    EXPECT_TRUE(ReadHrmFile(section / "日本.hrm").Marks.empty());
+}
+
+// The chooser's hand-over of a Russian-named file from a Russian-named section, in a working
+// folder with a Russian name, and the settings written back as the main window's close does.
+TEST(HeadlessSite, ChooserHandOverInRussianFoldersAndFilesDatInCp1251) {
+    test::ScratchSite site;
+    const fs::path work = site.Root() / "Лаборатория";
+    fs::copy(site.Site(), work, fs::copy_options::recursive);
+    fs::current_path(work);
+    const fs::path section = work / "data" / "Нефть";
+    fs::create_directories(section);
+    fs::copy_file(work / "data" / "samples" / "H5a.hrm", section / "Проба.hrm");
+
+    // The frame for the pictures is drawn off screen.
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    int argc = 1;
+    char name[] = "vdproc";
+    char* argv[] = {name, nullptr};
+    QGuiApplication app(argc, argv);
+
+    ProcState st;
+    StartUpConfiguration(st, rtl::CurrentDir());
+    EXPECT_EQ(st.files.WorkDir.str(), rtl::W(work.string()));
+    // The chooser keeps the section and the file as its lists show them.
+    st.files.DataDir = rtl::W(section.string());
+    st.files.ChromFileName = rtl::W("Проба.hrm");
+    std::ostringstream err;
+    HeadlessUi ui(err, true);
+    ASSERT_TRUE(AcceptChooserSelection(st, ui)) << err.str();
+    EXPECT_EQ(ProcessingRun(st, ui).Outcome, RunOutcome::Processed) << err.str();
+    EXPECT_FALSE(ReadHrmFile(section / "Проба.hrm").Marks.empty());
+    EXPECT_CP1251_EQ(rtl::ReadLines(work / "tabl.txt").at(0), rtl::W("Хроматограмма Проба.hrm"));
+
+    WriteConfiguration(st, work);
+    EXPECT_TRUE(test::Cp1251FileEquals(
+        work / "space" / "files.dat",
+        rtl::W(section.string()) + "\r\n" + rtl::W("Проба.hrm") + "\r\n"));
+    ProcState again;
+    ReadConfiguration(again, work);
+    EXPECT_EQ(ChromPathOf(again.files), section / "Проба.hrm");
 }
 
 }  // namespace

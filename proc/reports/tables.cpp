@@ -244,7 +244,7 @@ PeakGrid PeakTableGrid(ProcState& s) {
     g.Title = rtl::W("Таблица пиков хроматограммы");
     std::string name = s.files.ChromFileName.str();
     std::string date;
-    fs::path file = rtl::Resolve(fs::path(s.files.DataDir.str()) / name);
+    fs::path file = rtl::Resolve(DataDirPath(s.files) / rtl::HostPathOf(name));
     std::error_code ec;
     if (!name.empty() && fs::is_regular_file(file, ec))
         date = rtl::ShortDate(rtl::GetFileTime(file));

@@ -41,7 +41,7 @@ void Folder(const fs::path& site, const fs::path& dir, const std::string& rel, s
     for (const auto& e : entries) {
         if (!e.is_regular_file()) continue;
         if (rel.empty() && e.path().filename() == kManifestName) continue;
-        const std::string name = rtl::Utf8ToCp1251(e.path().filename().string());
+        const std::string name = rtl::Cp1251NameOf(e.path().filename());
         if (name.size() > kNameChars || name.find(' ') != std::string::npos)
             throw std::runtime_error(e.path().string() +
                                      ": a manifest name has at most 12 characters, no blanks");
@@ -53,7 +53,7 @@ void Folder(const fs::path& site, const fs::path& dir, const std::string& rel, s
     }
     for (const auto& e : entries) {
         if (!e.is_directory()) continue;
-        const std::string name = rtl::Utf8ToCp1251(e.path().filename().string());
+        const std::string name = rtl::Cp1251NameOf(e.path().filename());
         Folder(site, e.path(), rel.empty() ? name : rel + "\\" + name, out);
     }
 }

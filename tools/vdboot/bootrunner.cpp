@@ -90,7 +90,7 @@ BootCommand ParseLine(std::string_view line) {
 
 fs::path FolderOf(std::string_view argumentCp1251, const fs::path& current,
                   const fs::path& driveC) {
-    std::string arg = rtl::Cp1251ToUtf8(argumentCp1251);
+    std::string arg = rtl::HostPathOf(argumentCp1251).string();
     for (char& c : arg)
         if (c == '\\') c = '/';
     auto belowC = [&](std::string rest) {

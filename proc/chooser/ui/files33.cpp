@@ -94,7 +94,7 @@ TForm17::TForm17(ProcState& state, ProcWindows& windows)
 }
 
 fs::path TForm17::DataDir() const {
-    return fs::path(st_.files.DataDir.str());
+    return DataDirPath(st_.files);
 }
 
 void TForm17::Inform(const std::string& text) {
@@ -170,12 +170,12 @@ bool TForm17::Opens(const fs::path& file) const {
 }
 
 void TForm17::FormCreate() {
-    const auto dir = rtl::FindPath(st_.files.DataDir.str());
+    const auto dir = rtl::FindPath(DataDirPath(st_.files));
     std::error_code ec;
     if (dir && fs::is_directory(*dir, ec)) {
         DriveBox->SetDrive(*dir);
     } else {
-        st_.files.DataDir = rtl::DriveC().string();
+        st_.files.DataDir = rtl::Cp1251NameOf(rtl::DriveC());
         DriveBox->SetDrive(rtl::DriveC());
     }
 }
@@ -192,13 +192,13 @@ void TForm17::FormActivate() {
     v.SavedHelpTopic = v.HelpTopic;
     v.HelpTopic = 39;
     FileList->SetMask("*.hrm");
-    auto dir = rtl::FindPath(f.DataDir.str());
+    auto dir = rtl::FindPath(DataDirPath(f));
     std::error_code ec;
     if (!dir || !fs::is_directory(*dir, ec)) {
         Inform(W("Раздел отсутствует."));
         f.DataDir = f.WorkDir.str();
         f.ChromFileName = "";
-        dir = fs::path(f.WorkDir.str());
+        dir = WorkDirPath(f);
     }
     DirList->SetDirectory(*dir);
     FileList->SetDirectory(*dir);
@@ -212,7 +212,7 @@ void TForm17::FormActivate() {
         found = FileList->Item(i) == f.ChromFileName.str();
     if (!found) f.ChromFileName = FileList->Item(0);
     const std::string name = f.ChromFileName.str();
-    FileList->SetFileName(*dir / name);
+    FileList->SetFileName(*dir / rtl::HostPathOf(name));
     FileList->ClearSelection();
     FileList->SetFocus();
     f.ChromFileName = name;
@@ -246,9 +246,9 @@ void TForm17::DirListChange() {
     uint8_t& mode = st_.view.ClickMode;
     if (mode != kIdle && mode != kSectionClicked) return;
     ProgramFiles& f = st_.files;
-    f.DataDir = DirList->Directory().string();
-    FileList->SetDirectory(f.DataDir.str());
-    if (f.ChromFileName.empty() || !Opens(fs::path(f.DataDir.str()) / f.ChromFileName.str()))
+    f.DataDir = rtl::Cp1251NameOf(DirList->Directory());
+    FileList->SetDirectory(DataDirPath(f));
+    if (f.ChromFileName.empty() || !Opens(DataDirPath(f) / rtl::HostPathOf(f.ChromFileName.str())))
         f.ChromFileName = "";
     Edit1->SetText(f.ChromFileName.str());
     mode = kIdle;
@@ -443,7 +443,7 @@ void TForm17::HandOverSelection() {
     for (int i = 0; i < FileList->ItemCount(); ++i)
         if (FileList->Selected(i)) selected.push_back(FileList->Item(i));
     if (ChooseBatch(f, selected) == 0) return;
-    if (!Opens(fs::path(f.DataDir.str()) / f.ChromFileName.str())) {
+    if (!Opens(DataDirPath(f) / rtl::HostPathOf(f.ChromFileName.str()))) {
         Inform(W("Нет указанного файла или раздела."));
         return;
     }

@@ -107,7 +107,7 @@ vcl::FileDialogOptions TForm3::SpaceDialog(const char* title, const char* filter
     vcl::FileDialogOptions o;
     o.Title = W(title);
     o.Filter = filter;
-    o.InitialDir = rtl::Resolve(std::filesystem::path(st_.files.WorkDir.str()) / "space");
+    o.InitialDir = rtl::Resolve(WorkDirPath(st_.files) / "space");
     return o;
 }
 
@@ -127,7 +127,7 @@ void TForm3::StringGrid1Click() {
     } else if (row == kNameRow && !naming_) {
         const auto files = vcl::Dialogs::Open(SpaceDialog("Методики обработки", "*.trp |*.trp"));
         if (files.empty()) return;
-        st_.method.MethodName = MethodNameOfPath(rtl::Utf8ToCp1251(files.front().string()));
+        st_.method.MethodName = MethodNameOfPath(rtl::Cp1251NameOf(files.front()));
         LoadMethod(st_);
         ShowParameters();
     }
@@ -174,7 +174,7 @@ void TForm3::StringGrid2Click() {
     if (row < 0 || row > 3) return;
     const auto files = vcl::Dialogs::Open(SpaceDialog("Методики обработки", "*.trp |*.trp"));
     if (files.empty()) return;
-    const std::string name = MethodNameOfPath(rtl::Utf8ToCp1251(files.front().string())) + ".trp";
+    const std::string name = MethodNameOfPath(rtl::Cp1251NameOf(files.front())) + ".trp";
     st_.files.ChannelMethods[row + 1] = name;
     StringGrid2->SetCell(1, row, st_.files.ChannelMethods[row + 1].str());
 }
@@ -182,7 +182,7 @@ void TForm3::StringGrid2Click() {
 void TForm3::SpeedButton2Click() {
     const auto files = vcl::Dialogs::Open(SpaceDialog("Файлы градуировок", "*.grd |*.grd"));
     if (files.empty()) return;
-    st_.files.CalibFileName = MethodNameOfPath(rtl::Utf8ToCp1251(files.front().string()));
+    st_.files.CalibFileName = MethodNameOfPath(rtl::Cp1251NameOf(files.front()));
     Label1->SetCaption(st_.files.CalibFileName.str());
 }
 

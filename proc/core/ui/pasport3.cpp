@@ -100,7 +100,7 @@ TForm4::TForm4(ProcState& state, ProcWindows& windows)
 }
 
 void TForm4::FormCreate() {
-    const PassportTexts captions = ReadPassportCaptions(st_.files.WorkDir.str());
+    const PassportTexts captions = ReadPassportCaptions(WorkDirPath(st_.files));
     for (int r = 0; r < PassportRows; ++r) StringGrid1->SetCell(0, r, captions[r]);
 }
 
@@ -141,7 +141,7 @@ void TForm4::StringGrid1Click() {
     st_.view.PassportChanged = true;
     if (const char* list = ListOfRow(row)) {
         comboRow_ = row;
-        std::vector<std::string> items = ReadListItems(st_.files.WorkDir.str(), list);
+        std::vector<std::string> items = ReadListItems(WorkDirPath(st_.files), list);
         items.resize(ListChoiceSlots);
         ComboBox1->SetItems(items);
         ComboBox1->SetBounds(StringGrid1->Left() + kColumnWidth + 1,

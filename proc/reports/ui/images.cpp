@@ -58,7 +58,7 @@ TForm14::TForm14(ProcState& state) : vcl::TForm("Form14", W("Изображен�
 void TForm14::FormCreate() {
     // The installation's own picture, shown until the user loads another; a missing one is a
     // file error of the creation.
-    LoadPicture(rtl::Resolve(fs::path(st_.files.WorkDir.str()) / "m4.jpg"));
+    LoadPicture(rtl::Resolve(WorkDirPath(st_.files) / "m4.jpg"));
     SetCaption(W("Изображения"));
 }
 
