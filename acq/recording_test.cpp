@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "acq/acq_testing.h"
 #include "acq/adc.h"
 #include "acq/settings.h"
@@ -149,6 +151,23 @@ TEST_F(Recording, FileNumbersAreSharedByTheChannelsOfAFolder) {
     test::WriteBytes(folderA / "H10B.HRM", "");
     OpenRunFile(st, 0);
     EXPECT_EQ(CloseRunFile(st, 0), folderA / "H11A.HRM");
+}
+
+// Data folders named in Russian: listed and kept in cp1251, UTF-8 on the host.
+TEST_F(Recording, RussianDataFolderReceivesTheRunFile) {
+    const fs::path oil = site.Site() / "data" / "Нефть";
+    fs::create_directories(oil);
+    fs::create_directories(site.Site() / "data" / "日本");  // cp1251 cannot name it
+    const std::vector<std::string> names = DataFolderNames(st);
+    EXPECT_NE(std::find(names.begin(), names.end(), W("Нефть")), names.end());
+    for (const std::string& n : names) EXPECT_EQ(n.find('?'), std::string::npos) << n;
+    st.Channel[0].DataFolder = W("НЕФТЬ");  // typed without regard to case
+    EXPECT_TRUE(DataFolderExists(st, 0));
+    std::vector<uint16_t> counts(11, CountFor(50));
+    m.Store(st, 0, counts);
+    RecordingStep(st);
+    StopChannel(st, 0);
+    EXPECT_EQ(Words(oil / "H1A.HRM").size(), 20 + 10 + W("Проба").size() + 1);
 }
 
 TEST_F(Recording, MissingFolderFailsTheOpeningWhichTheNextTickRepeats) {
