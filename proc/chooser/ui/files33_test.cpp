@@ -130,6 +130,28 @@ TEST_F(Chooser, EnterOpensTheCurrentFileInTheMainWindow) {
     EXPECT_EQ(p.windows.ChooserFolder(), samples);
 }
 
+// A section and a chromatogram named in Russian: shown and kept in cp1251, opened from the
+// UTF-8 names of the host.
+TEST_F(Chooser, RussianSectionAndFileAreShownAndOpened) {
+    const fs::path oil = samples / "Нефть";
+    fs::create_directories(oil);
+    fs::copy_file(samples / "H5a.hrm", oil / "Проба.hrm");
+    fs::copy_file(samples / "H5a.hrm", oil / "日本.hrm");  // cp1251 cannot name it
+    p.st->files.DataDir = W(oil.string());
+    p.st->files.ChromFileName = W("ПРОБА.HRM");  // as typed, without regard to case
+    Open();
+    EXPECT_EQ(chooser->ShownFolder(), oil);
+    ASSERT_EQ(chooser->FileList->ItemCount(), 1);
+    EXPECT_EQ(chooser->FileList->Item(0), W("Проба.hrm"));
+    EXPECT_EQ(chooser->Edit1->Text(), W("Проба.hrm"));
+    EXPECT_EQ(p.st->files.ChromFileName.str(), W("Проба.hrm"));
+    EXPECT_EQ(chooser->Label2->Caption(), ReadRunNote(p.st->files));
+    chooser->SendChar('\r');
+    EXPECT_EQ(p.st->view.ViewState, 1);
+    EXPECT_EQ(main->Caption(), W("Ведалит-6.  Файл Проба.hrm"));
+    EXPECT_EQ(p.st->files.DataDir.str(), W(oil.string()));
+}
+
 TEST_F(Chooser, EscCancelsARequestAndOpensNothing) {
     Open();
     p.st->view.SecondLoad = true;
