@@ -120,6 +120,14 @@ TEST(Method, LoadReadsTheNamedFileWithoutCaseAndPeakNumbersZeroBecomeOne) {
 
     w.st->method.MethodName = "absent";
     EXPECT_THROW(LoadMethod(*w.st), rtl::InOutError);
+
+    // A Russian name: cp1251 in the records, UTF-8 on the host.
+    lines[0] = lines[1] = "300";
+    WriteBytes(w.dir / "space" / "Нефть.TRP", CrLf(lines));
+    w.st->method.MethodName = rtl::W("НЕФТЬ");
+    EXPECT_EQ(MethodFilePath(*w.st), w.dir / "space" / "Нефть.TRP");
+    LoadMethod(*w.st);
+    EXPECT_EQ(w.st->method.FilterTimeMs, 300);
 }
 
 TEST(Method, SaveAsksBeforeOverwritingAndCancelLeavesTheFile) {
