@@ -120,6 +120,9 @@ TEST(AcquisitionEndToEnd, StartButtonsRecordChromatogramsThatProcessingReads) {
     // Channel A for 0.1 min, channel B for 0.5 min, both with three scripted peaks.
     SetLine(space / "rsv.dat", 6, "6");
     SetLine(space / "rsv.dat", 7, "30");
+    // Channel B records into a data folder named in Russian (cp1251 in the settings).
+    SetLine(space / "rsv.dat", 19, vd::rtl::W("Газ"));
+    fs::create_directories(site.Site() / "data" / "Газ");
     vd::test::WriteBytes(site.Root() / "a.txt", "baseline 0.5\n1.5 40 0.6\n3 80 0.8\n4.5 20 0.7\n");
     const double scriptB[3] = {6, 14, 22};
     vd::test::WriteBytes(site.Root() / "b.txt", "baseline 0.5\n6 40 1.5\n14 80 2\n22 30 1.5\n");
@@ -142,7 +145,7 @@ TEST(AcquisitionEndToEnd, StartButtonsRecordChromatogramsThatProcessingReads) {
     ASSERT_EQ(RunTool({Bin("vdboard"), "press", "2"}, log), 0);
 
     const fs::path a = site.Site() / "data" / "kanal_a" / "H1A.HRM";
-    const fs::path b = site.Site() / "data" / "kanal_b" / "H1B.HRM";
+    const fs::path b = site.Site() / "data" / "Газ" / "H1B.HRM";
     const bool gotA = WaitFor(a, 20s);
     const bool gotB = gotA && WaitFor(b, 45s);
     RunTool({Bin("vdboard"), "release", "1"}, log);
