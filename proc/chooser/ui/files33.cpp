@@ -175,7 +175,8 @@ void TForm17::FormCreate() {
     if (dir && fs::is_directory(*dir, ec)) {
         DriveBox->SetDrive(*dir);
     } else {
-        st_.files.DataDir = rtl::Cp1251NameOf(rtl::DriveC());
+        // A drive folder whose name cp1251 cannot spell leaves the working folder remembered.
+        st_.files.DataDir = rtl::TryCp1251NameOf(rtl::DriveC()).value_or(st_.files.WorkDir.str());
         DriveBox->SetDrive(rtl::DriveC());
     }
 }
