@@ -158,6 +158,16 @@ TEST_F(MainMenu, PointExportPanelAsksForAFiftiethOfThePoints) {
     ASSERT_TRUE(form->Panel6->Visible());
     EXPECT_EQ(form->Edit7->Text(), std::to_string(p.st->chrom.PointCount / 50));
     EXPECT_EQ(form->ActiveControl(), form->Edit7);
+    // What is typed there is the number, not a command of the view.
+    const ViewStateRecord shown = view();
+    form->Edit7->SetText("");
+    form->SendKey(vcl::VK_RIGHT);
+    form->SendKey(vcl::VK_UP);
+    for (char c : {'1', '-', 'o', 'm', '\r'}) form->SendChar(c);
+    EXPECT_EQ(view().ViewState, 1);
+    EXPECT_EQ(view().ViewFromSec, shown.ViewFromSec);
+    EXPECT_EQ(view().VZoom, shown.VZoom);
+    EXPECT_EQ(form->Edit7->Text(), "1-om");
     form->SendChar(27);
     EXPECT_FALSE(form->Panel6->Visible());
     // Esc there is the panel's: the open chromatogram stays as it was.

@@ -718,7 +718,7 @@ void TForm1::FormKeyDown(uint16_t& key, vcl::TShiftState shift) {
         key = 0;
         return;
     }
-    if (!ChromatogramOpen() || ActiveControl() == Edit1) return;
+    if (!ChromatogramOpen() || Typing()) return;
     void (*op)(ProcState&) = nullptr;
     switch (key) {
         case vcl::VK_RIGHT:
@@ -750,14 +750,22 @@ void TForm1::ViewCommand(void (*op)(ProcState&)) {
     RepaintView();
 }
 
+// The run note and the panels' number boxes keep their keys: a letter, a minus, an arrow or
+// Enter typed there is text, not a command of the view.
+bool TForm1::Typing() const {
+    const QWidget* w = ActiveControl();
+    for (const vcl::TEdit* e : {Edit1, Edit2, Edit3, Edit5, Edit6, Edit7})
+        if (w == e) return true;
+    return false;
+}
+
 void TForm1::HideShown(vcl::TForm* form) {
     if (form && form->Visible()) form->Hide();
 }
 
 void TForm1::FormKeyPress(char& key) {
     // Enter in the editor leaves it and processes the marking as edited.
-    if (key == '\r' && st_.view.ViewState >= 1 && st_.view.ViewState <= 3 &&
-        ActiveControl() != Edit1) {
+    if (key == '\r' && st_.view.ViewState >= 1 && st_.view.ViewState <= 3 && !Typing()) {
         key = 0;
         SpeedButton8Click();
         return;
@@ -773,7 +781,7 @@ void TForm1::FormKeyPress(char& key) {
         return;
     }
     // Letters are commands only while the run note is not being typed.
-    if (!ChromatogramOpen() || ActiveControl() == Edit1) return;
+    if (!ChromatogramOpen() || Typing()) return;
     const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(key)));
     switch (c) {
         case 'T':

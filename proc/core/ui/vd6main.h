@@ -179,6 +179,7 @@ private:
     void ShowForm(vcl::TForm* form);
     void HideShown(vcl::TForm* form);
     bool ChromatogramOpen() const { return st_.view.ViewState != 0; }
+    bool Typing() const;
     void StorePictureFormats();
 
     ProcState& st_;
