@@ -131,6 +131,24 @@ TEST(Archive, SaveDropsTheDeletedTableAndKeepsTheOthersByteForByte) {
     EXPECT_EQ(a.Tables.size(), 2u);
 }
 
+// A calibration file named in Russian: the name is cp1251 in the records, UTF-8 on the host.
+TEST(Archive, RussianFileNameIsReadAndSavedWithItsBackup) {
+    ArchiveSite site;
+    site.Write("Нефть.grd", site.file);
+    site.s->files.CalibFileName = W("НЕФТЬ");
+    EXPECT_EQ(CalibFilePath(site.s->files), site.Space("Нефть.grd"));
+    CalibArchive a;
+    LoadArchive(a, site.s->files);
+    ASSERT_EQ(a.Tables.size(), 3u);
+    DeleteTable(a, 1);
+    SaveArchive(a, site.s->files);
+    std::vector<std::string> expected = site.file;
+    expected.erase(expected.begin() + 3, expected.begin() + 5);
+    EXPECT_EQ(vd::test::ReadBytes(site.Space("Нефть.grd")), Lines(expected));
+    EXPECT_EQ(vd::test::ReadBytes(site.Space("НЕФТЬ.bak")), Lines(site.file));
+    EXPECT_EQ(site.Grd(), Lines(site.file));  // the other file is untouched
+}
+
 TEST(Archive, SaveRewritesTheChangedTable) {
     ArchiveSite site;
     CalibArchive a;
