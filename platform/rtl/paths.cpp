@@ -18,12 +18,12 @@ bool Present(const fs::path& p) {
     return fs::exists(fs::symlink_status(p, ec)) && !ec;
 }
 
-// Host names compare without case through their cp1251 names; a name cp1251 cannot spell
-// only equals itself.
-bool SameNoCase(const std::string& a, const std::string& b) {
-    if (a == b) return true;
-    const auto ca = TryCp1251NameOf(a), cb = TryCp1251NameOf(b);
-    return ca && cb && ca->size() == cb->size() && UpperCp1251(*ca) == UpperCp1251(*cb);
+// A host name as it compares without case: its cp1251 name folded; a name cp1251 cannot
+// spell has none and only equals itself.
+std::optional<std::string> FoldedHostName(const std::string& host) {
+    auto cp = TryCp1251NameOf(host);
+    if (cp) *cp = UpperCp1251(*cp);
+    return cp;
 }
 
 bool LessNoCase(const std::string& a, const std::string& b) {
@@ -48,11 +48,13 @@ std::optional<std::string> FindEntry(const fs::path& dir, const std::string& nam
     std::error_code ec;
     fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec);
     if (ec) return std::nullopt;
+    const auto wanted = FoldedHostName(name);
     std::optional<std::string> best;
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec) break;
         const std::string n = it->path().filename().string();
-        if (SameNoCase(n, name) && (!best || LessHostNoCase(n, *best))) best = n;
+        const bool same = n == name || (wanted && FoldedHostName(n) == wanted);
+        if (same && (!best || LessHostNoCase(n, *best))) best = n;
     }
     return best;
 }
