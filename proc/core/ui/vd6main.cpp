@@ -403,7 +403,7 @@ void TForm1::FormCreate() {
     Label3->SetCaption(W("гр"));
     // 4. The working folder and the picture of the empty window.
     workPath_ = rtl::CurrentDir();
-    st_.files.WorkDir = workPath_.string();
+    st_.files.WorkDir = rtl::Cp1251NameOf(workPath_);
     Picture1->LoadFromFile(rtl::Resolve(workPath_ / "p24.gif").string());
     // 5, 6. The configuration of the folder "space".
     ReadConfiguration(st_, workPath_);
@@ -442,7 +442,10 @@ void TForm1::FormClose(vcl::TCloseAction& action) {
     StorePictureFormats();
     if (ChromatogramOpen() && windows_.ChooserFolder) {
         const std::filesystem::path shown = windows_.ChooserFolder();
-        if (!shown.empty()) st_.files.DataDir = shown.string();
+        // A folder whose name has no Windows Cyrillic spelling cannot be kept in "files.dat";
+        // the data folder read at start stays then.
+        if (auto name = rtl::TryCp1251NameOf(shown); name && !shown.empty())
+            st_.files.DataDir = *name;
     }
     rtl::DirGuard back(workPath_);
     WriteConfiguration(st_, workPath_);

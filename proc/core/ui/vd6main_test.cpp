@@ -123,6 +123,29 @@ TEST(MainShutdown, WritesTheConfigurationBackWithTheChoosersFolder) {
     EXPECT_EQ(fs::current_path(), work.Site());
 }
 
+TEST(MainShutdown, ChoosersFolderIsKeptInWindowsCyrillic) {
+    WorkFolder work;
+    Program p;
+    TForm1& form = p.CreateMain();
+    ASSERT_TRUE(form.StartedUp());
+    p.st->view.ViewState = 1;
+    const std::string before = p.st->files.DataDir.str();
+    const struct {
+        const char* shownUtf8;
+        std::string kept;  // cp1251
+    } cases[] = {{"/data/Раздел 2", W("/data/Раздел 2")},
+                 // No Windows Cyrillic spelling: the data folder kept before stays.
+                 {"/data/\xe4\xb8\xad", W("/data/Раздел 2")}};
+    for (const auto& c : cases) {
+        const fs::path shown(c.shownUtf8);
+        p.windows.ChooserFolder = [shown] { return shown; };
+        vcl::TCloseAction action = vcl::caHide;
+        form.FormClose(action);
+        EXPECT_EQ(rtl::ReadLines(work.Space("files.dat"))[0], c.kept) << c.shownUtf8;
+    }
+    EXPECT_NE(before, p.st->files.DataDir.str());
+}
+
 TEST(MainStartUp, MissingConfigurationFileStopsStartUpAndKeepsTheInstallation) {
     for (const char* name : {"treat.dat", "metod"}) {
         WorkFolder work;
