@@ -109,6 +109,14 @@ TEST_F(Sections, DeleteSectionStopsAtWhatItMustNotErase) {
         EXPECT_THROW(DeleteSection(data, bad), rtl::InOutError) << bad;
     EXPECT_TRUE(fs::exists(data / "keep.hrm"));
     EXPECT_THROW(DeleteSection(data, "missing"), rtl::InOutError);
+
+    // A Russian section, found without regard to case; a file whose name cp1251 cannot
+    // spell is one the chooser never showed, so it stays and so does the section.
+    Put(data / "Нефть" / "Проба.hrm");
+    Put(data / "Нефть" / "日本.hrm");
+    EXPECT_THROW(DeleteSection(data, W("НЕФТЬ")), rtl::InOutError);
+    EXPECT_FALSE(fs::exists(data / "Нефть" / "Проба.hrm"));
+    EXPECT_TRUE(fs::exists(data / "Нефть" / "日本.hrm"));
 }
 
 TEST_F(Sections, DeleteFilesErasesOnlyTheNamedOnes) {
