@@ -2,6 +2,7 @@
 #include "platform/vcl/controls.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBitmap>
 #include <QFile>
 #include <QMenu>
@@ -37,6 +38,19 @@ void SetWidgetColor(QWidget* w, TColor c) {
     w->setAutoFillBackground(true);
 }
 
+// Disabled captions in the classic grey text colour: the toolkit's own disabled grey is
+// nearly the button face's silver, so a disabled button would vanish.
+static void GrayWhenDisabled(QPalette& pal) {
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        pal.setColor(QPalette::Disabled, role, QColor(128, 128, 128));
+}
+
+void UseGrayTextWhenDisabled() {
+    QPalette pal = QApplication::palette();
+    GrayWhenDisabled(pal);
+    QApplication::setPalette(pal);
+}
+
 void SetWidgetFont(QWidget* w, const TFont& f) {
     QFont q(ToQ(f.Name));
     q.setPixelSize(std::max(1, f.Height()));
@@ -47,6 +61,7 @@ void SetWidgetFont(QWidget* w, const TFont& f) {
     QPalette pal = w->palette();
     for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         pal.setColor(role, ToQColor(f.Color));
+    GrayWhenDisabled(pal);
     w->setPalette(pal);
 }
 

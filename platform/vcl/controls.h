@@ -54,6 +54,7 @@ QKeyEvent ReplacedKey(const QKeyEvent& e, char cp1251);
 void ControlKeyUp(QWidget* w, QKeyEvent* e, const TKeyEvent& own);
 void SetWidgetColor(QWidget* w, TColor c);
 void SetWidgetFont(QWidget* w, const TFont& f);
+void UseGrayTextWhenDisabled();
 void RegisterAlign(QWidget* w, TAlign a);
 TAlign AlignOf(const QWidget* w);
 }  // namespace detail

@@ -51,6 +51,7 @@ Application::Application(std::string_view titleCp1251) {
 
 void Application::Setup(std::string_view titleCp1251) {
     QApplication::setQuitOnLastWindowClosed(false);
+    detail::UseGrayTextWhenDisabled();
     // The toolkit's own words (box buttons, file dialogs) in Russian like the rest.
     auto t = std::make_unique<QTranslator>();
     if (t->load(QLocale(QLocale::Russian), "qtbase", "_",

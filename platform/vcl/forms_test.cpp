@@ -72,6 +72,25 @@ TEST(ApplicationTest, ToolkitWordsAreRussianWhereTheTranslationIsInstalled) {
     EXPECT_EQ(QApplication::translate("QPlatformTheme", "Cancel"), "Cancel");
 }
 
+TEST(ApplicationTest, DisabledCaptionsStayReadableOnTheButtonFace) {
+    Application app(W("ВД-6. Обработка."));
+    TForm form("Form1");
+    TSpeedButton plain(&form, "SpeedButton1", "K");
+    TSpeedButton styled(&form, "SpeedButton2", "E");
+    TFont f = styled.Font();
+    f.Color = clNavy;
+    styled.SetFont(f);
+    for (TSpeedButton* b : {&plain, &styled}) {
+        b->SetEnabled(false);
+        const QPalette& pal = b->palette();
+        const QColor text = pal.color(QPalette::Disabled, QPalette::ButtonText);
+        const QColor face = pal.color(QPalette::Disabled, QPalette::Button);
+        // the classic grey text colour, whatever grey the toolkit's platform would pick
+        EXPECT_EQ(text, QColor(128, 128, 128)) << b->objectName().toStdString();
+        EXPECT_GT(std::abs(text.lightness() - face.lightness()), 40) << b->objectName().toStdString();
+    }
+}
+
 TEST(FormTest, PropertiesKeepTheSystemsValues) {
     LogForm f;
     EXPECT_EQ(f.Caption(), W("Подсказка"));
