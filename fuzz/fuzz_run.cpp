@@ -17,7 +17,7 @@
 #include "platform/vcl/canvas.h"
 #include "proc/core/config.h"
 #include "proc/core/drawing.h"
-#include "proc/core/run.h"
+#include "proc/run/run.h"
 
 namespace {
 

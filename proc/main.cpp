@@ -9,7 +9,7 @@
 #include "proc/calib/ui/calib_archive.h"
 #include "proc/calib/ui/calib_graphs.h"
 #include "proc/chooser/ui/files33.h"
-#include "proc/core/run.h"
+#include "proc/run/run.h"
 #include "proc/core/state.h"
 #include "proc/core/ui/parameters.h"
 #include "proc/core/ui/pasport3.h"

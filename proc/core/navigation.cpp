@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "platform/rtl/numtext.h"
-#include "proc/core/ui/plot_frame.h"
+#include "proc/core/plot_frame.h"
 
 namespace vd::proc {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "proc/core/run.h"
+#include "proc/run/run.h"
 
 namespace vd::proc {
 

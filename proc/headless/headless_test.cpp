@@ -15,7 +15,7 @@
 #include "platform/rtl/files.h"
 #include "proc/core/config.h"
 #include "proc/core/hrm_file.h"
-#include "proc/core/run_testing.h"
+#include "proc/run/run_testing.h"
 #include "tests/support/testsupport.h"
 
 namespace vd::proc {

@@ -8,7 +8,7 @@
 #include "platform/vcl/dialogs.h"
 #include "proc/chooser/sections.h"
 #include "proc/chooser/ui/choice.h"
-#include "proc/core/run.h"
+#include "proc/run/run.h"
 
 namespace vd::proc {
 

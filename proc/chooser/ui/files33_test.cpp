@@ -9,7 +9,7 @@
 #include "proc/chooser/sections.h"
 #include "proc/chooser/ui/choice.h"
 #include "proc/core/hrm_file.h"
-#include "proc/core/run.h"
+#include "proc/run/run.h"
 #include "proc/core/ui/ui_testing.h"
 #include "proc/core/ui/vd6main.h"
 

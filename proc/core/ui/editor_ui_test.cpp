@@ -8,8 +8,8 @@
 #include "platform/rtl/rtl.h"
 #include "platform/vcl/vcl.h"
 #include "proc/core/drawing.h"
-#include "proc/core/editor.h"
-#include "proc/core/run.h"
+#include "proc/run/editor.h"
+#include "proc/run/run.h"
 #include "proc/core/ui/ui_testing.h"
 #include "proc/core/ui/vd6main.h"
 

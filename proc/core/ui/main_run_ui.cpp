@@ -6,7 +6,7 @@
 #include "platform/rtl/codepage.h"
 #include "platform/vcl/vcl.h"
 #include "proc/core/drawing.h"
-#include "proc/core/pictures_run.h"
+#include "proc/run/pictures_run.h"
 #include "proc/core/ui/vd6main.h"
 #include "proc/reports/tables.h"
 

@@ -1,7 +1,7 @@
 // The main window's side of the command layer: message boxes, the paint box's geometry, the
 // captured frame, and the controls set at each step of opening and of the processing run.
 #pragma once
-#include "proc/core/run.h"
+#include "proc/run/run.h"
 
 namespace vd::proc {
 

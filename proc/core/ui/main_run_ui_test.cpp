@@ -4,7 +4,7 @@
 #include "platform/rtl/rtl.h"
 #include "platform/vcl/vcl.h"
 #include "proc/core/navigation.h"
-#include "proc/core/run.h"
+#include "proc/run/run.h"
 #include "proc/core/ui/parameters.h"
 #include "proc/core/ui/ui_testing.h"
 #include "proc/core/ui/vd6main.h"

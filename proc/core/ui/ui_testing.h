@@ -9,7 +9,7 @@
 
 #include "platform/rtl/rtl.h"
 #include "platform/vcl/vcl.h"
-#include "proc/core/run.h"
+#include "proc/run/run.h"
 #include "proc/core/ui/vd6main.h"
 #include "tests/support/testsupport.h"
 

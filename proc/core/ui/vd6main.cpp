@@ -8,7 +8,7 @@
 #include "platform/rtl/rtl.h"
 #include "proc/core/config.h"
 #include "proc/core/navigation.h"
-#include "proc/core/pictures_run.h"
+#include "proc/run/pictures_run.h"
 #include "proc/core/ui/parameters.h"
 #include "proc/core/ui/pasport3.h"
 

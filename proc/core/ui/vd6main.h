@@ -8,10 +8,10 @@
 #include "platform/rtl/shortstring.h"
 #include "platform/vcl/vcl.h"
 #include "proc/core/drawing.h"
-#include "proc/core/editor.h"
+#include "proc/run/editor.h"
 #include "proc/core/state.h"
 #include "proc/core/ui/main_run_ui.h"
-#include "proc/core/ui/plot_frame.h"
+#include "proc/core/plot_frame.h"
 #include "proc/core/ui/proc_windows.h"
 #include "proc/reports/tables.h"
 

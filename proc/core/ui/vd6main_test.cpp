@@ -11,7 +11,7 @@
 #include "platform/rtl/rtl.h"
 #include "platform/vcl/vcl.h"
 #include "proc/core/ui/parameters.h"
-#include "proc/core/ui/plot_frame.h"
+#include "proc/core/plot_frame.h"
 #include "proc/core/ui/ui_testing.h"
 #include "tests/support/testsupport.h"
 

@@ -1,5 +1,5 @@
 // Opening, the chooser's hand-over, the run note, inversion and the processing run.
-#include "proc/core/run.h"
+#include "proc/run/run.h"
 
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/numtext.h"
@@ -11,7 +11,7 @@
 #include "proc/core/lists.h"
 #include "proc/core/loading.h"
 #include "proc/core/peaks.h"
-#include "proc/core/ui/plot_frame.h"
+#include "proc/core/plot_frame.h"
 #include "proc/reports/tables.h"
 
 namespace vd::proc {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "proc/core/pictures_run.h"
+#include "proc/run/pictures_run.h"
 #include "proc/core/state.h"
 
 namespace vd::proc {

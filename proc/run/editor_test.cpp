@@ -1,7 +1,7 @@
 // The marking editor on a small hand-made chromatogram: prompts of every command, deleting,
 // inserting, moving boundaries, forming and dissolving groups, the reference-peak stretch,
 // and an edited marking carried through the processing run.
-#include "proc/core/editor.h"
+#include "proc/run/editor.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@
 #include "proc/core/drawing.h"
 #include "proc/core/hrm_file.h"
 #include "proc/core/peaks.h"
-#include "proc/core/run.h"
-#include "proc/core/run_testing.h"
+#include "proc/run/run.h"
+#include "proc/run/run_testing.h"
 
 namespace vd::proc {
 namespace {

@@ -1,5 +1,5 @@
 // Picture numbering and the pictures of the processing run and of key Z.
-#include "proc/core/pictures_run.h"
+#include "proc/run/pictures_run.h"
 
 #include <algorithm>
 

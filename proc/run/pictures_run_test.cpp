@@ -1,10 +1,10 @@
 // Picture numbers, the frame's crop and the picture files of a save.
-#include "proc/core/pictures_run.h"
+#include "proc/run/pictures_run.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/rtl/files.h"
-#include "proc/core/run_testing.h"
+#include "proc/run/run_testing.h"
 
 namespace vd::proc {
 namespace {

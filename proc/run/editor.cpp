@@ -1,5 +1,5 @@
 // The manual marking editor's commands and clicks.
-#include "proc/core/editor.h"
+#include "proc/run/editor.h"
 
 #include <algorithm>
 #include <cstdlib>

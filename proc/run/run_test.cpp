@@ -1,6 +1,6 @@
 // The processing run on a small working folder: what opening and the run write, the series,
 // the run note, the inversion and the boxes on the way.
-#include "proc/core/run.h"
+#include "proc/run/run.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "platform/rtl/numtext.h"
 #include "proc/core/config.h"
 #include "proc/core/hrm_file.h"
-#include "proc/core/run_testing.h"
+#include "proc/run/run_testing.h"
 
 namespace vd::proc {
 namespace {
