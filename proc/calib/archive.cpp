@@ -31,12 +31,6 @@ std::pair<int, int> DataSpan(const CalibArchive& a, int t) {
     return {first, last};
 }
 
-void Rename(const fs::path& from, const fs::path& to) {
-    std::error_code ec;
-    fs::rename(from, to, ec);
-    if (ec) throw rtl::InOutError(from.string(), ec.value(), "rename");
-}
-
 std::string Rjust(std::string_view s, std::size_t w) {
     std::string t(s);
     if (t.size() < w) t.insert(0, w - t.size(), ' ');
@@ -230,9 +224,11 @@ std::vector<std::string> Coefficients(CalibArchive& a) {
 void SaveArchive(CalibArchive& a, const ProgramFiles& files) {
     fs::path folder = CalibFolder(files);
     fs::path grd = CalibFilePath(files);
-    fs::path z = folder / "z";
+    // The new archive is completed beside the old one and renamed over it, so the calibration
+    // is never missing and a failed write leaves the previous one in place.
+    rtl::AtomicFile out(grd, false, "z");
     {
-        rtl::TextWriter w(z);
+        rtl::TextWriter w(out.TempPath());
         int firstHeader = a.Tables.empty() ? a.EndLine : a.Tables[0].LineNo;
         for (int n = 0; n < firstHeader; ++n) w.WriteLine(a.Lines[n]);
         for (int t = 0; t < static_cast<int>(a.Tables.size()); ++t) {
@@ -266,11 +262,15 @@ void SaveArchive(CalibArchive& a, const ProgramFiles& files) {
         w.WriteLine("#");
         w.Close();
     }
+    // The backup is a copy under the name the archive's own ".bak" resolves to (an existing
+    // one in any letter case is replaced), made before the rename so the old file stays put.
     fs::path bak = rtl::Resolve(folder / rtl::HostPathOf(files.CalibFileName.str() + ".bak"));
     std::error_code ec;
-    fs::remove(bak, ec);
-    if (fs::exists(grd)) Rename(grd, bak);
-    Rename(z, grd);
+    if (fs::exists(grd, ec)) {
+        fs::copy_file(grd, bak, fs::copy_options::overwrite_existing, ec);
+        if (ec) throw rtl::InOutError(bak.string(), ec.value(), "backup");
+    }
+    out.Commit();
     int shown = a.Shown, stdRow = a.StdRow;
     LoadArchive(a, files);
     if (shown >= static_cast<int>(a.Tables.size())) shown = static_cast<int>(a.Tables.size()) - 1;

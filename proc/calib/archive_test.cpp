@@ -131,6 +131,24 @@ TEST(Archive, SaveDropsTheDeletedTableAndKeepsTheOthersByteForByte) {
     EXPECT_EQ(a.Tables.size(), 2u);
 }
 
+TEST(Archive, FailedSaveLeavesTheCalibrationAndItsBackup) {
+    ArchiveSite site;
+    const std::string before = site.Grd();
+    site.Write("test.bak", {"old backup"});
+    const std::string oldBak = vd::test::ReadBytes(site.Space("test.bak"));
+    CalibArchive a;
+    LoadArchive(a, site.s->files);
+    DeleteTable(a, 1);
+    fs::create_directory(site.Space("z"));  // the new archive cannot be written
+    EXPECT_THROW(SaveArchive(a, site.s->files), rtl::InOutError);
+    EXPECT_EQ(site.Grd(), before);
+    EXPECT_EQ(vd::test::ReadBytes(site.Space("test.bak")), oldBak);
+
+    SaveArchive(a, site.s->files);
+    EXPECT_EQ(vd::test::ReadBytes(site.Space("test.bak")), before);
+    EXPECT_FALSE(fs::exists(site.Space("z")));
+}
+
 // A calibration file named in Russian: the name is cp1251 in the records, UTF-8 on the host.
 TEST(Archive, RussianFileNameIsReadAndSavedWithItsBackup) {
     ArchiveSite site;

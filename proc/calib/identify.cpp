@@ -120,7 +120,9 @@ IdentOutcome Identify(ProcState& s) {
         rtl::ReplaceFileAtomically(grad, "");
         throw;
     }
-    rtl::WriteLines(grad, a.GradLines);
+    std::string text;
+    for (const std::string& l : a.GradLines) text += l + "\r\n";
+    rtl::ReplaceFileAtomically(grad, text);
     IdentOutcome o = IdentOutcome::Done;
     if (s.method.IdentCriterion == 1)
         o = IdentifyRelative(s.peaks, s.method, a.Points);

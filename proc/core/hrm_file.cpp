@@ -152,15 +152,22 @@ void SaveRunNote(const fs::path& path, std::string_view note) {
     note = note.substr(0, std::min<std::size_t>(note.size(), 255));
     rtl::KeepFileTime keep(path);
     HrmFile h = LayoutForRewrite(path);
-    rtl::WordFile f(path, rtl::WordFile::Mode::ReadWrite);
-    f.Seek(h.NoteStart());
-    f.Truncate();
-    AppendNote(f, note);
-    AppendMarks(f, h.Marks);
-    f.Write(h.TailFilterTime);
-    f.Seek(WordNoteLength);
-    f.Write(static_cast<int16_t>(note.size()));
-    f.Close();
+    // Built beside the old file and renamed over it: a failure on the way (full disk, power)
+    // leaves the old chromatogram whole instead of one cut at its note.
+    rtl::AtomicFile out(path, false, TempName);
+    {
+        rtl::WordFile z(out.TempPath(), rtl::WordFile::Mode::Create);
+        CopyRecords(path, z, [&](int64_t i, int16_t w) -> int16_t {
+            return i == WordNoteLength ? static_cast<int16_t>(note.size()) : w;
+        });
+        z.Seek(h.NoteStart());
+        z.Truncate();
+        AppendNote(z, note);
+        AppendMarks(z, h.Marks);
+        z.Write(h.TailFilterTime);
+        z.Close();
+    }
+    out.Commit();
     keep.Restore();
 }
 

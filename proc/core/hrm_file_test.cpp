@@ -310,6 +310,28 @@ TEST(HrmWriters, RunNoteSaveKeepsMarksTailAndTime) {
     }
 }
 
+TEST(HrmWriters, RunNoteSaveSpanningRecordsOrFailingLeavesAWholeFile) {
+    ScratchDir dir;
+    fs::path p = dir / "H5D.HRM";
+    Fixture f(5000);  // samples past the second record: word 14 is edited in the first only
+    f.note = "old";
+    f.marks = {7, 9, 'B', 9, 30, 'E'};
+    f.tail = 250;
+    f.Write(p);
+    Age(p);
+    SaveRunNote(p, "longer note");
+    Fixture expect = f;
+    expect.note = "longer note";
+    EXPECT_EQ(ReadWords(p), expect.Words());
+    EXPECT_FALSE(fs::exists(dir / "z.hrm"));
+
+    // A temporary that cannot be made stops the save before the chromatogram is touched.
+    fs::create_directory(dir / "z.hrm");
+    EXPECT_THROW(SaveRunNote(p, "lost"), rtl::InOutError);
+    EXPECT_EQ(ReadWords(p), expect.Words());
+    EXPECT_EQ(fs::last_write_time(p), OldTime);
+}
+
 TEST(HrmWriters, WholeFileRoundTripsThroughTheReader) {
     ScratchDir dir;
     Fixture f(2100);

@@ -233,7 +233,21 @@ TEST(SamplePassport, ApplyReadsNumbersRightAlignedAndSurvivesGarbage) {
     WriteBytes(p.dir / "paspo.txt", CrLf({"1", "no colon"}));
     ApplySamplePassport(*p.st);
     EXPECT_EQ(p.st->chrom.RangeExponent, 0);
-    EXPECT_EQ(p.st->chrom.Attenuation, 0);
+    EXPECT_EQ(p.st->chrom.Attenuation, 1);  // no attenuation reads as 1, as on loading
+
+    // The range line's numbers stay within what the scale and the file words can carry.
+    struct Case {
+        const char* line;
+        int exponent, attenuation;
+    } cases[] = {{"2:0", 2, 1},       {"2:", 2, 1},          {"-1:8", 0, 8},
+                 {"300:8", 255, 8},   {"1:65536", 1, 32767}, {"1:-70000", 1, -32768},
+                 {"x:y", 0, 1},       {"255:-3", 255, -3}};
+    for (const Case& k : cases) {
+        WriteBytes(p.dir / "paspo.txt", CrLf({"1", k.line}));
+        ApplySamplePassport(*p.st);
+        EXPECT_EQ(p.st->chrom.RangeExponent, k.exponent) << k.line;
+        EXPECT_EQ(p.st->chrom.Attenuation, k.attenuation) << k.line;
+    }
     fs::remove(p.dir / "paspo.txt");
     EXPECT_THROW(ApplySamplePassport(*p.st), rtl::InOutError);
 }

@@ -92,6 +92,12 @@ void DetectPeaks(ProcState& st) {
     PeakTable& pk = st.peaks;
     ProcessingMethod& m = st.method;
     const double s = ScaleFactor(c);
+    // A zero or overflowing scale (a hand-edited passport) gives no threshold to compare with:
+    // no peaks rather than a division by zero.
+    if (c.PointCount < 4 || s == 0 || !std::isfinite(s)) {
+        pk.Count = 0;
+        return;
+    }
     const double rise = m.MinPeakMv * 0.01 * 0.0001 * 32768 * 64 / s;
     const double fall = rise / 2;
     if (c.PointCount < 4) {

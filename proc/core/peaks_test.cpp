@@ -82,6 +82,17 @@ TEST(DetectPeaksTest, BoundariesOfASinglePeak) {
     EXPECT_EQ(pk.Kind[1], 'M');
 }
 
+TEST(DetectPeaksTest, AZeroScaleFindsNoPeaks) {
+    auto st = NewState();
+    std::vector<int> y(400, 0);
+    Triangle(y, 100, 10, 50);
+    SetSignal(*st, y);
+    st->peaks.Count = 3;  // a previous chromatogram's peaks must not survive
+    st->chrom.Attenuation = 0;
+    DetectPeaks(*st);
+    EXPECT_EQ(st->peaks.Count, 0);
+}
+
 TEST(DetectPeaksTest, LowAndNarrowPeaksAreDroppedAndTheirSlotReused) {
     auto st = NewState();
     std::vector<int> y(600, 0);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
 
 #include "platform/rtl/rtl.h"
 #include "proc/calib/calib_file.h"
@@ -177,9 +178,12 @@ void UpdateSeriesArchive(const ProgramFiles& files) {
         rtl::ReplaceFileAtomically(arc, text);
         return;
     }
-    rtl::TextWriter w(arc, rtl::TextWriter::Mode::Append);
-    for (std::size_t n = 4; n < tabl.size(); ++n) w.WriteLine(tabl[n]);
-    w.Close();
+    // Appended by a whole replacement: a failure halfway must not leave the series' earlier
+    // tables followed by a cut one.
+    std::error_code ec;
+    std::string text = fs::exists(arc, ec) ? rtl::ReadAll(arc) : std::string();
+    for (std::size_t n = 4; n < tabl.size(); ++n) text += tabl[n] + "\r\n";
+    rtl::ReplaceFileAtomically(arc, text);
 }
 
 GridCells CutTableRow(std::string_view line) {
@@ -317,7 +321,9 @@ std::vector<std::string> SubstanceChoices(const ProgramFiles& files) {
 fs::path ExportTableText(const ProgramFiles& files) {
     std::vector<std::string> lines = ReadTableFile(InWorkFolder(files, "tabl.txt"));
     fs::path dst = rtl::Resolve(rtl::VdDocDir() / "tabl.txt");
-    rtl::WriteLines(dst, lines);
+    std::string text;
+    for (const std::string& l : lines) text += l + "\r\n";
+    rtl::ReplaceFileAtomically(dst, text);
     return dst;
 }
 
