@@ -76,6 +76,42 @@ bool AnyRecording(const AcqState& st) {
     return false;
 }
 
+// The driver keeps storing while the ring is read, so the reset of the index is a
+// compare-exchange against the index the copy went up to: when the driver got a sample in
+// meanwhile, the reset fails and that sample is taken too. The samples are written to the
+// file only after the reset, so a failed write never leaves them to be taken again either.
+std::vector<int16_t> TakeRing(const AcqState& st, int block, ChannelRun& run,
+                              const std::function<void()>& beforeReset) {
+    std::vector<int16_t> words;
+    if (!Linked(st)) return words;
+    words.reserve(kRingWords);
+    const uint32_t indexAt = st.Link.Block[block] + 2u * uint32_t(kIndexWord);
+    uint16_t seen = BlockWord(st, block, kIndexWord);
+    int taken = 1;  // positions 2..taken are in words
+    for (int attempt = 1;; ++attempt) {
+        const int n = seen > kRingWords ? kRingWords : seen;
+        // Below what was taken, the driver went round the ring (vdacq held up for a whole
+        // ring): its sample at position 1 is lost with the overflow, the others are new.
+        if (n < taken) taken = 1;
+        for (int k = taken + 1; k <= n && run.Running; ++k) {
+            const uint16_t count = BlockWord(st, block, k - 1);
+            words.push_back(SampleWord(ChannelVoltage(st, block, count)));
+            if (++run.SampleCount > run.SampleLimit) run.Running = 0;
+        }
+        taken = n;
+        if (beforeReset) beforeReset();
+        const uint16_t reset = run.Running ? 1 : 0;
+        if (st.Memory.CompareExchangeWord(indexAt, seen, reset)) break;
+        if (attempt == kResetAttempts) {
+            // A driver storing faster than a copy of a few words: not a real machine. The
+            // loop must end, so the reset is forced at the cost of what came in meanwhile.
+            SetBlockWord(st, block, kIndexWord, reset);
+            break;
+        }
+    }
+    return words;
+}
+
 TickReport RecordingStep(AcqState& st) {
     TickReport rep;
     if (!Linked(st)) return rep;
@@ -97,25 +133,13 @@ TickReport RecordingStep(AcqState& st) {
         const int in = c % 2;
         ChannelRun& run = st.Run[c];
         if (run.Running) {
-            int n = BlockWord(st, in, kIndexWord);
-            if (n > kRingWords) n = kRingWords;
-            int16_t words[kRingWords];
-            std::size_t m = 0;
-            for (int k = 2; k <= n; ++k) {
-                const uint16_t count = BlockWord(st, in, k - 1);
-                words[m++] = SampleWord(ChannelVoltage(st, in, count));
-                if (++run.SampleCount > run.SampleLimit) {
-                    run.Running = 0;
-                    break;
-                }
-            }
-            if (m) AppendSamples(st, c, words, m);
+            const std::vector<int16_t> words = TakeRing(st, in, run);
+            if (!words.empty()) AppendSamples(st, c, words.data(), words.size());
             if (run.Running) {
                 rep.Input[in].Recording = true;
                 rep.Input[in].Text = rtl::Str(run.SampleCount / st.Rate / 60, 6, 1) + rtl::W("м");
                 rep.Input[in].Blue = true;
             }
-            SetBlockWord(st, in, kIndexWord, run.Running ? 1 : 0);
         }
         if (!run.Running && run.FileOpen) CloseRunFile(st, c);
     }

@@ -2,7 +2,9 @@
 // drivers' index words, draining ring positions 2..n into the run files, opening and
 // completing chromatogram files.
 #pragma once
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "acq/acq_state.h"
 
@@ -35,6 +37,14 @@ struct InputReadout {
 struct TickReport {
     InputReadout Input[2];
 };
+// Tries of the index reset against the driver's stores before it is forced.
+constexpr int kResetAttempts = 8;
+// Empties block 0 or 1's ring for run: the samples of positions 2..index converted to file
+// words, in order, the index put back to 1 (0 once the run reaches its limit) in one
+// indivisible step that takes any sample the driver added meanwhile. beforeReset runs after
+// each copy, right before the reset is tried (tests let the driver in there).
+std::vector<int16_t> TakeRing(const AcqState& st, int block, ChannelRun& run,
+                              const std::function<void()>& beforeReset = {});
 // Steps 2 to 5 of the recording loop.
 TickReport RecordingStep(AcqState& st);
 bool AnyRecording(const AcqState& st);

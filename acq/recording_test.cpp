@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 #include "acq/acq_testing.h"
 #include "acq/adc.h"
 #include "acq/settings.h"
+#include "dos/vdtsr/tsr.h"
 #include "platform/rtl/rtl.h"
 #include "tests/support/testsupport.h"
 
@@ -220,6 +223,85 @@ TEST(BufAdr, AddressesAndBadFiles) {
         EXPECT_THROW(ReadBufAdr(d / "bufadr"), rtl::InOutError) << b.size();
     }
     EXPECT_THROW(ReadBufAdr(d / "missing"), rtl::InOutError);
+}
+
+// The real driver on the same memory, its button 1 held and the board sampling, so that
+// every other tick stores the count set here.
+struct DriverOnRing {
+    struct Board : machine::PortDevice {
+        uint16_t count = 0;
+        bool high = false;
+        uint8_t In(uint16_t port) override {
+            if (port == tsr::kBoardBase) return 0xFF & ~0x08 & ~0x40;
+            if (port != tsr::kBoardBase + 16) return 0xFF;
+            high = !high;
+            return high ? uint8_t(count) : uint8_t(count >> 8);
+        }
+        void Out(uint16_t, uint8_t) override {}
+    } board;
+    machine::SimBus bus;
+    machine::TPort port{bus};
+    tsr::Driver drv;
+    std::function<void()> pause;
+    DriverOnRing(machine::MemoryView mem, const AcqState& st)
+        : drv(mem, uint16_t(testing::kSegmentBase / 16), port) {
+        bus.Register(tsr::kBoardBase, 20, &board);
+        drv.Prepare();
+        drv.Arm();
+        SetActivity(st, 1);
+        SetBlockWord(st, 0, kIndexWord, 1);  // as vdacq leaves it after a drain
+        drv.SetStorePause(
+            [](void* self) {
+                auto* d = static_cast<DriverOnRing*>(self);
+                if (d->pause) std::exchange(d->pause, nullptr)();  // once
+            },
+            this);
+    }
+    void Sample(uint16_t count) {
+        board.count = count;
+        drv.Tick();  // stores
+        drv.Tick();  // the other half of the period
+    }
+};
+
+// vdacq and the driver share the index with no lock; each side's step must hold up when the
+// other one lands in the middle of it: every sample taken once, in order.
+TEST_F(Recording, DrainAndDriverInterleavedLoseAndRepeatNothing) {
+    st.Run[0].Running = 1;
+    st.Run[0].SampleLimit = 1000;
+    DriverOnRing d(m.View(), st);
+    auto word = [&](int s) { return SampleWord(ChannelVoltage(st, 0, CountFor(s))); };
+    std::vector<int16_t> got, want;
+    auto drain = [&](std::function<void()> inside = {}) {
+        for (int16_t w : TakeRing(st, 0, st.Run[0], inside)) got.push_back(w);
+    };
+    for (int s = 1; s <= 3; ++s) d.Sample(CountFor(100 * s));
+    // A tick between the drain's copy and its reset: its sample comes with this drain.
+    drain([&, once = true]() mutable {
+        if (std::exchange(once, false)) d.Sample(CountFor(400));
+    });
+    EXPECT_EQ(BlockWord(st, 0, kIndexWord), 1);
+    for (int s = 1; s <= 4; ++s) want.push_back(word(100 * s));
+    EXPECT_EQ(got, want) << "a tick inside the drain";
+    // A whole drain between the driver's store and its index step: the driver must not put
+    // back the index it read, or positions 2.. are taken a second time.
+    d.Sample(CountFor(500));
+    d.Sample(CountFor(600));
+    d.pause = [&] { drain(); };
+    d.Sample(CountFor(700));
+    EXPECT_EQ(BlockWord(st, 0, kIndexWord), 2);
+    drain();
+    for (int s = 5; s <= 7; ++s) want.push_back(word(100 * s));
+    EXPECT_EQ(got, want) << "a drain inside the tick";
+    // vdacq ends the run inside the tick: the late sample starts nothing.
+    st.Run[0].SampleLimit = st.Run[0].SampleCount;
+    d.Sample(CountFor(800));
+    d.pause = [&] { drain(); };
+    d.Sample(CountFor(900));
+    EXPECT_EQ(st.Run[0].Running, 0);
+    EXPECT_EQ(BlockWord(st, 0, kIndexWord), 0);
+    want.push_back(word(800));
+    EXPECT_EQ(got, want);
 }
 
 }  // namespace

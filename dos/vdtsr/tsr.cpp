@@ -141,16 +141,36 @@ void Driver::Tick() {
         }
         for (int b = 0; b < 2; ++b) {
             SetWord(kBlock[b] + 2 * kWordLastSample, count_[b]);
-            if (!started_[b]) continue;
-            uint16_t index = uint16_t(Word(kBlock[b] + 2 * kWordIndex) + 1);
-            if (index > kRingPositions) index = 1;
-            // The sample before the index: a reader in another process that sees the new
-            // index must find the sample already there.
-            SetWord(uint16_t(kBlock[b] + 2 * (index - 1)), count_[b]);
-            SetWord(kBlock[b] + 2 * kWordIndex, index);
+            if (started_[b]) StoreSample(b + 1, count_[b]);
         }
     }
     ++phase_;
+}
+
+// vdacq empties the ring from another process and puts the index back to 1 (or 0 at the end
+// of a run) while ticks go on, so the index only ever moves by compare-exchange: a plain
+// read-then-write would undo vdacq's reset and have stale samples recorded twice.
+void Driver::StoreSample(int block, uint16_t count) {
+    const uint16_t blk = block == 1 ? kOffBlock1 : kOffBlock2;
+    const uint32_t indexAt = ds_ + blk + 2 * kWordIndex;
+    uint16_t old = Word(blk + 2 * kWordIndex);
+    for (int attempt = 0; attempt < kIndexAttempts; ++attempt) {
+        uint16_t index = uint16_t(old + 1);
+        // A garbage index (a program that died mid-write, a stray store) must not send the
+        // sample outside the ring.
+        if (index == 0 || index > kRingPositions) index = 1;
+        // The sample before the index: a reader that sees the new index must find the
+        // sample already there.
+        SetWord(uint16_t(blk + 2 * (index - 1)), count);
+        if (storePause_) storePause_(storePauseArg_);
+        if (mem_.CompareExchangeWord(indexAt, old, index)) return;
+        if (old == 0) {  // vdacq ended the run meanwhile: this sample belongs to no run
+            started_[block - 1] = 0;
+            return;
+        }
+    }
+    // vdacq reset the index on every attempt; it cannot keep that up for a whole tick's
+    // worth of tries, but a handler may not loop without end, so the sample is dropped.
 }
 
 void Driver::Hook(machine::TimerInterrupt& timer) {

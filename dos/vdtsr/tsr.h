@@ -26,6 +26,8 @@ constexpr int kWordIndex = 128;
 constexpr int kWordStartMask = 129;
 constexpr int kWordLastSample = 130;
 constexpr int kBlockWords = 131;
+// Tries of one sample's index step against vdacq's resets before the sample is dropped.
+constexpr int kIndexAttempts = 4;
 constexpr uint16_t kDataParagraphs = (kOffBlock2 + 2 * kBlockWords + 15) / 16;
 
 constexpr uint16_t kBoardBase = 0x280;
@@ -70,6 +72,15 @@ public:
     void Hook(machine::TimerInterrupt& timer);
     static void Handler(void* self);  // Tick, then the previous vector
 
+    // One sample of block 1 or 2 into its ring and the index moved past it (part of Tick).
+    void StoreSample(int block, uint16_t count);
+    // Called between a sample's store and its index step: where tests let the other process
+    // run. Plain pointers, as nothing may be allocated inside the tick.
+    void SetStorePause(void (*pause)(void*), void* arg) {
+        storePause_ = pause;
+        storePauseArg_ = arg;
+    }
+
     uint32_t BlockAddress(int block) const;  // linear address of block 1 or 2
     uint8_t Phase() const { return phase_; }
     bool Started(int block) const { return started_[block - 1] != 0; }
@@ -86,6 +97,8 @@ private:
     uint16_t count_[2] = {0, 0};
     uint16_t base_ = kBoardBase;
     machine::InterruptVector previous_;
+    void (*storePause_)(void*) = nullptr;
+    void* storePauseArg_ = nullptr;
 };
 
 }  // namespace vd::tsr

@@ -231,6 +231,26 @@ TEST(TsrTick, MasksIndexResetAndRingWrap) {
     EXPECT_EQ(r.Index(1), 1);
 }
 
+TEST(TsrTick, GarbageIndexRestartsTheRingInsteadOfWritingOutsideIt) {
+    for (uint16_t garbage : {uint16_t(0xFFFF), uint16_t(128), uint16_t(129), uint16_t(40000)}) {
+        Rig r;
+        r.SetW(kOffActivity, 1);
+        r.board.status = 0xFF & ~0x08 & ~0x40;  // button 1 starts both blocks
+        r.board.count[0] = 1111;
+        r.drv.Tick();
+        r.drv.Tick();
+        r.SetW(kOffBlock1 + 2 * kWordIndex, garbage);
+        const uint16_t before = r.W(kOffBlock1 - 2);
+        r.board.count[0] = 2222;
+        r.drv.Tick();
+        EXPECT_EQ(r.Index(1), 1) << garbage;
+        EXPECT_EQ(r.Ring(1, 1), 2222) << garbage;
+        EXPECT_EQ(r.W(kOffBlock1 - 2), before) << garbage << ": the word below the ring";
+        EXPECT_EQ(r.W(kOffBlock1 + 2 * kWordStartMask), 64) << garbage;
+        EXPECT_EQ(r.Index(2), 2) << garbage << ": the other block goes on as before";
+    }
+}
+
 TEST(TsrTick, HandlerChainsToThePreviousVector) {
     Rig r;
     machine::TimerInterrupt timer(r.mem);

@@ -118,6 +118,24 @@ TEST(Memory, LinearAddressesWordsAndWrapAround) {
     EXPECT_THROW(MemoryView(buf.data(), 1000), MachineError);
 }
 
+TEST(Memory, CompareExchangeWordStoresOnlyOverTheExpectedValue) {
+    std::vector<uint16_t> buf(kConventionalBytes / 2);
+    MemoryView m(buf.data(), kConventionalBytes);
+    m.WriteWord(0x100, 5);
+    uint16_t expected = 5;
+    EXPECT_TRUE(m.CompareExchangeWord(0x100, expected, 6));
+    EXPECT_EQ(m.ReadWord(0x100), 6);
+    expected = 5;  // another writer got there first: nothing stored, the current value told
+    EXPECT_FALSE(m.CompareExchangeWord(0x100, expected, 1));
+    EXPECT_EQ(expected, 6);
+    EXPECT_EQ(m.ReadWord(0x100), 6);
+    EXPECT_EQ(m.ReadWord(0x102), 0) << "the neighbour word untouched";
+    expected = 0;  // the address wraps in the view like every other access
+    EXPECT_TRUE(m.CompareExchangeWord(Linear(0xFFFF, 0x10), expected, 0x4242));
+    EXPECT_EQ(m.ReadWord(0), 0x4242);
+    EXPECT_THROW(m.CompareExchangeWord(0x101, expected, 1), MachineError);
+}
+
 TEST(Pc, SharedBetweenHandlesWithLoaderAndResidency) {
     PrivatePc p("a");
     VD_NEED_PC(p);

@@ -26,6 +26,10 @@ public:
     MemoryView(void* bytes, uint32_t size);
     uint16_t ReadWord(uint32_t linear) const;
     void WriteWord(uint32_t linear, uint16_t value) const;
+    // One indivisible step on an aligned word shared with another process: stores desired
+    // only while the word still holds expected; otherwise expected receives what it holds.
+    // An odd address throws MachineError (two byte accesses can never be one step).
+    bool CompareExchangeWord(uint32_t linear, uint16_t& expected, uint16_t desired) const;
     uint8_t ReadByte(uint32_t linear) const;
     void WriteByte(uint32_t linear, uint8_t value) const;
     void Fill(uint32_t linear, uint32_t count, uint8_t value) const;  // not atomic as a whole
