@@ -1,6 +1,11 @@
 #include "acq/recording.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <system_error>
 
 #include "acq/adc.h"
@@ -154,6 +159,55 @@ fs::path TempPath(const AcqState& st, int c) {
     return rtl::Resolve(ChannelFolder(st, c) / TempName(c));
 }
 
+namespace {
+void SyncToDisk(const fs::path& p) {
+    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw InOutError(p.string(), errno, "open");
+    const int r = ::fsync(fd);
+    const int e = errno;
+    ::close(fd);
+    if (r != 0) throw InOutError(p.string(), e, "fsync");
+}
+
+// False when `to` exists: a file of the chosen name is never replaced.
+bool RenameNoReplace(const fs::path& from, const fs::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno == EEXIST) return false;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        throw InOutError(from.string(), errno, "rename");
+    // A file system without the flag: a hard link does not replace either.
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        if (errno == EEXIST) return false;
+        throw InOutError(from.string(), errno, "rename");
+    }
+    if (::unlink(from.c_str()) != 0) throw InOutError(from.string(), errno, "rename");
+    return true;
+}
+
+fs::path MoveToFreeName(const AcqState& st, int c) {
+    const fs::path folder = ChannelFolder(st, c);
+    const fs::path from = TempPath(st, c);
+    // Another program may put a file of the chosen name there at any moment: the run then
+    // takes the next number.
+    const int first = NextFileNumber(folder) + 1;
+    for (int n = first; n < first + 10000; ++n) {
+        const fs::path to = folder / ("H" + std::to_string(n) + kChannelLetter[c] + ".HRM");
+        if (RenameNoReplace(from, to)) {
+            // Makes the new name durable; the run is already safe under it, so a folder that
+            // cannot be synced does not fail the closing.
+            const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd >= 0) {
+                ::fsync(fd);
+                ::close(fd);
+            }
+            return to;
+        }
+    }
+    throw InOutError(from.string(), EEXIST, "rename");
+}
+}  // namespace
+
 int16_t FactorWord(double f) {
     // No logarithm for 0 or less: such a run keeps the factor 1.
     if (!(f > 0) || !std::isfinite(f)) return 0;
@@ -167,6 +221,14 @@ void OpenRunFile(AcqState& st, int c) {
     const ChannelSetup& ch = st.Channel[c];
     ChannelRun& run = st.Run[c];
     if (!DataFolderExists(st, c)) throw InOutError(ChannelFolder(st, c).string(), ENOENT, "open");
+    // A run whose closing failed is still under the temporary name: it gets its number before
+    // the new run takes the name, never truncated. An empty one holds nothing to keep.
+    {
+        struct stat left {};
+        const fs::path temp = TempPath(st, c);
+        if (::stat(temp.c_str(), &left) == 0 && S_ISREG(left.st_mode) && left.st_size > 0)
+            MoveToFreeName(st, c);
+    }
     auto f = std::make_unique<rtl::WordFile>(TempPath(st, c), rtl::WordFile::Mode::Create);
     st.Rate = st.Site.RateSelect == 0 ? 8.0 : 6.25;
     const int16_t* r = ch.Regime;
@@ -213,17 +275,9 @@ fs::path CloseRunFile(AcqState& st, int c) {
     tail.push_back(300);
     f->Write(tail.data(), tail.size());
     f->Close();
-    const fs::path folder = ChannelFolder(st, c);
-    int n = NextFileNumber(folder) + 1;
-    auto name = [&](int k) {
-        return folder / ("H" + std::to_string(k) + kChannelLetter[c] + ".HRM");
-    };
-    // Another program may have put a file of that name there: never overwrite a run.
-    while (rtl::Exists(name(n))) ++n;
-    std::error_code ec;
-    fs::rename(TempPath(st, c), name(n), ec);
-    if (ec) throw InOutError(TempPath(st, c).string(), ec.value(), "rename");
-    return name(n);
+    // On the disk before it gets its final name: a power cut must not leave a named run empty.
+    SyncToDisk(TempPath(st, c));
+    return MoveToFreeName(st, c);
 }
 
 int NextFileNumber(const fs::path& folder) {

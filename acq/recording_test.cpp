@@ -156,6 +156,32 @@ TEST_F(Recording, FileNumbersAreSharedByTheChannelsOfAFolder) {
     EXPECT_EQ(CloseRunFile(st, 0), folderA / "H11A.HRM");
 }
 
+// A name that appears after the number was chosen (here a link the listing does not count)
+// is never renamed over: the run takes the next number and the other file stays.
+TEST_F(Recording, ClosingNeverReplacesAFileOfTheChosenName) {
+    fs::create_symlink("elsewhere", folderA / "H1A.HRM");
+    OpenRunFile(st, 0);
+    EXPECT_EQ(CloseRunFile(st, 0), folderA / "H2A.HRM");
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folderA / "H1A.HRM")));
+    EXPECT_EQ(Words(folderA / "H2A.HRM").back(), 300);
+    EXPECT_FALSE(fs::exists(folderA / "HA.HR"));
+}
+
+// A finished run left under the temporary name (its closing failed) gets the next number when
+// the next run opens, byte for byte; an empty leftover is simply reused.
+TEST_F(Recording, LeftoverRunIsNumberedNotTruncated) {
+    test::WriteBytes(folderA / "H4A.HRM", "x");
+    test::WriteBytes(folderA / "HA.HR", "finished run");
+    OpenRunFile(st, 0);
+    EXPECT_EQ(rtl::ReadAll(folderA / "H5A.HRM"), "finished run");
+    EXPECT_EQ(Words(folderA / "HA.HR").size(), 20u);
+    st.RunFile[0].reset();
+    test::WriteBytes(folderA / "HA.HR", "");
+    OpenRunFile(st, 0);
+    EXPECT_FALSE(fs::exists(folderA / "H6A.HRM"));
+    EXPECT_EQ(CloseRunFile(st, 0), folderA / "H6A.HRM");
+}
+
 // Data folders named in Russian: listed and kept in cp1251, UTF-8 on the host.
 TEST_F(Recording, RussianDataFolderReceivesTheRunFile) {
     const fs::path oil = site.Site() / "data" / "Нефть";

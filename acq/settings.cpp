@@ -111,20 +111,12 @@ std::vector<std::string> PersLines(const SiteSettings& s, const double gain[2]) 
 }
 
 void WritePers(AcqState& st) {
-    // The new pers is complete on disk before the old one becomes pers.bak, and a fresh
-    // installation without pers.bak still gets its calibration stored.
-    const fs::path pers = rtl::Resolve(st.Space() / "pers");
-    const fs::path bak = rtl::Resolve(st.Space() / "pers.bak");
-    const fs::path tmp = pers.parent_path() / "pers.new";
-    rtl::WriteAll(tmp, Join(PersLines(st.Site, st.Calibration.Gain)));
-    std::error_code ec;
-    fs::remove(bak, ec);
-    if (fs::exists(pers)) {
-        fs::rename(pers, bak, ec);
-        if (ec) throw InOutError(pers.string(), ec.value(), "rename");
-    }
-    fs::rename(tmp, pers, ec);
-    if (ec) throw InOutError(tmp.string(), ec.value(), "rename");
+    // The new pers is on disk before it takes the name, and pers is never missing on the way:
+    // the old one is copied to pers.bak. A fresh installation without pers.bak still gets its
+    // calibration stored.
+    rtl::AtomicFile a(rtl::Resolve(st.Space() / "pers"), true, "pers.new");
+    rtl::WriteAll(a.TempPath(), Join(PersLines(st.Site, st.Calibration.Gain)));
+    a.Commit();
 }
 
 void WriteRegAdc(AcqState& st) {
@@ -275,7 +267,6 @@ void SaveConditions(const AcqState& st) {
     std::vector<std::string> sb;
     for (int c = 0; c < 4; ++c) sb.push_back(Str(int64_t(st.Channel[c].StartMask)));
     Replace(st.Space() / "startbit", sb);
-    Replace(st.Space() / "uslow.dat", names);
 }
 
 std::vector<std::string> MethodNames(const AcqState& st) {
@@ -336,11 +327,10 @@ void SaveConditionsMethod(AcqState& st, int c, const std::string& name) {
 
 void DeleteMethod(AcqState& st, const std::string& name) {
     const fs::path metn = rtl::Resolve(st.Space() / "metn");
-    const fs::path z = metn.parent_path() / "z";
-    const fs::path bak = metn.parent_path() / "metn.bak";
+    rtl::AtomicFile a(metn, true, "z");  // the old list stays as metn.bak
     {
         rtl::TextReader in(metn);
-        rtl::TextWriter out(z);
+        rtl::TextWriter out(a.TempPath());
         const std::string head = "#" + name;
         while (!in.Eof()) {
             std::string l = in.ReadLine();
@@ -355,12 +345,7 @@ void DeleteMethod(AcqState& st, const std::string& name) {
         }
         out.Close();
     }
-    std::error_code ec;
-    fs::remove(bak, ec);
-    fs::rename(metn, bak, ec);
-    if (ec) throw InOutError(metn.string(), ec.value(), "rename");
-    fs::rename(z, metn, ec);
-    if (ec) throw InOutError(z.string(), ec.value(), "rename");
+    a.Commit();
 }
 
 fs::path DataDir(const AcqState& st) {

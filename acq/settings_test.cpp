@@ -193,6 +193,24 @@ TEST_F(Settings, MethodStoredLoadedAndDeleted) {
     EXPECT_EQ(left.substr(left.size() - 3), "\r\n#");
 }
 
+// A rewrite that cannot be written (its temporary name taken by a folder) fails with the run
+// time's error and leaves the old file and its backup as they were.
+TEST_F(Settings, FailedRewriteLeavesTheOldFile) {
+    ReadSettings(st);
+    WriteBytes(space / "pers.bak", "old bak");
+    WriteBytes(space / "metn.bak", "old metn bak");
+    const std::string pers = ReadBytes(space / "pers");
+    const std::string metn = ReadBytes(space / "metn");
+    for (const char* temp : {"pers.new", "z"}) fs::create_directories(space / temp / "taken");
+    st.Calibration.Gain[0] = -7e-6;
+    EXPECT_THROW(WritePers(st), rtl::InOutError);
+    EXPECT_THROW(DeleteMethod(st, W("Природный газ")), rtl::InOutError);
+    EXPECT_EQ(ReadBytes(space / "pers"), pers);
+    EXPECT_EQ(ReadBytes(space / "pers.bak"), "old bak");
+    EXPECT_EQ(ReadBytes(space / "metn"), metn);
+    EXPECT_EQ(ReadBytes(space / "metn.bak"), "old metn bak");
+}
+
 TEST_F(Settings, TypedListItemIsAppendedEvenWhenItIsThere) {
     const int n = int(ReadList(st, 3).size());
     EXPECT_EQ(AppendListItem(st, 3, W("азот")), n + 1);
