@@ -1,5 +1,7 @@
 #include "install/setup/installer.h"
 
+#include <cstdint>
+
 #include "platform/rtl/rtl.h"
 
 namespace vd::setup {
@@ -13,8 +15,11 @@ constexpr uintmax_t kMaxBatchBytes = 1 << 20;
 }  // namespace
 
 uint16_t ClockMHz(std::string_view edit2) {
-    auto m = static_cast<uint16_t>(rtl::ValInt(edit2));
-    return m == 0 ? kDefaultMHz : m;
+    // Typed digits beyond the word must not wrap round to a slow clock; nothing at or below 0
+    // is a clock, so such an entry takes the default like an empty one.
+    const int64_t m = rtl::ValInt(edit2);
+    if (m <= 0) return kDefaultMHz;
+    return m > UINT16_MAX ? uint16_t(UINT16_MAX) : static_cast<uint16_t>(m);
 }
 
 uint16_t DelayFactor(uint16_t m) {
@@ -23,7 +28,9 @@ uint16_t DelayFactor(uint16_t m) {
     if (m > 166) f = (m - 166) * 20 * 0.005 + 7;
     if (m <= 166) f = (m - 100) * 4.0 / 66 + 3;
     if (m <= 100) f = (m - 30) * 2.0 / 70 + 1;
-    return static_cast<uint16_t>(rtl::Round(f));
+    // The driver keeps only the low byte: a faster clock waits the longest the byte can say.
+    const int64_t d = rtl::Round(f);
+    return d > 255 ? uint16_t(255) : static_cast<uint16_t>(d);
 }
 
 std::vector<std::string> InsertDriverLines(const std::vector<std::string>& lines,

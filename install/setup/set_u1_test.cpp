@@ -12,7 +12,7 @@ namespace {
 using rtl::W;
 namespace fs = std::filesystem;
 
-TEST(SetupDelayFactor, BandsOfTheClockWithHalvesToEven) {
+TEST(SetupDelayFactor, BandsOfTheClockWithHalvesToEvenWithinTheByte) {
     struct Case {
         const char* edit2;
         uint16_t mhz, factor;
@@ -20,7 +20,8 @@ TEST(SetupDelayFactor, BandsOfTheClockWithHalvesToEven) {
         {"150", 150, 6}, {"200", 200, 10},       {"100", 100, 3},   {"66", 66, 2},
         {"0", 150, 6},   {"", 150, 6},           {"abc", 150, 6},   {"171", 171, 8},
         {"181", 181, 8}, {"166", 166, 7},        {"167", 167, 7},   {"30", 30, 1},
-        {"1", 1, 0},     {"65535", 65535, 6544}, {"65536", 150, 6}, {"65537", 1, 0},
+        {"1", 1, 0},     {"65535", 65535, 255},  {"65536", 65535, 255}, {"70000", 65535, 255},
+        {"-5", 150, 6},  {"2636", 2636, 254},    {"2646", 2646, 255},   {"2656", 2656, 255},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.edit2);
