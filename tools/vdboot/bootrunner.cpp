@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <stdexcept>
 
 #include "platform/rtl/rtl.h"
 
@@ -146,6 +147,19 @@ void RunBatchFile(const fs::path& batchFile, const fs::path& driveC, const Launc
             }
         }
     }
+}
+
+fs::path OwnFolder(const fs::path& selfLink, std::string_view argv0) {
+    std::error_code ec;
+    const fs::path self = fs::read_symlink(selfLink, ec);
+    if (!ec && self.is_absolute()) return self.parent_path();
+    if (argv0.find('/') != std::string_view::npos) {
+        const fs::path p = fs::weakly_canonical(fs::absolute(fs::path(std::string(argv0))), ec);
+        if (!ec && fs::is_regular_file(p, ec)) return p.parent_path();
+    }
+    throw std::runtime_error(
+        "cannot tell the folder of vdboot (no " + selfLink.string() +
+        "); start it by its path, e.g. /usr/lib/vd/vdboot, so its programs are found");
 }
 
 std::optional<fs::path> ProgramBeside(const fs::path& binDir, const std::string& stem) {

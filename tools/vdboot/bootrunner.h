@@ -43,6 +43,12 @@ using Launcher = std::function<std::optional<int>(const std::string& stem,
 void RunBatchFile(const fs::path& batchFile, const fs::path& driveC, const Launcher& launch,
                   std::ostream& notices);
 
+// The folder of the running vdboot: the target of `selfLink` (/proc/self/exe), else argv[0]
+// when it is a path (it holds a '/'). A bare name was found through PATH and says nothing of
+// the folder, so then, as when nothing names it, the run fails (std::runtime_error) rather
+// than starting programs from the current folder.
+fs::path OwnFolder(const fs::path& selfLink, std::string_view argv0);
+
 // The program of that stem beside the running vdboot (`binDir`), if there is one.
 std::optional<fs::path> ProgramBeside(const fs::path& binDir, const std::string& stem);
 // Runs it with the arguments in the current folder, waits, and returns its exit code (128 +

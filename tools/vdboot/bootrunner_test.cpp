@@ -130,5 +130,24 @@ TEST(BootPrograms, FoundBesideTheRunnerAndRunInTheCurrentFolder) {
     EXPECT_EQ(test::ReadBytes(work / "out.txt"), work.path().string() + "\nx y\n");
 }
 
+// Programs are started only from vdboot's own folder: a bare name (found through PATH) never
+// makes it the current one.
+TEST(BootOwnFolder, FromTheLinkOrAPathButNeverABareName) {
+    test::TempDir d;
+    fs::create_directories(d / "bin");
+    test::WriteBytes(d / "bin" / "vdboot", "");
+    fs::create_symlink(d / "bin" / "vdboot", d / "exe");
+    const fs::path canon = fs::canonical(d / "bin");
+    EXPECT_EQ(OwnFolder(d / "exe", "vdboot"), d / "bin");
+    const fs::path none = d / "no-exe";
+    EXPECT_EQ(OwnFolder(none, (d / "bin" / ".." / "bin" / "vdboot").string()), canon);
+    const rtl::DirGuard back;
+    fs::current_path(d / "bin");
+    EXPECT_EQ(OwnFolder(none, "./vdboot"), canon);
+    EXPECT_THROW(OwnFolder(none, "vdboot"), std::runtime_error);
+    EXPECT_THROW(OwnFolder(none, ""), std::runtime_error);
+    EXPECT_THROW(OwnFolder(none, "./gone/vdboot"), std::runtime_error);
+}
+
 }  // namespace
 }  // namespace vd::boot

@@ -18,10 +18,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        std::error_code ec;
-        rtl::fs::path self = rtl::fs::read_symlink("/proc/self/exe", ec);
-        if (ec) self = rtl::fs::absolute(argv[0]);
-        const rtl::fs::path binDir = self.parent_path();
+        const rtl::fs::path binDir = boot::OwnFolder("/proc/self/exe", argv[0] ? argv[0] : "");
         std::cout.flush();
         boot::RunBatchFile(
             rtl::AutoexecPath(), rtl::DriveC(),
