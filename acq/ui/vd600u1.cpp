@@ -136,6 +136,11 @@ void TForm1::FormCreate() {
         ReadSettings(st_);
         settings = true;
     });
+    // A driver left active by a vdacq that was killed would read the count ports while the
+    // board is programmed and calibrated, tearing the calibration's low and high bytes: it is
+    // stopped before the board is touched.
+    vcl::Guard([&] { st_.Link = ReadBufAdr(rtl::BufAdrPath()); });
+    SetActivity(st_, 0);
     if (settings) {
         const std::string status = InitBoard(st_);
         if (!status.empty())
@@ -146,7 +151,6 @@ void TForm1::FormCreate() {
             st_.StartupMessage = GainCheck(st_);
     }
     ShowMessageLine();
-    vcl::Guard([&] { st_.Link = ReadBufAdr(rtl::BufAdrPath()); });
     PortOut(st_, st_.BasePort, DriverControl(st_.ActivePair));
     SetActivity(st_, 1);
     SetActivePairFlag(st_);

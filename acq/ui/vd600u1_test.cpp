@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "acq/acq_testing.h"
 #include "acq/settings.h"
 #include "acq/ui/test600.h"
@@ -100,6 +102,43 @@ TEST_F(Program, RowCaptionsArePaintedLeftOfTheGridInTheirColours) {
         EXPECT_GT(inked, 20) << k;
         EXPECT_EQ(foreign, 0) << k;
     }
+}
+
+// A vdacq killed while recording leaves the resident driver active; the next start-up must
+// stop it before programming and calibrating the board, whose count ports it would read in
+// between. Every board access of the start-up is checked against the activity word.
+TEST_F(Program, StartUpStopsADriverLeftActiveBeforeTouchingTheBoard) {
+    struct Spy : machine::PortBus {
+        machine::PortBus* inner;
+        std::function<void()> seen;
+        uint8_t In(uint16_t port) override {
+            seen();
+            return inner->In(port);
+        }
+        void Out(uint16_t port, uint8_t v) override {
+            seen();
+            inner->Out(port, v);
+        }
+    } spy;
+    spy.inner = &m.bus;
+    const uint32_t activity = testing::kSegmentBase + 92;
+    int accesses = 0, whileActive = 0;
+    spy.seen = [&] {
+        ++accesses;
+        if (m.View().ReadWord(activity) != 0) ++whileActive;
+    };
+    machine::TPort port(spy);
+    m.View().WriteWord(activity, 1);  // left so by the killed program
+    WriteBufAdr();
+    st.Port = &port;
+    st.Memory = m.View();
+    app = std::make_unique<vcl::Application>(W("ВД-6. Прием."));
+    CreateAcqWindows(*app, st, w);
+    const int startUp = accesses;
+    EXPECT_GT(startUp, 10) << "the board was programmed and calibrated";
+    EXPECT_EQ(whileActive, 0);
+    EXPECT_EQ(F().Label6->Caption(), "");
+    EXPECT_EQ(Word(activity), 1) << "and the driver runs again once the start-up is done";
 }
 
 TEST_F(Program, AbsentBoardIsReportedAndTheStartUpEnds) {
