@@ -38,10 +38,9 @@ void PortScanner::LoadSnapshot(const std::filesystem::path& file) {
 void PortScanner::SaveSnapshot(const std::filesystem::path& file) {
     unsigned char buf[kSnapshotBytes];
     for (int k = 1; k <= kSnapshotBytes; ++k) buf[k - 1] = port_->In(uint16_t(kFirstPort - 1 + k));
-    if (std::FILE* f = std::fopen(file.c_str(), "wb")) {
-        std::fwrite(buf, 1, sizeof buf, f);
-        std::fclose(f);
-    }
+    // A full disk must neither cut the old snapshot nor pass for a stored one.
+    rtl::ReplaceFileAtomically(file,
+                               std::string_view(reinterpret_cast<const char*>(buf), sizeof buf));
     pageStart_ = kFirstPort;
 }
 
@@ -74,6 +73,7 @@ Step PortScanner::OnKey(Key key) {
 }
 
 void RunScanner(PortScanner& scanner, DosScreen& screen, const std::filesystem::path& file) {
+    std::string notice;  // a failed snapshot, shown until the next key
     for (;;) {
         screen.ClrScr();
         scanner.LoadSnapshot(file);
@@ -86,11 +86,17 @@ void RunScanner(PortScanner& scanner, DosScreen& screen, const std::filesystem::
         screen.TextColor(kColourKeys);
         screen.WriteLn(KeyLine());
         if (!scanner.HasSnapshot()) screen.WriteLn(NoSnapshotLine());
+        if (!notice.empty()) screen.WriteLn(notice);
+        notice.clear();
         switch (scanner.OnKey(screen.ReadKey())) {
             case Step::Quit:
                 return;
             case Step::Snapshot:
-                scanner.SaveSnapshot(file);
+                try {
+                    scanner.SaveSnapshot(file);
+                } catch (const rtl::InOutError& e) {
+                    notice = rtl::Utf8ToCp866(std::string("Запись не удалась: ") + e.what());
+                }
                 break;
             case Step::Draw:
                 break;

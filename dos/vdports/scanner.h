@@ -42,8 +42,8 @@ public:
     // Opens the snapshot file; when it opens, its bytes (as many as it has, up to 512)
     // replace the table's first ones and the snapshot is shown. Read errors stay silent.
     void LoadSnapshot(const std::filesystem::path& file);
-    // Reads the 512 ports into a new snapshot file; the page start returns to 0x200. Write
-    // errors stay silent.
+    // Reads the 512 ports into a new snapshot file, replacing the old one whole; the page
+    // start returns to 0x200. A failed write throws rtl::InOutError and keeps the old file.
     void SaveSnapshot(const std::filesystem::path& file);
     // Reads the page's 256 ports.
     std::vector<PortCell> ReadPage();

@@ -87,6 +87,16 @@ TEST_F(Scanner, KeysTurnPagesWithinTheRange) {
     }
 }
 
+// A snapshot that cannot be stored is an error for the caller, and the old one stays whole.
+TEST_F(Scanner, FailedSnapshotThrowsAndKeepsTheOldOne) {
+    test::WriteBytes(dir / "freep.dat", "old");
+    EXPECT_THROW(scanner.SaveSnapshot(dir / "gone" / "freep.dat"), rtl::InOutError);
+    std::filesystem::create_directories(dir / "taken.dat");
+    EXPECT_THROW(scanner.SaveSnapshot(dir / "taken.dat"), rtl::InOutError);
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "taken.dat"));
+    EXPECT_EQ(test::ReadBytes(dir / "freep.dat"), "old");
+}
+
 TEST_F(Scanner, SnapshotHoldsEveryPortAndShowsOnlyChanges) {
     scanner.OnKey({false, ' '});
     scanner.SaveSnapshot(dir / "freep.dat");

@@ -71,9 +71,13 @@ std::vector<std::string> ScreenLines(uint16_t segment) {
 }
 
 void WriteBufAdr(const fs::path& file, uint16_t segment) {
-    rtl::WordFile f(file, rtl::WordFile::Mode::Create);
-    for (uint16_t w : BufAdrWords(segment)) f.Write(int16_t(w));
-    f.Close();
+    // vdacq may read the file at any moment: it sees the old addresses or the new, never half.
+    std::string bytes;
+    for (uint16_t w : BufAdrWords(segment)) {
+        bytes.push_back(char(w & 0xFF));
+        bytes.push_back(char(w >> 8));
+    }
+    rtl::ReplaceFileAtomically(file, bytes);
 }
 
 std::string ForTerminal(const std::string& cp866) {

@@ -114,6 +114,25 @@ TEST(TsrInstall, ProgramsTheBoardWithItsPauses) {
     EXPECT_EQ(board.reads, 0) << "the driver does not read the board first";
 }
 
+// vdacq reading the file while the driver writes it sees the old addresses whole: the file
+// is replaced, not rewritten in place.
+TEST(TsrInstall, BufAdrIsReplacedWholeUnderAReader) {
+    test::TempDir d;
+    WriteBufAdr(d / "bufadr", 3150);
+    std::FILE* reader = std::fopen((d / "bufadr").c_str(), "rb");
+    ASSERT_NE(reader, nullptr);
+    WriteBufAdr(d / "bufadr", 4000);
+    unsigned char old[17];
+    const std::size_t n = std::fread(old, 1, sizeof old, reader);
+    std::fclose(reader);
+    ASSERT_EQ(n, 16u);
+    EXPECT_EQ(old[0] | (old[1] << 8), 3150);
+    const std::string now = test::ReadBytes(d / "bufadr");
+    ASSERT_EQ(now.size(), 16u);
+    EXPECT_EQ(uint8_t(now[0]) | (uint8_t(now[1]) << 8), 4000);
+    EXPECT_THROW(WriteBufAdr(d / "gone" / "bufadr", 4000), rtl::InOutError);
+}
+
 TEST(TsrInstall, BufAdrWordsAndScreenLines) {
     test::TempDir d;
     WriteBufAdr(d / "bufadr", 3150);
