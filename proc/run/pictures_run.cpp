@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/rtl/codepage.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/numtext.h"
 #include "platform/rtl/paths.h"
@@ -55,7 +56,13 @@ uint16_t NextPictureNumber(const fs::path& dir) {
             largest = std::max(largest, PictureNumberOf(name));
         }
     }
-    return largest == 65535 ? largest : static_cast<uint16_t>(largest + 1);
+    // Numbering on from 65535 would write over the pictures of that number.
+    return largest == 65535 ? uint16_t(0) : static_cast<uint16_t>(largest + 1);
+}
+
+std::string NoPictureNumberText() {
+    return rtl::W("Рисунок не сохранён: номера рисунков исчерпаны (65535). "
+                  "Перенесите рисунки из папки документов.");
 }
 
 void WritePictureFiles(const pictures::Bitmap& frame, const fs::path& dir, std::string_view name,
@@ -80,7 +87,14 @@ std::string SaveRunPictures(ProcState& st, FrameCapture& capture) {
     const fs::path workDir = WorkDirPath(st.files);
     const fs::path docDir = rtl::VdDocDir();
     std::string name = "gif";
-    if (ProtocolBaseMode(workDir)) name = rtl::Str(int64_t(NextPictureNumber(docDir)));
+    if (ProtocolBaseMode(workDir)) {
+        const uint16_t n = NextPictureNumber(docDir);
+        if (n == 0) {
+            capture.Info(NoPictureNumberText());
+            return {};
+        }
+        name = rtl::Str(int64_t(n));
+    }
     WritePictureFiles(frame, docDir, name, st.pictures);
     return name;
 }
@@ -89,6 +103,10 @@ uint16_t SavePictureOnDemand(ProcState& st, FrameCapture& capture) {
     const pictures::Bitmap frame = capture.CapturePicture(st);
     const fs::path docDir = rtl::VdDocDir();
     const uint16_t n = NextPictureNumber(docDir);
+    if (n == 0) {
+        capture.Info(NoPictureNumberText());
+        return 0;
+    }
     WritePictureFiles(frame, docDir, rtl::Str(int64_t(n)), st.pictures);
     return n;
 }

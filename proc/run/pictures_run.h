@@ -14,11 +14,14 @@ namespace vd::proc {
 
 namespace fs = std::filesystem;
 
-// Supplies the frame as it is shown at this moment.
+// Supplies the frame as it is shown at this moment, and tells the user when its picture
+// cannot be saved.
 class FrameCapture {
 public:
     virtual ~FrameCapture() = default;
     virtual pictures::Bitmap CapturePicture(ProcState& st) = 0;
+    // An information box with OK (cp1251 text).
+    virtual void Info(const std::string& text) = 0;
 };
 
 // The frame rectangle of a paint box of the given width: left 8, top FrameTop, right
@@ -37,8 +40,10 @@ pictures::Bitmap CropFrame(const pictures::Bitmap& paintBox, const ViewStateReco
 // the first "." (0 without leading digits; numbers above 65535 count as 65535).
 uint16_t PictureNumberOf(std::string_view fileName);
 // 1 + the largest number among the *.GIF, *.BMP and *.JPG files of dir (names without case);
-// 1 when there is none. The largest number, 65535, is followed by itself.
+// 1 when there is none. After 65535 no number is free: 0, and no picture may be written.
 uint16_t NextPictureNumber(const fs::path& dir);
+// The box shown instead of writing a picture when no number is free.
+std::string NoPictureNumberText();
 
 // Writes the ticked formats to dir/name.bmp, .jpg, .gif in that order; a failure stops the
 // formats not yet written.
@@ -50,9 +55,11 @@ void WritePictureFiles(const pictures::Bitmap& frame, const fs::path& dir, std::
 bool ProtocolBaseMode(const fs::path& workDir);
 
 // The pictures of a processing run: "gif" outside base mode, the next number in base mode
-// (also when no format is ticked). Returns the picture name for the protocol's link.
+// (also when no format is ticked). Returns the picture name for the protocol's link; "" when no
+// number is free (nothing written, the box shown).
 std::string SaveRunPictures(ProcState& st, FrameCapture& capture);
-// Key Z: the next number, every ticked format. Returns the number used.
+// Key Z: the next number, every ticked format. Returns the number used; 0 when none is free
+// (nothing written, the box shown).
 uint16_t SavePictureOnDemand(ProcState& st, FrameCapture& capture);
 
 }  // namespace vd::proc

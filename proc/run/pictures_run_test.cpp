@@ -28,7 +28,8 @@ TEST(PictureNumbers, NextAfterTheLargestOfThePictureFiles) {
         {{"gif.gif", "gif.bmp"}, 1},
         // Names are matched without case; other extensions do not count.
         {{"20.GIF", "5.Jpg", "40.txt", "50.jpeg", "60"}, 21},
-        {{"65535.bmp"}, 65535},
+        {{"65535.bmp", "3.gif"}, 0},  // no number is free
+        {{"65534.jpg"}, 65535},
     };
     for (const Case& tc : cases) {
         test::TempDir dir;
@@ -67,7 +68,24 @@ public:
     pictures::Bitmap CapturePicture(ProcState&) override {
         return pictures::Bitmap(30, 20, 0xFF0000);
     }
+    void Info(const std::string& text) override { boxes.push_back(text); }
+    std::vector<std::string> boxes;
 };
+
+TEST(SavePictureOnDemand, WithNoNumberFreeNothingIsOverwrittenAndTheUserIsTold) {
+    runtest::RunSite site;
+    rtl::WriteAll(site.DocDir() / "65535.gif", "old");
+    auto st = std::make_unique<ProcState>();
+    st->files.WorkDir = site.Work().string();
+    st->pictures = {true, true, true};
+    PlainFrame frame;
+    EXPECT_EQ(SavePictureOnDemand(*st, frame), 0);
+    runtest::RunSite::Text(site.Work() / "prot.dat", {"a", "b", "base.htm"});
+    EXPECT_EQ(SaveRunPictures(*st, frame), "");
+    EXPECT_EQ(frame.boxes, std::vector<std::string>(2, NoPictureNumberText()));
+    EXPECT_EQ(rtl::ListFolder(site.DocDir()), std::vector<std::string>{"65535.gif"});
+    EXPECT_EQ(rtl::ReadAll(site.DocDir() / "65535.gif"), "old");
+}
 
 TEST(SavePictureOnDemand, AllTickedFormatsShareTheNextNumber) {
     runtest::RunSite site;

@@ -113,7 +113,7 @@ bool AcceptChooserSelection(ProcState& st, RunUi& ui, std::string_view subtracte
 }
 
 std::string ReadRunNote(const ProgramFiles& files) {
-    return ReadHrmFile(ChromPathOf(files)).RunNote;
+    return ReadRunNote(ChromPathOf(files));
 }
 
 void StoreRunNote(ProcState& st, std::string_view text) {

@@ -91,7 +91,7 @@ void StoreStandardSuffix(ProcState& st);
 void StoreRunNote(ProcState& st, std::string_view text);
 // The same after turning DOS letters into their Windows codes ("Конвертирование текста").
 void StoreRunNoteFromDos(ProcState& st, std::string_view text);
-// The run note as the file holds it.
+// The run note of ChromFileName, read as ReadRunNote(path) reads it.
 std::string ReadRunNote(const ProgramFiles& files);
 
 // "Инвертировать": the file's samples negated, the marking dropped, and the file reopened.

@@ -223,7 +223,16 @@ void TForm17::FormActivate() {
 
 // The comment of the current file, read from the file itself.
 void TForm17::ShowRunNote() {
-    note_ = ReadRunNote(st_.files);
+    // A damaged file shows no note: opening it reports the damage.
+    note_.clear();
+    try {
+        note_ = ReadRunNote(st_.files);
+    } catch (const rtl::InOutError& e) {
+        if (e.Code() != EINVAL) {
+            Label2->SetCaption(note_);
+            throw;
+        }
+    }
     Label2->SetCaption(note_);
 }
 

@@ -405,8 +405,9 @@ void TForm1::FormCreate() {
     workPath_ = rtl::CurrentDir();
     st_.files.WorkDir = rtl::Cp1251NameOf(workPath_);
     Picture1->LoadFromFile(rtl::Resolve(workPath_ / "p24.gif").string());
-    // 5, 6. The configuration of the folder "space".
-    ReadConfiguration(st_, workPath_);
+    // 5, 6, 8, 9. The configuration of the folder "space", the documents folder (made on the
+    // first run on this machine), the help topic and the empty view.
+    StartUpConfiguration(st_, workPath_);
     // Ticking a box stores all three, so the formats read are set from a copy.
     const PictureFormats formats = st_.pictures;
     CheckBox1->SetChecked(formats.Bmp);
@@ -415,12 +416,7 @@ void TForm1::FormCreate() {
     // 7. The peak table's columns; the others keep the designed width.
     const int widths[][2] = {{0, 30}, {3, 45}, {4, 37}, {5, 65}, {8, 100}, {9, 45}};
     for (const auto& w : widths) StringGrid1->SetColWidth(w[0], w[1]);
-    // 8. The documents folder, made on the first run on this machine.
-    PrepareDocumentsFolder(st_, workPath_);
-    // 9.
     rtl::ChDir(workPath_);
-    st_.view.HelpTopic = 10;
-    st_.view.ViewState = 0;
     // 10.
     printer_ = std::make_unique<vcl::TPrinter>();
     st_.view.PrinterDpiX = static_cast<int16_t>(printer_->DpiX());
