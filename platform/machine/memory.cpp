@@ -38,8 +38,7 @@ void MemoryView::WriteWord(uint32_t linear, uint16_t value) const {
     WriteByte(linear + 1, uint8_t(value >> 8));
 }
 
-bool MemoryView::CompareExchangeWord(uint32_t linear, uint16_t& expected,
-                                     uint16_t desired) const {
+bool MemoryView::CompareExchangeWord(uint32_t linear, uint16_t& expected, uint16_t desired) const {
     linear &= size_ - 1;
     if (linear % 2 != 0) throw MachineError("compare-exchange of a word at an odd address");
     return __atomic_compare_exchange_n(reinterpret_cast<uint16_t*>(base_ + linear), &expected,
