@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -260,6 +262,39 @@ TEST(Resident, ChildThatNeverComesUpReleasesTheClaim) {
     VD_NEED_PC(p);
     ASSERT_TRUE(p.pc->ClaimResidency());
     bool up = StayResident(*p.pc, 0, [](const std::atomic<bool>&, const std::function<void()>&) {});
+    EXPECT_FALSE(up);
+    EXPECT_TRUE(p.pc->ClaimResidency());
+    p.pc->ReleaseResidency();
+}
+
+// A resident part that died without clearing its pid: the number may be another program's
+// by now, which Restart must leave running.
+TEST(Resident, RestartLeavesAReusedPidAlone) {
+    PrivatePc p("u");
+    VD_NEED_PC(p);
+    // Spawned, not forked: it has left this program's image (and its mapping of the PC) once
+    // posix_spawn returns.
+    pid_t other = 0;
+    char arg0[] = "sleep", arg1[] = "600";
+    char* argv[] = {arg0, arg1, nullptr};
+    ASSERT_EQ(::posix_spawn(&other, "/bin/sleep", nullptr, nullptr, argv, environ), 0);
+    p.pc->SetResident(other, 0);
+    EXPECT_EQ(p.pc->Restart(), 0);
+    EXPECT_EQ(::waitpid(other, nullptr, WNOHANG), 0) << "the stranger still runs";
+    EXPECT_EQ(p.pc->State().residentPid.load(), 0);
+    ::kill(other, SIGKILL);
+    ::waitpid(other, nullptr, 0);
+}
+
+// A resident part that throws ends its own process and frees the PC; it never unwinds into
+// the installer's code in the forked copy.
+TEST(Resident, ThrowingResidentPartEndsAndReleases) {
+    PrivatePc p("t");
+    VD_NEED_PC(p);
+    ASSERT_TRUE(p.pc->ClaimResidency());
+    bool up = StayResident(*p.pc, 0, [](const std::atomic<bool>&, const std::function<void()>&) {
+        throw std::runtime_error("board missing");
+    });
     EXPECT_FALSE(up);
     EXPECT_TRUE(p.pc->ClaimResidency());
     p.pc->ReleaseResidency();

@@ -33,6 +33,22 @@ bool Alive(int32_t pid) {
     return true;
 }
 
+// Whether the process maps the shared object: a pid left behind by a resident part that died
+// without clearing it may by now be another program's, which must never be ended in its place.
+bool MapsObject(int32_t pid, const std::string& object) {
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    if (!maps) return false;
+    const std::string file = "/dev/shm" + object;
+    std::string line;
+    while (std::getline(maps, line)) {
+        const std::size_t at = line.find(file);
+        if (at == std::string::npos) continue;
+        const std::string_view rest = std::string_view(line).substr(at + file.size());
+        if (rest.empty() || rest == " (deleted)") return true;
+    }
+    return false;
+}
+
 std::string Sanitise(std::string_view s) {
     std::string out;
     for (char c : s) {
@@ -132,7 +148,7 @@ int32_t Pc::Restart() {
     int32_t pid = state_->residentPid.load();
     if (pid < 0) pid = -pid;
     int32_t ended = 0;
-    if (pid > 0 && pid != ::getpid() && Alive(pid)) {
+    if (pid > 0 && pid != ::getpid() && Alive(pid) && MapsObject(pid, ObjectName("mem"))) {
         ended = pid;
         ::kill(pid, SIGTERM);
         auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);

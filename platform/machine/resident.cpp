@@ -69,7 +69,14 @@ bool StayResident(Pc& pc, uint16_t segment,
                 wfd = -1;
             }
         };
-        resident(g_stop, up);
+        try {
+            resident(g_stop, up);
+        } catch (...) {
+            // Nothing above fork may run in this copy of the process: no unwinding into the
+            // installer's code, the PC freed for the next one.
+            if (pc.State().residentPid.load() == ::getpid()) pc.ReleaseResidency();
+            ::_exit(1);
+        }
         if (wfd >= 0) ::close(wfd);
         if (pc.State().residentPid.load() == ::getpid()) pc.ReleaseResidency();
         ::_exit(0);
