@@ -32,4 +32,12 @@ double ValReal(std::string_view s);
 std::optional<int64_t> TryValInt(std::string_view s);
 std::optional<double> TryValReal(std::string_view s);
 
+// Fixed-column fields of the system's text files: len characters from column from1 (counted
+// from 1), fewer at the end of the line, none when from1 is outside it.
+inline std::string_view Copy(std::string_view s, std::size_t from1,
+                             std::size_t len = std::string_view::npos) {
+    if (from1 < 1 || from1 > s.size()) return {};
+    return s.substr(from1 - 1, len);
+}
+
 }  // namespace vd::rtl

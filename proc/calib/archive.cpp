@@ -9,11 +9,7 @@ namespace vd::proc {
 
 namespace {
 
-std::string_view Cut(std::string_view s, std::size_t from1,
-                     std::size_t len = std::string_view::npos) {
-    if (from1 < 1 || from1 > s.size()) return {};
-    return s.substr(from1 - 1, len);
-}
+using rtl::Copy;
 
 bool RowInRange(const CalibArchive& a, int row) {
     return row >= 1 && row <= static_cast<int>(a.Rows.size());
@@ -83,7 +79,7 @@ void LoadArchive(CalibArchive& a, const ProgramFiles& files) {
         CalibTableEntry t;
         t.LineNo = n;
         t.Header = line;
-        t.SmText = ListItem(sm, rtl::ValInt(Cut(line, 45, 4)));
+        t.SmText = ListItem(sm, rtl::ValInt(Copy(line, 45, 4)));
         t.Active = !stt.empty() && SameConditions(line, stt);
         a.Tables.push_back(std::move(t));
     }
@@ -114,9 +110,9 @@ void ShowTable(CalibArchive& a, const ProgramFiles& files, int t) {
     static const std::size_t from[] = {2, 4, 6, 9};
     static const std::size_t len[] = {2, 2, 3, 4};
     for (int r = 0; r < 4; ++r)
-        a.Attributes[r] = ListItem(ReadList(files, lists[r]), rtl::ValInt(Cut(h, from[r], len[r])));
-    for (int r = 4; r < 10; ++r) a.Attributes[r] = std::string(Cut(h, 13 + 4 * (r - 4), 4));
-    a.Attributes[10] = ListItem(ReadList(files, "sm"), rtl::ValInt(Cut(h, 45, 4)));
+        a.Attributes[r] = ListItem(ReadList(files, lists[r]), rtl::ValInt(Copy(h, from[r], len[r])));
+    for (int r = 4; r < 10; ++r) a.Attributes[r] = std::string(Copy(h, 13 + 4 * (r - 4), 4));
+    a.Attributes[10] = ListItem(ReadList(files, "sm"), rtl::ValInt(Copy(h, 45, 4)));
 }
 
 bool AnythingChanged(const CalibArchive& a) {

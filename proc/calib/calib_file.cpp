@@ -8,12 +8,7 @@ namespace vd::proc {
 
 namespace {
 
-// Column cut of the original's Copy: 1-based start, never past the end.
-std::string_view Cut(std::string_view s, std::size_t from1,
-                     std::size_t len = std::string_view::npos) {
-    if (from1 < 1 || from1 > s.size()) return {};
-    return s.substr(from1 - 1, len);
-}
+using rtl::Copy;
 
 }  // namespace
 
@@ -52,10 +47,10 @@ std::string ReadStt(const ProgramFiles& files) {
 
 CalibLine ParseCalibLine(std::string_view line) {
     CalibLine l;
-    l.Seconds = rtl::ValInt(Cut(line, 1, 5));
-    l.Area = rtl::ValReal(Cut(line, 6, 17));
-    l.Conc = rtl::ValReal(Cut(line, 23, 17));
-    std::string_view name = Cut(line, 48);
+    l.Seconds = rtl::ValInt(Copy(line, 1, 5));
+    l.Area = rtl::ValReal(Copy(line, 6, 17));
+    l.Conc = rtl::ValReal(Copy(line, 23, 17));
+    std::string_view name = Copy(line, 48);
     if (!line.empty() && line.back() == '-') {
         l.Off = true;
         // The mark may sit inside columns 1-47 on a short line; the name is then empty.
@@ -81,9 +76,9 @@ HeaderScale ParseHeaderScale(std::string_view header) {
     // A factor that is not a positive number would turn every point into infinity or zero;
     // such a header is read with the neutral factor, and a missing divisor field with the
     // 4 that every writer puts there.
-    if (auto v = rtl::TryValReal(Cut(header, 49, 10)); v && std::isfinite(*v) && *v > 0)
+    if (auto v = rtl::TryValReal(Copy(header, 49, 10)); v && std::isfinite(*v) && *v > 0)
         h.ChannelFactor = *v;
-    if (auto g = rtl::TryValInt(Cut(header, 59, 2))) h.RangeGroups = *g;
+    if (auto g = rtl::TryValInt(Copy(header, 59, 2))) h.RangeGroups = *g;
     return h;
 }
 

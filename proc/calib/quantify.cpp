@@ -10,11 +10,7 @@ namespace vd::proc {
 
 namespace {
 
-std::string_view Cut(std::string_view s, std::size_t from1,
-                     std::size_t len = std::string_view::npos) {
-    if (from1 < 1 || from1 > s.size()) return {};
-    return s.substr(from1 - 1, len);
-}
+using rtl::Copy;
 
 constexpr int None = -1;
 
@@ -23,8 +19,8 @@ constexpr int None = -1;
 std::vector<ConcPoint> ConcPointsFromGrad(const std::vector<std::string>& gradLines) {
     std::vector<ConcPoint> pts(1);  // the origin: no name, x 0, C 0
     for (const std::string& line : gradLines) {
-        ConcPoint p{std::string(Cut(line, 54)), rtl::ValReal(Cut(line, 29, 17)),
-                    rtl::ValReal(Cut(line, 6, 23))};
+        ConcPoint p{std::string(Copy(line, 54)), rtl::ValReal(Copy(line, 29, 17)),
+                    rtl::ValReal(Copy(line, 6, 23))};
         bool merged = false;
         for (std::size_t k = 1; k < pts.size() && !merged; ++k) {
             if (pts[k].Name == p.Name && pts[k].Conc == p.Conc) {

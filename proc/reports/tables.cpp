@@ -19,11 +19,7 @@ std::string ColumnHeader() {
     return rtl::W(" N     t,min    h,mV    b,s     K ass     S,mV.s   S,%   C, 1/ml    Вещество");
 }
 
-std::string_view Cut(std::string_view s, std::size_t from1,
-                     std::size_t len = std::string_view::npos) {
-    if (from1 < 1 || from1 > s.size()) return {};
-    return s.substr(from1 - 1, len);
-}
+using rtl::Copy;
 
 // Range factor of the table: Round(10^E) x M. The product is kept whole even where it leaves
 // the 16-bit range, so heights and areas always agree with the mV scale of the chromatogram.
@@ -190,7 +186,7 @@ GridCells CutTableRow(std::string_view line) {
     static const std::size_t from[] = {1, 4, 12, 22, 29, 37, 47, 55, 69};
     static const std::size_t len[] = {3, 8, 10, 7, 8, 10, 8, 10, 32};
     GridCells c;
-    for (int k = 0; k < 9; ++k) c[k] = std::string(Cut(line, from[k], len[k]));
+    for (int k = 0; k < 9; ++k) c[k] = std::string(Copy(line, from[k], len[k]));
     return c;
 }
 
@@ -310,7 +306,7 @@ std::vector<std::string> SubstanceChoices(const ProgramFiles& files) {
     std::error_code ec;
     if (!fs::exists(grad, ec)) return names;
     for (const std::string& line : rtl::ReadLines(grad)) {
-        std::string n(Cut(line, 54));
+        std::string n(Copy(line, 54));
         bool known = false;
         for (const std::string& k : names) known = known || k == n;
         if (!known) names.push_back(std::move(n));
