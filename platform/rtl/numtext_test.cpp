@@ -201,8 +201,13 @@ TEST(Copy, ColumnsCountFromOneAndNeverRunPastTheLine) {
     struct Case {
         std::size_t from1, len;
         const char* out;
-    } cases[] = {{1, 3, "abc"}, {4, 10, "def"}, {6, 1, "f"}, {7, 1, ""}, {0, 2, ""},
-                 {2, 0, ""},    {3, std::string_view::npos, "cdef"}};
+    } cases[] = {{1, 3, "abc"},
+                 {4, 10, "def"},
+                 {6, 1, "f"},
+                 {7, 1, ""},
+                 {0, 2, ""},
+                 {2, 0, ""},
+                 {3, std::string_view::npos, "cdef"}};
     for (const Case& c : cases) EXPECT_EQ(Copy("abcdef", c.from1, c.len), c.out) << c.from1;
     EXPECT_EQ(Copy("", 1), "");
 }

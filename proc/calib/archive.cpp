@@ -110,7 +110,8 @@ void ShowTable(CalibArchive& a, const ProgramFiles& files, int t) {
     static const std::size_t from[] = {2, 4, 6, 9};
     static const std::size_t len[] = {2, 2, 3, 4};
     for (int r = 0; r < 4; ++r)
-        a.Attributes[r] = ListItem(ReadList(files, lists[r]), rtl::ValInt(Copy(h, from[r], len[r])));
+        a.Attributes[r] =
+            ListItem(ReadList(files, lists[r]), rtl::ValInt(Copy(h, from[r], len[r])));
     for (int r = 4; r < 10; ++r) a.Attributes[r] = std::string(Copy(h, 13 + 4 * (r - 4), 4));
     a.Attributes[10] = ListItem(ReadList(files, "sm"), rtl::ValInt(Copy(h, 45, 4)));
 }

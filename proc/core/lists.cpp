@@ -211,9 +211,11 @@ void ApplySamplePassport(ProcState& st) {
     std::size_t colon = range.find(':');
     // Hand-typed values are held to what the chromatogram's words can carry; a missing or zero
     // attenuation reads as 1 as it does on loading, since the scale divides by it.
-    c.RangeExponent = static_cast<uint8_t>(std::clamp<int64_t>(num(range.substr(0, colon)), 0, 255));
+    c.RangeExponent =
+        static_cast<uint8_t>(std::clamp<int64_t>(num(range.substr(0, colon)), 0, 255));
     const int64_t att = colon == range.npos ? 0 : num(range.substr(colon + 1));
-    c.Attenuation = att == 0 ? int16_t(1) : static_cast<int16_t>(std::clamp<int64_t>(att, -32768, 32767));
+    c.Attenuation =
+        att == 0 ? int16_t(1) : static_cast<int16_t>(std::clamp<int64_t>(att, -32768, 32767));
     c.GasIndex = static_cast<uint8_t>(num(line[3]));
     c.ColumnIndex = static_cast<uint8_t>(num(line[4]));
     c.TempProgramIndex = static_cast<uint8_t>(num(line[5]));

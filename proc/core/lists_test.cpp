@@ -239,9 +239,9 @@ TEST(SamplePassport, ApplyReadsNumbersRightAlignedAndSurvivesGarbage) {
     struct Case {
         const char* line;
         int exponent, attenuation;
-    } cases[] = {{"2:0", 2, 1},       {"2:", 2, 1},          {"-1:8", 0, 8},
-                 {"300:8", 255, 8},   {"1:65536", 1, 32767}, {"1:-70000", 1, -32768},
-                 {"x:y", 0, 1},       {"255:-3", 255, -3}};
+    } cases[] = {{"2:0", 2, 1},     {"2:", 2, 1},          {"-1:8", 0, 8},
+                 {"300:8", 255, 8}, {"1:65536", 1, 32767}, {"1:-70000", 1, -32768},
+                 {"x:y", 0, 1},     {"255:-3", 255, -3}};
     for (const Case& k : cases) {
         WriteBytes(p.dir / "paspo.txt", CrLf({"1", k.line}));
         ApplySamplePassport(*p.st);

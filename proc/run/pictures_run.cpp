@@ -61,8 +61,9 @@ uint16_t NextPictureNumber(const fs::path& dir) {
 }
 
 std::string NoPictureNumberText() {
-    return rtl::W("Рисунок не сохранён: номера рисунков исчерпаны (65535). "
-                  "Перенесите рисунки из папки документов.");
+    return rtl::W(
+        "Рисунок не сохранён: номера рисунков исчерпаны (65535). "
+        "Перенесите рисунки из папки документов.");
 }
 
 void WritePictureFiles(const pictures::Bitmap& frame, const fs::path& dir, std::string_view name,
