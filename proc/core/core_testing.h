@@ -35,6 +35,34 @@ inline std::vector<int16_t> ReadWords(const fs::path& p) {
     return w;
 }
 
+// A chromatogram file built word by word, independent of the readers under test: 8 Hz,
+// attenuation 1, no marks, tail 300, as the acquisition program leaves it.
+struct HrmImage {
+    std::vector<int16_t> header = std::vector<int16_t>(20, 0);
+    std::vector<int16_t> samples;
+    std::string note;
+    std::vector<int16_t> marks;  // 3 words per mark
+    int16_t tail = 300;
+
+    HrmImage() {
+        header[0] = 8;
+        header[10] = 1;
+        header[11] = 1;
+        header[19] = 1;
+    }
+    std::vector<int16_t> Words() const {
+        std::vector<int16_t> w = header;
+        w[14] = static_cast<int16_t>(note.size());
+        w[18] = static_cast<int16_t>(marks.size() / 3);
+        w.insert(w.end(), samples.begin(), samples.end());
+        for (unsigned char c : note) w.push_back(c);
+        w.insert(w.end(), marks.begin(), marks.end());
+        w.push_back(tail);
+        return w;
+    }
+    void Write(const fs::path& p) const { WriteWords(p, Words()); }
+};
+
 // Lines joined with CR LF, each line ended.
 inline std::string CrLf(const std::vector<std::string>& lines) {
     std::string s;

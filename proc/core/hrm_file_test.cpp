@@ -15,34 +15,13 @@ using coretest::ScratchDir;
 using coretest::WriteBytes;
 using coretest::WriteWords;
 
-// A file as the acquisition program leaves it: 8 Hz, no marks, tail 300.
-struct Fixture {
-    std::vector<int16_t> header = std::vector<int16_t>(20, 0);
-    std::vector<int16_t> samples;
-    std::string note;
-    std::vector<int16_t> marks;  // 3 words per mark
-    int16_t tail = 300;
-
+// A file as the acquisition program leaves it, with a detector, a channel number and samples.
+struct Fixture : coretest::HrmImage {
     Fixture(int n = 200) {
-        header[0] = 8;
         header[1] = 2;
-        header[10] = 1;
-        header[11] = 1;
         header[13] = 3;
-        header[19] = 1;
         for (int i = 0; i < n; ++i) samples.push_back(static_cast<int16_t>((i * 37) % 2001 - 1000));
     }
-    std::vector<int16_t> Words() const {
-        std::vector<int16_t> w = header;
-        w[14] = static_cast<int16_t>(note.size());
-        w[18] = static_cast<int16_t>(marks.size() / 3);
-        w.insert(w.end(), samples.begin(), samples.end());
-        for (unsigned char c : note) w.push_back(c);
-        w.insert(w.end(), marks.begin(), marks.end());
-        w.push_back(tail);
-        return w;
-    }
-    void Write(const fs::path& p) const { WriteWords(p, Words()); }
 };
 
 const fs::file_time_type OldTime = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);

@@ -19,31 +19,7 @@ using coretest::ScratchDir;
 using coretest::WriteWords;
 using rtl::W;
 
-// A chromatogram file built word by word, independent of the readers under test.
-struct Hrm {
-    std::vector<int16_t> header = std::vector<int16_t>(20, 0);
-    std::vector<int16_t> samples;
-    std::string note;
-    std::vector<int16_t> marks;  // 3 words per mark
-    int16_t tail = 300;
-
-    Hrm() {
-        header[0] = 8;
-        header[10] = 1;
-        header[11] = 1;
-        header[19] = 1;
-    }
-    std::vector<int16_t> Words() const {
-        std::vector<int16_t> w = header;
-        w[14] = static_cast<int16_t>(note.size());
-        w[18] = static_cast<int16_t>(marks.size() / 3);
-        w.insert(w.end(), samples.begin(), samples.end());
-        for (unsigned char c : note) w.push_back(c);
-        w.insert(w.end(), marks.begin(), marks.end());
-        w.push_back(tail);
-        return w;
-    }
-};
+using Hrm = coretest::HrmImage;
 
 struct LoadingTest : ::testing::Test {
     ScratchDir dir;
