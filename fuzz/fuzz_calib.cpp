@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "fuzz/fuzz_support.h"
 #include "platform/rtl/rtl.h"
 #include "proc/calib/archive.h"
 #include "proc/calib/calib_file.h"
@@ -20,20 +21,9 @@ namespace fs = std::filesystem;
 using namespace vd::proc;
 
 // One working folder per process with the list files the archive reads.
-// Removed again when the process ends.
-struct ScratchFolder {
-    fs::path path;
-    ~ScratchFolder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
-
 const fs::path& Site() {
-    static const ScratchFolder dir{[] {
-        const char* base = std::getenv("TMPDIR");
-        fs::path d = fs::path(base && *base ? base : "/tmp") /
-                     ("vd_fuzz_calib." + std::to_string(::getpid()));
+    static const fs::path& dir = []() -> const fs::path& {
+        const fs::path& d = vd::fuzz::Scratch("calib");
         fs::create_directories(d / "space");
         for (const char* list : {"detect", "gas", "kolon", "temp", "sm"})
             vd::rtl::WriteAll(d / "space" / list, "one\r\ntwo\r\nthree\r\nfour\r\n");
@@ -41,8 +31,8 @@ const fs::path& Site() {
         for (int k = 1; k <= 17; ++k) regn += "caption\r\n";
         vd::rtl::WriteAll(d / "regn.txt", regn);
         return d;
-    }()};
-    return dir.path;
+    }();
+    return dir;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/help_page.h"
+#include "fuzz/fuzz_support.h"
 #include "platform/rtl/rtl.h"
 #include "proc/core/method.h"
 
@@ -14,17 +15,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path ScratchFolder() {
-    const char* base = std::getenv("TMPDIR");
-    fs::path p =
-        fs::path(base && *base ? base : "/tmp") / ("vd_fuzz_help." + std::to_string(::getpid()));
-    fs::create_directories(p);
-    return p;
+const fs::path& ScratchFolder() {
+    return vd::fuzz::Scratch("help");
 }
 
-void Check(bool ok) {
-    if (!ok) __builtin_trap();
-}
+using vd::fuzz::Check;
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_support.h"
 #include "platform/rtl/rtl.h"
 #include "proc/core/hrm_file.h"
 
@@ -15,17 +16,11 @@ namespace {
 namespace fs = std::filesystem;
 using namespace vd::proc;
 
-fs::path ScratchFolder() {
-    const char* base = std::getenv("TMPDIR");
-    fs::path p =
-        fs::path(base && *base ? base : "/tmp") / ("vd_fuzz_hrm." + std::to_string(::getpid()));
-    fs::create_directories(p);
-    return p;
+const fs::path& ScratchFolder() {
+    return vd::fuzz::Scratch("hrm");
 }
 
-void Check(bool ok) {
-    if (!ok) __builtin_trap();
-}
+using vd::fuzz::Check;
 
 // The samples as the file holds them, right after the header, read without the reader.
 std::vector<int16_t> SamplesOnDisk(const fs::path& file, int32_t count) {

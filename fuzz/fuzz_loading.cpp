@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "fuzz/fuzz_support.h"
 #include "platform/rtl/rtl.h"
 #include "proc/core/baseline.h"
 #include "proc/core/loading.h"
@@ -18,16 +19,12 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path ScratchFolder() {
-    const char* base = std::getenv("TMPDIR");
-    fs::path p =
-        fs::path(base && *base ? base : "/tmp") / ("vd_fuzz_loading." + std::to_string(::getpid()));
+    const fs::path& p = vd::fuzz::Scratch("loading");
     fs::create_directories(p / "space");
     return p;
 }
 
-void Check(bool ok) {
-    if (!ok) __builtin_trap();
-}
+using vd::fuzz::Check;
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "fuzz/fuzz_support.h"
 #include "platform/rtl/rtl.h"
 #include "proc/reports/tables.h"
 
@@ -16,24 +17,13 @@ namespace {
 namespace fs = std::filesystem;
 using namespace vd::proc;
 
-// Removed again when the process ends.
-struct ScratchFolder {
-    fs::path path;
-    ~ScratchFolder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
-
 const fs::path& Site() {
-    static const ScratchFolder dir{[] {
-        const char* base = std::getenv("TMPDIR");
-        fs::path d = fs::path(base && *base ? base : "/tmp") /
-                     ("vd_fuzz_tables." + std::to_string(::getpid()));
+    static const fs::path& dir = []() -> const fs::path& {
+        const fs::path& d = vd::fuzz::Scratch("tables");
         fs::create_directories(d / "space");
         return d;
-    }()};
-    return dir.path;
+    }();
+    return dir;
 }
 
 }  // namespace
