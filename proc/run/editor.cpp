@@ -242,20 +242,22 @@ EditorReply GroupMarking(ProcState& st, EditorSession& ed) {
     return r;
 }
 
-EditorReply DeleteCommand(ProcState& st, EditorSession& ed) {
+// D and I mean one thing in the editor and another among groups (and in the plain view).
+static EditorReply TwoWayCommand(ProcState& st, EditorSession& ed, uint8_t inEditor,
+                                 uint8_t otherwise) {
     EditorReply r;
     const uint8_t s = st.view.ViewState;
     if (s < 1 || s > 3) return r;
-    StartCommand(st, ed, s == 2 ? EditDeletePeak : EditDissolveFirst, r);
+    StartCommand(st, ed, s == 2 ? inEditor : otherwise, r);
     return r;
 }
 
+EditorReply DeleteCommand(ProcState& st, EditorSession& ed) {
+    return TwoWayCommand(st, ed, EditDeletePeak, EditDissolveFirst);
+}
+
 EditorReply InsertCommand(ProcState& st, EditorSession& ed) {
-    EditorReply r;
-    const uint8_t s = st.view.ViewState;
-    if (s < 1 || s > 3) return r;
-    StartCommand(st, ed, s == 2 ? EditInsertPlace : EditFormFirst, r);
-    return r;
+    return TwoWayCommand(st, ed, EditInsertPlace, EditFormFirst);
 }
 
 EditorReply CorrectCommand(ProcState& st, EditorSession& ed) {
