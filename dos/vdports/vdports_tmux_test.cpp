@@ -38,6 +38,16 @@ struct Cell {
 };
 using Screen = std::vector<std::vector<Cell>>;
 
+bool SameScreen(const Screen& a, const Screen& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t r = 0; r < a.size(); ++r) {
+        if (a[r].size() != b[r].size()) return false;
+        for (std::size_t c = 0; c < a[r].size(); ++c)
+            if (a[r][c].ch != b[r][c].ch || a[r][c].colour != b[r][c].colour) return false;
+    }
+    return true;
+}
+
 // Reads tmux's capture with escape sequences: only the colour of the foreground matters.
 Screen ParseCapture(const std::string& s) {
     Screen screen(1);
@@ -146,12 +156,15 @@ protected:
     Screen Capture() {
         return ParseCapture(Shell("tmux -L " + socket_ + " capture-pane -p -e -t t"));
     }
-    // The screen once it satisfies the condition; waits for the program, not for a time.
+    // The screen once it satisfies the condition and stays the same over two captures (a
+    // redraw caught midway can already show the awaited row); waits for the program, not for
+    // a time.
     Screen WaitFor(const std::function<bool(const Screen&)>& ready) {
-        Screen s;
+        Screen s, before;
         for (int i = 0; i < 400; ++i) {
             s = Capture();
-            if (ready(s)) return s;
+            if (ready(s) && SameScreen(s, before)) return s;
+            before = s;
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
         }
         ADD_FAILURE() << "the screen never showed what was awaited; last row 1: " << RowText(s, 1)
