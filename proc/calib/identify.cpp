@@ -4,6 +4,7 @@
 
 #include "calib_file.h"
 #include "platform/rtl/rtl.h"
+#include "proc/core/loading.h"
 
 namespace vd::proc {
 
@@ -12,7 +13,7 @@ namespace {
 // The name is free when none of the peaks before peak i carries it.
 bool NameFree(const PeakTable& peaks, int i, const ShortString<32>& name) {
     for (int j = 1; j < i; ++j)
-        if (peaks.Substance[j] == name) return false;
+        if (SameSubstance(peaks.Substance[j].str(), name.str())) return false;
     return true;
 }
 
@@ -73,26 +74,28 @@ void IdentifyAbsolute(PeakTable& peaks, const Chromatogram& c, double toleranceP
                       const std::vector<IdentPoint>& points) {
     if (!(c.AdcFrequency > 0)) return;  // no time scale, nothing to compare
     for (int i = 1; i <= peaks.Count; ++i) {
-        double t = peaks.Apex[i] * static_cast<double>(c.Decimation) / c.AdcFrequency;
+        double t = PointSeconds(c, peaks.Apex[i]);
         double w = t * tolerancePct / 100.0;
         NameNearest(peaks, points, i, w,
                     [t](const IdentPoint& p) { return std::fabs(p.Seconds - t); });
     }
 }
 
-IdentOutcome IdentifyRelative(PeakTable& peaks, const ProcessingMethod& m,
+IdentOutcome IdentifyRelative(PeakTable& peaks, const Chromatogram& c, const ProcessingMethod& m,
                               const std::vector<IdentPoint>& points) {
     double tRef = 0;
     for (const IdentPoint& p : points)
-        if (p.Name == m.RefSubstance) tRef = p.Seconds;
+        if (SameSubstance(p.Name.str(), m.RefSubstance.str())) tRef = p.Seconds;
     if (tRef == 0) return IdentOutcome::NoRefSubstance;
     int ref = m.RefPeakNo == 0 ? 1 : m.RefPeakNo;
     if (ref > peaks.Count) return IdentOutcome::BadRefPeakNo;
-    double apexRef = peaks.Apex[ref];
+    // The ratio of the apexes' times, which is that of their indices where no record leaves
+    // words out.
+    double apexRef = TimeSteps(c, peaks.Apex[ref]);
     // A reference apex at point 0 gives no ratio; nothing can be named against it.
     if (apexRef == 0) return IdentOutcome::Done;
     for (int i = 1; i <= peaks.Count; ++i) {
-        double r = peaks.Apex[i] / apexRef;
+        double r = TimeSteps(c, peaks.Apex[i]) / apexRef;
         double w = r * m.RtTolerancePct / 100.0;
         NameNearest(peaks, points, i, w,
                     [r, tRef](const IdentPoint& p) { return std::fabs(p.Seconds / tRef - r); });
@@ -125,7 +128,7 @@ IdentOutcome Identify(ProcState& s) {
     rtl::ReplaceFileAtomically(grad, text);
     IdentOutcome o = IdentOutcome::Done;
     if (s.method.IdentCriterion == 1)
-        o = IdentifyRelative(s.peaks, s.method, a.Points);
+        o = IdentifyRelative(s.peaks, s.chrom, s.method, a.Points);
     else
         IdentifyAbsolute(s.peaks, s.chrom, s.method.RtTolerancePct, a.Points);
     if (o == IdentOutcome::Done) SetClipped(s.peaks);

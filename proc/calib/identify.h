@@ -37,7 +37,7 @@ IdentOutcome Identify(ProcState& s);
 // The two criteria on ready points (no files touched).
 void IdentifyAbsolute(PeakTable& peaks, const Chromatogram& c, double tolerancePct,
                       const std::vector<IdentPoint>& points);
-IdentOutcome IdentifyRelative(PeakTable& peaks, const ProcessingMethod& m,
+IdentOutcome IdentifyRelative(PeakTable& peaks, const Chromatogram& c, const ProcessingMethod& m,
                               const std::vector<IdentPoint>& points);
 // Clipped := apex level beyond +-32000.
 void SetClipped(PeakTable& peaks);

@@ -55,6 +55,18 @@ TEST(IdentifyAbsolute, NearestPointWithinTheWindow) {
     }
 }
 
+TEST(IdentifyAbsolute, PeakTimesCountTheWordsRecordsLeaveOut) {
+    // 25 Hz, 13 samples a point: points 1150 and 2300 stand at 599.96 and 1199.92 s, not at
+    // 598 and 1196, so a window of 0.1 % finds their substances.
+    CalibSite site;
+    site.s->chrom.AdcFrequency = 25;
+    site.s->chrom.Decimation = 13;
+    site.Peaks({1150, 2300});
+    IdentifyAbsolute(site.s->peaks, site.s->chrom, 0.1, {{"A", 600}, {"B", 1200}});
+    EXPECT_EQ(site.Name(1), "A");
+    EXPECT_EQ(site.Name(2), "B");
+}
+
 TEST(IdentifyRelative, RatiosToTheReferencePeak) {
     CalibSite site;
     site.Write("test.grd", {SiteConditions, Point(100, "A"), Point(200, "B"), Point(330, "C"),

@@ -23,7 +23,7 @@ std::vector<ConcPoint> ConcPointsFromGrad(const std::vector<std::string>& gradLi
                     rtl::ValReal(Copy(line, 6, 23))};
         bool merged = false;
         for (std::size_t k = 1; k < pts.size() && !merged; ++k) {
-            if (pts[k].Name == p.Name && pts[k].Conc == p.Conc) {
+            if (SameSubstance(pts[k].Name, p.Name) && pts[k].Conc == p.Conc) {
                 pts[k].X = p.X;
                 merged = true;
             }
@@ -52,7 +52,7 @@ double ReducedPeakArea(const PeakTable& peaks, const Chromatogram& c, int i) {
 double ConcentrationOf(const std::vector<ConcPoint>& pts, std::string_view name, double x) {
     int lo = None, hi = None, cnt = 0;
     for (int k = 1; k < static_cast<int>(pts.size()); ++k) {
-        if (pts[k].Name != name) continue;
+        if (!SameSubstance(pts[k].Name, name)) continue;
         ++cnt;
         double xk = pts[k].X;
         if (xk <= x && (lo == None || x - xk < x - pts[lo].X)) lo = k;
@@ -65,7 +65,7 @@ double ConcentrationOf(const std::vector<ConcPoint>& pts, std::string_view name,
         if (cnt >= 2) {
             // the next lower point, so the top segment is extended
             for (int k = 1; k < static_cast<int>(pts.size()); ++k)
-                if (pts[k].Name == name && pts[k].X < pts[hi].X &&
+                if (SameSubstance(pts[k].Name, name) && pts[k].X < pts[hi].X &&
                     (lo == None || pts[k].X > pts[lo].X))
                     lo = k;
         }

@@ -9,6 +9,7 @@
 namespace vd::proc {
 namespace {
 
+using rtl::W;
 using testing::CalibSite;
 using testing::SiteConditions;
 
@@ -80,16 +81,21 @@ TEST(Quantify, NegativeAreasBecomeZeroAndUnnamedPeaksKeepTheirConcentration) {
 }
 
 TEST(Quantify, PeakEnteredFromItsAreaComesBackThroughTheFiles) {
-    CalibSite site;
-    // A point entered from S = 10 mV.s and C = 100 under V = 1: x = 1.000755 x 10.
-    site.Write("test.grd", {SiteConditions, FormatCalibLine(100, 64.04832, 100, "A", false),
-                            FormatCalibLine(100, 64.04832, 1, "off", true), "#"});
-    site.Peaks({100});
-    site.s->peaks.Area[1] = 10 * 32768.0 * 64 / 10000;
-    Identify(*site.s);
-    ASSERT_EQ(site.Name(1), "A");
-    Quantify(*site.s);
-    EXPECT_NEAR(site.s->peaks.Conc[1], 100 / 1.000755, 1e-9);
+    // A name longer than a peak keeps is named cut and must still find its points.
+    const std::string longName = W("бензол") + " (reference standard, lot 7)....";
+    ASSERT_GT(longName.size(), 32u);
+    for (const std::string& name : {std::string("A"), longName}) {
+        CalibSite site;
+        // A point entered from S = 10 mV.s and C = 100 under V = 1: x = 1.000755 x 10.
+        site.Write("test.grd", {SiteConditions, FormatCalibLine(100, 64.04832, 100, name, false),
+                                FormatCalibLine(100, 64.04832, 1, "off", true), "#"});
+        site.Peaks({100});
+        site.s->peaks.Area[1] = 10 * 32768.0 * 64 / 10000;
+        Identify(*site.s);
+        ASSERT_EQ(site.Name(1), name.substr(0, 32));
+        Quantify(*site.s);
+        EXPECT_NEAR(site.s->peaks.Conc[1], 100 / 1.000755, 1e-9) << name;
+    }
 }
 
 TEST(StandardSuffix, ReplacesAnEarlierOne) {

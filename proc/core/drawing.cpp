@@ -8,6 +8,7 @@
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/numtext.h"
 #include "platform/vcl/canvas.h"
+#include "proc/core/loading.h"
 
 namespace vd::proc {
 
@@ -47,6 +48,13 @@ void SetText(vcl::TCanvas& c, vcl::TColor colour, int orientation) {
     c.Font.Orientation = orientation;
 }
 
+// Points per time step over a stretch of the time scale: 1 where the records leave no words
+// out, so the even mapping of a window onto the plot stays exactly as it was there.
+double PointsPerStep(const Chromatogram& ch, double from, double to) {
+    if (!(to > from)) return 1;
+    return (PointAtSteps(ch, to) - PointAtSteps(ch, from)) / (to - from);
+}
+
 int16_t SignalAt(const Chromatogram& ch, int k) {
     if (k < 1 || k > ch.PointCount) return 0;
     return ch.Signal[k];
@@ -58,14 +66,15 @@ void ComputeMapping(ProcState& st) {
     ViewStateRecord& v = st.view;
     const Chromatogram& ch = st.chrom;
     const int width = v.PlotRight - v.PlotLeft;
+    const double from = ch.Decimation > 0 ? ch.AdcFrequency * v.ViewFromSec / ch.Decimation : 0;
     if (width > 0 && ch.Decimation > 0) {
-        v.PointsPerPixel =
-            (double(v.ViewToSec) - v.ViewFromSec) / ch.Decimation / width * ch.AdcFrequency;
+        const double to = ch.AdcFrequency * v.ViewToSec / ch.Decimation;
+        v.PointsPerPixel = (double(v.ViewToSec) - v.ViewFromSec) / ch.Decimation / width *
+                           ch.AdcFrequency * PointsPerStep(ch, from, to);
     } else {
         v.PointsPerPixel = 0;
     }
-    const double first = ch.Decimation > 0 ? ch.AdcFrequency * v.ViewFromSec / ch.Decimation : 0;
-    v.FirstShownPoint = static_cast<uint16_t>(Round(first));
+    v.FirstShownPoint = static_cast<uint16_t>(Round(PointAtSteps(ch, from)));
 }
 
 int CountsPerPixel(const ViewStateRecord& v) {
@@ -350,16 +359,21 @@ double ProgramTemperature(const TempProgram& tp, double m) {
     return tp.TempValues[n];
 }
 
-RulerReadout ComputeRulerReadout(const ProcState& st) {
+double PointUnderRuler(const ProcState& st) {
     const ViewStateRecord& v = st.view;
     const Chromatogram& ch = st.chrom;
-    RulerReadout r;
     const int64_t k = Round(v.PointsPerPixel * (v.MouseColumn - v.PlotLeft));
-    const double t =
-        ch.AdcFrequency > 0 ? k * double(ch.Decimation) / ch.AdcFrequency + v.ViewFromSec : 0;
+    return SecondsToPoint(ch, v.ViewFromSec) + double(k);
+}
+
+RulerReadout ComputeRulerReadout(const ProcState& st) {
+    const Chromatogram& ch = st.chrom;
+    RulerReadout r;
+    const double point = PointUnderRuler(st);
+    const double t = PointSeconds(ch, point);
     r.Time = rtl::Str(t / 60, 6, 2) + rtl::W(" м");
 
-    const int64_t idx = ch.Decimation > 0 ? Round(ch.AdcFrequency * t / ch.Decimation) : 0;
+    const int64_t idx = ch.Decimation > 0 ? Round(point) : 0;
     const int16_t s = (idx >= 1 && idx <= ch.PointCount) ? ch.Signal[idx] : 0;
     const double volts = s / 32768.0 * 0.15625 * ch.Attenuation * std::pow(10.0, ch.RangeExponent);
     if (std::fabs(volts) >= 1) {

@@ -63,6 +63,9 @@ struct RulerReadout {
     std::string Temperature;  // "123.4 гр"
 };
 RulerReadout ComputeRulerReadout(const ProcState& st);
+// The point under the ruler's column, fractional: the first point of the window plus the
+// whole points of the columns to its left.
+double PointUnderRuler(const ProcState& st);
 // Temperature of the program at m minutes; beyond the last program time the last value.
 double ProgramTemperature(const TempProgram& tp, double minutes);
 

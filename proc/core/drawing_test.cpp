@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "platform/rtl/codepage.h"
@@ -106,6 +107,28 @@ TEST(Mapping, PointsColumnsAndRows) {
     st->view.VZoom = 4;
     st->view.VShift = -146;
     EXPECT_EQ(RowOfValue(st->view, 146, 1460), 275 - 36);
+}
+
+TEST(Mapping, PointsStandAtTheirTimesUnderTheTimeAxis) {
+    // 25 Hz, 13 samples a point: point 1150 stands at 599.96 s (its record leaves 49 samples
+    // of the earlier records out of the points), in the middle of a 590..610 s window.
+    auto st = MakeState();
+    ViewStateRecord& v = st->view;
+    st->chrom.AdcFrequency = 25;
+    st->chrom.Decimation = 13;
+    st->chrom.PointCount = 5000;
+    v.ViewFromSec = 590;
+    v.ViewToSec = 610;
+    ComputeMapping(*st);
+    const int timeColumn = v.PlotLeft + int(std::lround((599.96 - 590) / 20 * 600));
+    EXPECT_NEAR(ColumnOfPoint(v, 1150), timeColumn, 3);
+    // The ruler at that column reads that point.
+    st->chrom.Signal[1150] = 3277;
+    v.MouseColumn = static_cast<uint16_t>(timeColumn);
+    const RulerReadout r = ComputeRulerReadout(*st);
+    EXPECT_EQ(rtl::Cp1251ToUtf8(r.Time), " 10.00 м");
+    EXPECT_EQ(rtl::Cp1251ToUtf8(r.Signal), "  15.6 мВ");
+    EXPECT_NEAR(PointUnderRuler(*st), 1150, 0.5);
 }
 
 struct AxisCase {

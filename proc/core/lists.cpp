@@ -5,6 +5,7 @@
 
 #include "platform/rtl/rtl.h"
 #include "proc/core/config.h"
+#include "proc/core/loading.h"
 
 namespace vd::proc {
 
@@ -139,7 +140,7 @@ PassportTexts ReadPassportCaptions(const fs::path& workDir) {
 
 double DurationMinutes(const Chromatogram& c) {
     if (!(c.AdcFrequency > 0)) return 0;
-    return double(c.PointCount) * c.Decimation / c.AdcFrequency / 60;
+    return PointSeconds(c, c.PointCount) / 60;
 }
 
 PassportTexts PassportValues(const ProcState& st) {

@@ -131,6 +131,66 @@ int ReduceBlock(const int16_t* record, int validWords, int64_t b, int decimation
     return highest;
 }
 
+namespace {
+
+// The record layout of one decimation; Skipped is 0 where the groups fill every record.
+struct RecordLayout {
+    int D = 0, Skipped = 0, PerRecord = 0, Dropped = 0;
+};
+
+RecordLayout LayoutOf(const Chromatogram& c) {
+    RecordLayout l;
+    l.D = c.Decimation;
+    if (l.D == 0) return l;
+    l.Skipped = LoadRecordWords % l.D;
+    l.PerRecord = LoadRecordWords / l.D;
+    l.Dropped = HrmHeaderWords / l.D;  // as ReduceBlock drops them
+    return l;
+}
+
+// Steps of a whole point k: its record b is the one ReduceBlock stored it from.
+double StepsOfWholePoint(const RecordLayout& l, double k) {
+    const double b = std::max(0.0, std::floor((k + l.Dropped - 1) / l.PerRecord));
+    return k + b * l.Skipped / l.D;
+}
+
+}  // namespace
+
+double TimeSteps(const Chromatogram& c, double j) {
+    const RecordLayout l = LayoutOf(c);
+    if (l.Skipped == 0 || !std::isfinite(j)) return j;
+    const double k = std::floor(j);
+    const double at = StepsOfWholePoint(l, k);
+    if (j == k) return at;
+    return at + (j - k) * (StepsOfWholePoint(l, k + 1) - at);
+}
+
+double PointAtSteps(const Chromatogram& c, double steps) {
+    const RecordLayout l = LayoutOf(c);
+    if (l.Skipped == 0 || !std::isfinite(steps)) return steps;
+    // In raw words from the first group; record b's first point stands at
+    // b x 2048 - (Dropped - 1) x D.
+    const double x = steps * l.D;
+    const double b = std::max(0.0, std::floor((x + double(l.Dropped - 1) * l.D) / LoadRecordWords));
+    double j = (x - b * l.Skipped) / l.D;
+    const double last = (b + 1) * l.PerRecord - l.Dropped;
+    if (j > last) {
+        const double lastAt = last * l.D + b * l.Skipped;
+        j = last + (x - lastAt) / (l.D + l.Skipped);
+    }
+    return j;
+}
+
+double PointSeconds(const Chromatogram& c, double j) {
+    if (!(c.AdcFrequency > 0)) return 0;
+    return TimeSteps(c, j) * double(c.Decimation) / c.AdcFrequency;
+}
+
+double SecondsToPoint(const Chromatogram& c, double seconds) {
+    if (c.Decimation == 0) return 0;
+    return PointAtSteps(c, c.AdcFrequency * seconds / c.Decimation);
+}
+
 std::string TooLongNotice(int16_t filterTimeMs) {
     return rtl::W("Файл велик. Тф устанавливается ") + rtl::Str(filterTimeMs, 4) + rtl::W(" мс");
 }
@@ -220,7 +280,7 @@ LoadResult LoadChromatogram(ProcState& st) {
         ++keep;
     pk.Count = static_cast<uint8_t>(keep);
 
-    c.DurationSec = ClampU16(rtl::Round(c.PointCount * double(d) / f));
+    c.DurationSec = ClampU16(rtl::Round(PointSeconds(c, c.PointCount)));
     return result;
 }
 

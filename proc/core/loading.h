@@ -31,6 +31,19 @@ struct LoadResult {
 int ReduceBlock(const int16_t* record, int validWords, int64_t b, int decimation, int16_t* signal,
                 bool subtract);
 
+// Where working point j stands in time, in steps of D raw samples (its time in seconds is
+// the result x Decimation / AdcFrequency). Every record leaves its last 2048 mod D words out
+// of the points, so a point of record b stands b x (2048 mod D) / D steps after j; where D
+// divides 2048 this is j itself. A fractional j lies on the straight line between its
+// neighbours. Every time shown, stored or compared is taken from a point through it.
+double TimeSteps(const Chromatogram& c, double j);
+// Its inverse: the (fractional) point standing at the given steps; a time that falls in the
+// words left out between two records lies proportionally between their points.
+double PointAtSteps(const Chromatogram& c, double steps);
+// The time of point j in seconds (0 without a time scale) and the point at t seconds.
+double PointSeconds(const Chromatogram& c, double j);
+double SecondsToPoint(const Chromatogram& c, double seconds);
+
 // The value of one group of D raw words: its last word for D <= 2, else the mean of the
 // words left after dropping the first minimum and the first maximum, truncated.
 int16_t GroupValue(const int16_t* group, int d);

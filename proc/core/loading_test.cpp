@@ -9,6 +9,7 @@
 
 #include "platform/rtl/rtl.h"
 #include "proc/core/core_testing.h"
+#include "proc/core/hrm_file.h"
 #include "proc/core/method.h"
 #include "proc/core/peaks.h"
 
@@ -352,6 +353,79 @@ TEST_F(LoadingTest, SubtractionTakesTheSecondFilesPoints) {
         EXPECT_EQ(st->chrom.Signal[p], before[p] - 2 * ((2 * p - 1) % 50)) << p;
     for (int p : {501, 1400}) EXPECT_EQ(st->chrom.Signal[p], before[p]) << p;
     EXPECT_EQ(st->chrom.PointCount, 1500);
+}
+
+TEST_F(LoadingTest, RetentionTimesCountTheWordsEveryRecordLeavesOut) {
+    // 25 Hz, Tф 520 ms: 13 samples a point, 2048 = 13 x 157 + 7, so every record leaves 7
+    // words out of its points; a time that forgets them comes out 7 samples early for every
+    // record before its point (9.98 .. 39.88 min for the peaks at 10 .. 40 min).
+    Hrm h;
+    h.header[0] = EncodeFrequency(25);
+    const double minutes[] = {10, 20, 30, 40};
+    h.samples.resize(25 * 60 * 45);
+    for (std::size_t k = 0; k < h.samples.size(); ++k) {
+        double v = 100;
+        for (double m : minutes) {
+            const double z = (k / 25.0 - m * 60) / 4;
+            v += 8000 * std::exp(-0.5 * z * z);
+        }
+        h.samples[k] = static_cast<int16_t>(std::lround(v));
+    }
+    Write(h);
+    st->method.FilterTimeMs = 520;
+    ASSERT_EQ(Load().Status, LoadStatus::Loaded);
+    const Chromatogram& c = st->chrom;
+    ASSERT_EQ(c.Decimation, 13);
+    EXPECT_FALSE(MarkPeaks(*st));
+    const PeakTable& pk = st->peaks;
+    ASSERT_EQ(pk.Count, 4);
+    const double point = 13 / 25.0;
+    for (int i = 1; i <= 4; ++i) {
+        // A point's time counts the 20 header words that share the first groups as samples.
+        const double truth = minutes[i - 1] * 60 + 20 / 25.0;
+        EXPECT_NEAR(PointSeconds(c, pk.Apex[i]), truth, point) << i;
+        EXPECT_EQ(rtl::Round(SecondsToPoint(c, PointSeconds(c, pk.Apex[i]))), pk.Apex[i]);
+    }
+    EXPECT_EQ(c.DurationSec, 45 * 60);
+}
+
+TEST(TimeSteps, ThePointsOfEveryRecordAndTheirInverse) {
+    struct Case {
+        int d;
+        double point, steps;
+    } cases[] = {
+        {13, 156, 156},                   // the last point of record 0 (h = 1)
+        {13, 157, 157 + 7 / 13.0},        // the first of record 1
+        {13, 156.5, 156.5 + 3.5 / 13.0},  // between: on the line joining them
+        {13, 1150, 1150 + 49 / 13.0},     // record 7
+        {13, 0, 0},
+        {13, -5, -5},
+        {8, 1150, 1150},  // 8 divides 2048: the point itself
+        {1, 40000, 40000},
+        {255, 9, 9 + 8 / 255.0},  // h = 0: record 1 starts at point 9
+        {3, 676, 676},            // h = 6: the last of record 0
+        {3, 677, 677 + 2 / 3.0},
+    };
+    Chromatogram c;
+    c.AdcFrequency = 25;
+    for (const Case& k : cases) {
+        c.Decimation = static_cast<uint8_t>(k.d);
+        EXPECT_NEAR(TimeSteps(c, k.point), k.steps, 1e-9) << k.d << " " << k.point;
+        EXPECT_NEAR(PointAtSteps(c, k.steps), k.point, 1e-9) << k.d << " " << k.point;
+        EXPECT_NEAR(PointSeconds(c, k.point), k.steps * k.d / 25, 1e-9);
+    }
+    // A time among the left-out words lies between the two points, the inverse increasing.
+    c.Decimation = 13;
+    double last = PointAtSteps(c, 0);
+    for (double s = 0; s < 3000; s += 0.01) {
+        const double p = PointAtSteps(c, s);
+        ASSERT_GE(p, last) << s;
+        last = p;
+    }
+    EXPECT_GT(PointAtSteps(c, 156.3), 156);
+    EXPECT_LT(PointAtSteps(c, 156.3), 157);
+    c.AdcFrequency = 0;
+    EXPECT_EQ(PointSeconds(c, 100), 0);
 }
 
 }  // namespace

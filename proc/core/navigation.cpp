@@ -6,6 +6,8 @@
 #include <cstdlib>
 
 #include "platform/rtl/numtext.h"
+#include "proc/core/drawing.h"
+#include "proc/core/loading.h"
 #include "proc/core/plot_frame.h"
 
 namespace vd::proc {
@@ -59,9 +61,7 @@ void WindowRight(ViewStateRecord& v) {
 void Overview(ProcState& st) {
     const Chromatogram& c = st.chrom;
     st.view.ViewFromSec = 0;
-    st.view.ViewToSec = c.AdcFrequency > 0
-                            ? Seconds(Round(c.PointCount * double(c.Decimation) / c.AdcFrequency))
-                            : 0;
+    st.view.ViewToSec = c.AdcFrequency > 0 ? Seconds(Round(PointSeconds(c, c.PointCount))) : 0;
     st.view.FragmentShown = false;
     ForgetOverlays(st.view);
 }
@@ -73,12 +73,9 @@ void InvertShown(Chromatogram& c) {
 }
 
 void ShiftToRuler(ProcState& st) {
-    const ViewStateRecord& v = st.view;
     const Chromatogram& c = st.chrom;
     if (!(c.AdcFrequency > 0) || c.Decimation == 0) return;
-    const int64_t k = Round(v.PointsPerPixel * (v.MouseColumn - v.PlotLeft));
-    const double t = k * double(c.Decimation) / c.AdcFrequency + v.ViewFromSec;
-    const int64_t idx = Round(c.AdcFrequency * t / c.Decimation);
+    const int64_t idx = Round(PointUnderRuler(st));
     const int s = idx >= 1 && idx <= c.PointCount ? c.Signal[idx] : 0;
     st.view.VShift = static_cast<int16_t>(std::clamp(-s, -32768, 32767));
 }

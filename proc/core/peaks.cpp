@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/rtl/rtl.h"
+#include "proc/core/baseline.h"
+#include "proc/core/loading.h"
 
 namespace vd::proc {
 
@@ -74,11 +76,11 @@ fs::path ArchivePath(const ProgramFiles& files) {
 }
 
 int64_t PointToArchiveTime(const Chromatogram& c, int point) {
-    return rtl::Round(c.Decimation * 100.0 * point / c.AdcFrequency);
+    return rtl::Round(TimeSteps(c, point) * c.Decimation * 100.0 / c.AdcFrequency);
 }
 
 int64_t ArchiveTimeToPoint(const Chromatogram& c, double time) {
-    double p = time * 0.01 / c.Decimation * c.AdcFrequency;
+    double p = PointAtSteps(c, time * 0.01 / c.Decimation * c.AdcFrequency);
     if (!(std::fabs(p) < 1e9)) return -1;
     return rtl::Round(p);
 }
@@ -276,6 +278,7 @@ bool CombineMarking(ProcState& st) {
     ReadArchiveMarking(st);
     if (pk.Count < std::max<int>(1, st.method.RefPeakNo)) {
         KeepFittingPeaks(c, pk);
+        CloseGroups(pk);
         return false;
     }
     DetectPeaks(st);
@@ -326,6 +329,9 @@ bool CombineMarking(ProcState& st) {
     LocateApexes(st);
     for (int i = 2; i <= pk.Count; ++i)
         if (pk.Apex[i] <= pk.Apex[i - 1]) notice = true;
+    // A line left out or not reached may take a group's 'B' or 'E' with it; the marking is
+    // saved into the file and the archive before any baseline closes it, so it is closed here.
+    CloseGroups(pk);
     return notice;
 }
 

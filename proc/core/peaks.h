@@ -42,7 +42,7 @@ void ReadArchiveMarking(ProcState& st);
 void WriteArchiveMarking(const ProcState& st);
 // Keeps the archive's peak list but places each peak on the nearest detected one. Returns
 // true when the user should check the result (archive peaks left over, or apexes out of
-// order).
+// order). The groups of the result are closed (see CloseGroups).
 bool CombineMarking(ProcState& st);
 
 }  // namespace vd::proc

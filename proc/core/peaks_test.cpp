@@ -275,6 +275,28 @@ TEST_F(ArchiveTest, WriteReplacesTheSectionOfTheSameConditionsAndPutsItFirst) {
     EXPECT_FALSE(fs::exists(dir / "space" / "z"));
 }
 
+TEST(ArchiveTimes, CountTheWordsRecordsLeaveOutAndComeBackToTheirPoints) {
+    Chromatogram c;
+    struct Case {
+        double hz;
+        int d, point;
+        int64_t time;  // 0.01 s
+    } cases[] = {
+        {8, 2, 110, 2750},      // 2 divides 2048: as ever
+        {25, 13, 156, 8112},    // record 0
+        {25, 13, 157, 8192},    // record 1: 7 samples later than 157 x 13
+        {25, 13, 1150, 59996},  // record 7
+    };
+    for (const Case& k : cases) {
+        c.AdcFrequency = k.hz;
+        c.Decimation = static_cast<uint8_t>(k.d);
+        EXPECT_EQ(PointToArchiveTime(c, k.point), k.time) << k.point;
+        EXPECT_EQ(ArchiveTimeToPoint(c, double(k.time)), k.point) << k.point;
+    }
+    for (int j = 1; j <= 32767; ++j)
+        ASSERT_EQ(ArchiveTimeToPoint(c, double(PointToArchiveTime(c, j))), j);
+}
+
 TEST_F(ArchiveTest, ReadTakesTheSectionUntilAPeakRunsOffTheSignal) {
     std::string other = Header();
     other[47] = '8';
@@ -357,7 +379,7 @@ TEST_F(ArchiveTest, CombinationPlacesArchivePeaksOnDetectedOnes) {
     st->method.RefPeakNo = 1;
     // Archive apexes a little off the detected 110, 308, 324; its letters are kept.
     WriteBytes(Pics(), coretest::CrLf({Header(), "    2400    2700    2900M    1.000",
-                                       "    7400    7800    7900G    1.000",
+                                       "    7400    7800    7900B    1.000",
                                        "    7900    8000    8300E    1.000"}));
     EXPECT_FALSE(MarkPeaks(*st));
     ASSERT_EQ(pk.Count, 3);
@@ -365,21 +387,49 @@ TEST_F(ArchiveTest, CombinationPlacesArchivePeaksOnDetectedOnes) {
     EXPECT_EQ(pk.Apex[2], 308);
     EXPECT_EQ(pk.Apex[3], 324);
     EXPECT_EQ(pk.Start[2], 299);
-    EXPECT_EQ(Kinds(pk), "MGE");
+    EXPECT_EQ(Kinds(pk), "MBE");
 
     // Two archive peaks nearest to one detected peak: the second is left out and not
     // counted; archive peaks left when the detected ones are used up raise the notice.
+    // A group whose 'B' or 'E' went with a left-out line is stored closed.
+    struct Case {
+        std::vector<std::string> lines;
+        bool notice;
+        const char* kinds;
+        int apex2;
+    } cases[] = {
+        {{"    2400    2700    2900M    1.000", "    2400    2760    2900B    1.000",
+          "    7900    8100    8300E    1.000", "    9000    9500    9900M    1.000"},
+         true,
+         "MM",
+         324},
+        {{"    2400    2700    2900M    1.000", "    7400    7800    7900B    1.000",
+          "    7400    7810    7900E    1.000"},
+         false,
+         "MM",
+         308},
+        {{"    2400    2700    2900B    1.000", "    7400    7800    7900G    1.000",
+          "    7900    8000    8300G    1.000", "    7900    8010    8300E    1.000"},
+         true,
+         "BGE",
+         308},
+    };
+    for (const Case& k : cases) {
+        std::vector<std::string> lines{Header()};
+        lines.insert(lines.end(), k.lines.begin(), k.lines.end());
+        WriteBytes(Pics(), coretest::CrLf(lines));
+        EXPECT_EQ(MarkPeaks(*st), k.notice) << k.kinds;
+        ASSERT_EQ(pk.Count, std::string(k.kinds).size());
+        EXPECT_EQ(pk.Apex[1], 110);
+        EXPECT_EQ(pk.Apex[2], k.apex2);
+        EXPECT_EQ(Kinds(pk), k.kinds);
+    }
+
+    // Fewer archive peaks than the reference number: the archive marking as it is.
     WriteBytes(Pics(), coretest::CrLf({Header(), "    2400    2700    2900M    1.000",
                                        "    2400    2760    2900B    1.000",
                                        "    7900    8100    8300E    1.000",
                                        "    9000    9500    9900M    1.000"}));
-    EXPECT_TRUE(MarkPeaks(*st));
-    ASSERT_EQ(pk.Count, 2);
-    EXPECT_EQ(pk.Apex[1], 110);
-    EXPECT_EQ(pk.Apex[2], 324);
-    EXPECT_EQ(Kinds(pk), "ME");
-
-    // Fewer archive peaks than the reference number: the archive marking as it is.
     st->method.RefPeakNo = 5;
     EXPECT_FALSE(MarkPeaks(*st));
     EXPECT_EQ(pk.Count, 4);
@@ -391,6 +441,37 @@ TEST_F(ArchiveTest, CombinationPlacesArchivePeaksOnDetectedOnes) {
     st->chrom.ColumnIndex = 5;
     EXPECT_FALSE(MarkPeaks(*st));
     EXPECT_EQ(pk.Count, 0);
+}
+
+TEST_F(ArchiveTest, CombinationPlacesByTheTrueApexOfAPeakOnItsPredecessorsTail) {
+    // Peak 2 rises on the tail of peak 1 but never above the level ten points back, so the
+    // scan leaves its apex at its start (117); its top is at 128, two points nearer peak 3's
+    // apex (136) than its start is.
+    std::vector<int> y(1000, 0);
+    for (int k = 1; k <= 10; ++k) y[100 + k] = 100 * k;        // up to 1000 at 110
+    for (int k = 1; k <= 7; ++k) y[110 + k] = 1000 - 100 * k;  // down to 300 at 117
+    y[118] = 300;                                              // flat: peak 1 ends
+    for (int k = 1; k <= 10; ++k) y[118 + k] = 300 + 10 * k;   // up to 400 at 128
+    for (int k = 1; k <= 3; ++k) y[128 + k] = 400 - 10 * k;    // down to 370 at 131
+    y[132] = 370;                                              // flat: peak 2 ends
+    for (int k = 1; k <= 4; ++k) y[132 + k] = 370 + 100 * k;   // up to 770 at 136
+    for (int k = 1; k <= 4; ++k) y[136 + k] = 770 - 100 * k;   // down to 370 at 140
+    SetSignal(*st, y);
+    DetectPeaks(*st);
+    ASSERT_EQ(st->peaks.Count, 3);
+    ASSERT_EQ(st->peaks.Apex[2], 117);
+
+    st->method.MarkingMode = MarkCombine;
+    WriteBytes(Pics(), coretest::CrLf({Header(), "    2400    2750    2900B    1.000",
+                                       "    2900    3200    3250G    1.000",
+                                       "    3250    3400    3500E    1.000"}));
+    EXPECT_FALSE(MarkPeaks(*st));
+    const PeakTable& pk = st->peaks;
+    ASSERT_EQ(pk.Count, 3);
+    EXPECT_EQ(pk.Apex[1], 110);
+    EXPECT_EQ(pk.Apex[2], 128);
+    EXPECT_EQ(pk.Apex[3], 136);
+    EXPECT_EQ(Kinds(pk), "BGE");
 }
 
 }  // namespace

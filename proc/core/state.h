@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <string_view>
 
 #include "platform/rtl/paths.h"
 #include "platform/rtl/shortstring.h"
@@ -67,6 +68,16 @@ struct PeakTable {
     uint8_t Clipped[PeakSlots + 1] = {};
     double TotalArea = 0;
 };
+
+// A peak carries at most 32 characters of a substance's name while the calibration files
+// keep it whole, so every match of a name against a name cuts both sides alike.
+inline constexpr std::size_t SubstanceNameLength = 32;
+inline std::string_view SubstanceName(std::string_view name) {
+    return name.substr(0, SubstanceNameLength);
+}
+inline bool SameSubstance(std::string_view a, std::string_view b) {
+    return SubstanceName(a) == SubstanceName(b);
+}
 
 // The processing parameters ("treat.dat", method files ".trp").
 struct ProcessingMethod {

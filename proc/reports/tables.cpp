@@ -6,6 +6,7 @@
 
 #include "platform/rtl/rtl.h"
 #include "proc/calib/calib_file.h"
+#include "proc/core/loading.h"
 
 namespace vd::proc {
 
@@ -74,7 +75,7 @@ TableBuild PrepareTable(ProcState& s) {
     if (p.TotalArea == 0) p.TotalArea = 1;
     if (m.IdentCriterion == 1) {
         int ref = m.RefPeakNo == 0 ? 1 : m.RefPeakNo;
-        if (ref <= p.Count) b.TRef = p.Apex[ref] * SecondsPerPoint(s.chrom);
+        if (ref <= p.Count) b.TRef = TimeSteps(s.chrom, p.Apex[ref]) * SecondsPerPoint(s.chrom);
     }
     if (m.QuantMethod == 1) {
         b.InternalStd = true;
@@ -99,13 +100,13 @@ TableRowFields BuildRow(const ProcState& s, const TableBuild& b, int i) {
     double f = RangeFactor(c);
     TableRowFields r;
     r.Number = rtl::Str(i, 3);
-    double t = p.Apex[i] * sp;
+    double t = TimeSteps(c, p.Apex[i]) * sp;
     if (s.method.IdentCriterion == 1 && b.TRef != 0)
         r.Time = rtl::Str(t / b.TRef, 8, 3);
     else
         r.Time = rtl::Str(t / 60.0, 8, 2);
     r.Height = rtl::StrOrExp(p.ApexLevel[i] * 10000.0 / 32768.0 / 64.0 * f, 9, 3);
-    r.Width = rtl::Str((static_cast<double>(p.End[i]) - p.Start[i]) * sp, 5, 1);
+    r.Width = rtl::Str((TimeSteps(c, p.End[i]) - TimeSteps(c, p.Start[i])) * sp, 5, 1);
     if (InGroup(p.Kind[i])) {
         r.Asym = "   -    ";
     } else {
@@ -306,9 +307,10 @@ std::vector<std::string> SubstanceChoices(const ProgramFiles& files) {
     std::error_code ec;
     if (!fs::exists(grad, ec)) return names;
     for (const std::string& line : rtl::ReadLines(grad)) {
-        std::string n(Copy(line, 54));
+        // Offered as a peak can carry it, so the chosen item is the name the peak keeps.
+        std::string n(SubstanceName(Copy(line, 54)));
         bool known = false;
-        for (const std::string& k : names) known = known || k == n;
+        for (const std::string& k : names) known = known || SameSubstance(k, n);
         if (!known) names.push_back(std::move(n));
     }
     return names;

@@ -89,7 +89,8 @@ PeakGrid TableFileGrid(const ProgramFiles& files, TableView view);
 // The row cuts of a table file line at the readers' fixed positions (columns 0 to 8).
 GridCells CutTableRow(std::string_view line);
 
-// Names offered for a grid row: "" then every name of "grad.dat" once, in file order.
+// Names offered for a grid row: "" then every name of "grad.dat" once, in file order, each
+// as a peak carries it.
 std::vector<std::string> SubstanceChoices(const ProgramFiles& files);
 
 // "Таблица TXT": copies "tabl.txt" into the documents folder; returns the copy's path for

@@ -165,6 +165,21 @@ TEST(TableFile, RelativeTimesAgainstTheReferencePeak) {
     EXPECT_EQ(TableLines(*site.s)[5].substr(3, 8), "    3.33");
 }
 
+TEST(TableFile, TimesAndWidthsCountTheWordsRecordsLeaveOut) {
+    // 25 Hz, 13 samples a point: every record of 2048 words leaves 7 out. Point 1150 comes
+    // from record 7, so it stands 49 samples later than 1150 x 13; the second peak spans the
+    // end of record 7.
+    TableSite site;
+    site.s->chrom.AdcFrequency = 25;
+    site.s->chrom.Decimation = 13;
+    site.Peaks({{1150, 1140, 1160, 1, 1, 'M', "A", 1}, {1255, 1250, 1260, 1, 1, 'M', "B", 1}}, 2);
+    std::vector<std::string> lines = TableLines(*site.s);
+    GridCells a = CutTableRow(lines[4]), b = CutTableRow(lines[5]);
+    EXPECT_EQ(a[1], "   10.00");  // 599.96 s
+    EXPECT_EQ(a[3], "   10.4");
+    EXPECT_EQ(b[3], "    5.5");  // (10 x 13 + 7) / 25 s
+}
+
 TEST(TableFile, InternalStandard) {
     TableSite site;
     site.s->method.QuantMethod = 1;
@@ -323,11 +338,16 @@ TEST(Grid, SubstanceChoicesFromGrad) {
     EXPECT_EQ(SubstanceChoices(site.s->files), std::vector<std::string>{""});
     fs::create_directories(site.dir / "space");
     const std::string tail = " 1.00000000E+0000 1  0.00";
-    vd::test::WriteBytes(site.dir / "space" / "grad.dat",
-                         "  100 1.00000000000000E+0000" + tail + "B\r\n" +
-                             "  100 2.00000000000000E+0000" + tail + "A\r\n" +
-                             "  100 3.00000000000000E+0000" + tail + "B\r\nshort\r\n");
-    EXPECT_EQ(SubstanceChoices(site.s->files), (std::vector<std::string>{"", "B", "A"}));
+    vd::test::WriteBytes(
+        site.dir / "space" / "grad.dat",
+        "  100 1.00000000000000E+0000" + tail + "B\r\n" + "  100 2.00000000000000E+0000" + tail +
+            "A\r\n" + "  100 3.00000000000000E+0000" + tail + "B\r\nshort\r\n" +
+            // two spellings of one substance past the 32 characters a peak
+            // keeps: offered once, as the peak will carry it
+            "  100 4.00000000000000E+0000" + tail + std::string(32, 'n') + " one\r\n" +
+            "  100 5.00000000000000E+0000" + tail + std::string(32, 'n') + " two\r\n");
+    EXPECT_EQ(SubstanceChoices(site.s->files),
+              (std::vector<std::string>{"", "B", "A", std::string(32, 'n')}));
 }
 
 TEST(Export, CopiesTheTableIntoTheDocumentsFolder) {

@@ -9,6 +9,8 @@
 #include "platform/rtl/numtext.h"
 #include "proc/calib/identify.h"
 #include "proc/core/baseline.h"
+#include "proc/core/drawing.h"
+#include "proc/core/loading.h"
 #include "proc/core/peaks.h"
 
 namespace vd::proc {
@@ -108,14 +110,10 @@ void FormGroup(PeakTable& pk, int f, int l) {
 bool StretchOnReference(ProcState& st) {
     Chromatogram& c = st.chrom;
     PeakTable& pk = st.peaks;
-    const ViewStateRecord& v = st.view;
     const int r = st.method.RefPeakNo == 0 ? 1 : st.method.RefPeakNo;
     if (r > pk.Count || c.AdcFrequency <= 0 || c.Decimation == 0 || c.PointCount == 0) return false;
     if (pk.Apex[r] <= 0) return false;
-    const double t = rtl::Round(v.PointsPerPixel * (v.MouseColumn - v.PlotLeft)) *
-                         double(c.Decimation) / c.AdcFrequency +
-                     v.ViewFromSec;
-    const double P = t * c.AdcFrequency / c.Decimation;
+    const double P = PointUnderRuler(st);
     const int a = r == 1 ? 1 : (pk.Apex[r] - pk.Apex[r - 1]) / 4;
     const int b = r == pk.Count ? 1 : (pk.Apex[r + 1] - pk.Apex[r]) / 4;
     const long centre = static_cast<long>(rtl::Trunc(P));
@@ -127,8 +125,11 @@ bool StretchOnReference(ProcState& st) {
     for (long k = lo + 1; k <= hi; ++k)
         if (c.Signal[k] > c.Signal[m]) m = k;
 
-    const double s = double(m) / pk.Apex[r];
-    auto scaled = [&](double x) { return OnSignal(c, static_cast<int>(rtl::Round(s * x))); };
+    // The stretch is one of time; points and times differ where records leave words out.
+    const double s = TimeSteps(c, m) / TimeSteps(c, pk.Apex[r]);
+    auto scaled = [&](double x) {
+        return OnSignal(c, static_cast<int>(rtl::Round(PointAtSteps(c, s * TimeSteps(c, x)))));
+    };
     for (int i = 1; i <= pk.Count; ++i) {
         pk.Start[i] = scaled(pk.Start[i]);
         pk.StartLevel[i] = c.Signal[pk.Start[i]];

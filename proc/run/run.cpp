@@ -45,9 +45,8 @@ fs::path ChromPathOf(const ProgramFiles& files) {
 
 void LoadTempProgram(ProcState& st) {
     Chromatogram& c = st.chrom;
-    c.DurationSec = c.AdcFrequency > 0 ? static_cast<uint16_t>(rtl::Round(
-                                             c.PointCount * double(c.Decimation) / c.AdcFrequency))
-                                       : 0;
+    c.DurationSec =
+        c.AdcFrequency > 0 ? static_cast<uint16_t>(rtl::Round(PointSeconds(c, c.PointCount))) : 0;
     ParseTempProgram(st, ReadListLine(st, "temp", c.TempProgramIndex));
 }
 

@@ -95,7 +95,8 @@ TEST(ProcessingRun, SingleChromatogramWritesMarkingTablesAndPicture) {
     // 600 s of samples, 5 a point; the 3 words left over in every record cost some points.
     EXPECT_EQ(st.chrom.Decimation, 5);
     EXPECT_GT(st.chrom.PointCount, 2990);
-    EXPECT_EQ(st.chrom.DurationSec, rtl::Round(st.chrom.PointCount * 5 / 25.0));
+    // The duration counts the left-over words too: the whole 600 s.
+    EXPECT_EQ(st.chrom.DurationSec, 600);
     // 50 degrees for 2 minutes, 10 per minute up to 150, held to the end.
     EXPECT_EQ(st.temp.FinalTemp, 150);
     EXPECT_EQ(st.temp.TempValues[0], 50);
