@@ -327,10 +327,10 @@ void SaveConditionsMethod(AcqState& st, int c, const std::string& name) {
 
 void DeleteMethod(AcqState& st, const std::string& name) {
     const fs::path metn = rtl::Resolve(st.Space() / "metn");
-    rtl::AtomicFile a(metn, true, "z");  // the old list stays as metn.bak
+    rtl::AtomicFile a(metn, rtl::AtomicFile::Backup::AddBak);  // the old list stays as metn.bak
     {
         rtl::TextReader in(metn);
-        rtl::TextWriter out(a.TempPath());
+        rtl::TextWriter out(a);
         const std::string head = "#" + name;
         while (!in.Eof()) {
             std::string l = in.ReadLine();

@@ -158,6 +158,8 @@ std::vector<std::string> ListFolder(const fs::path& dir, std::string_view mask, 
         const bool isDir = it->is_directory(ec2);
         if (isDir ? !folders : !files) continue;
         std::string n = it->path().filename().string();
+        // A replacement's temporary is never one of the user's files, even left by a kill.
+        if (IsTemporaryName(n)) continue;
         auto cp = TryCp1251NameOf(n);
         if (cp && MatchMask(*cp, mask)) named.emplace_back(std::move(*cp), std::move(n));
     }

@@ -33,7 +33,8 @@ bool Exists(const fs::path& p);  // Resolve-aware
 // case-insensitive (Latin and Cyrillic), "*.*" matches every name, also one without a point.
 bool MatchMask(std::string_view name, std::string_view mask);
 // Host names (not paths) in a folder whose cp1251 names match a cp1251 mask, sorted without
-// regard to case. A name cp1251 cannot spell is left out: the system could not name it.
+// regard to case. A name cp1251 cannot spell is left out: the system could not name it;
+// so are the temporaries of replacements (AtomicFile::TempPrefix).
 std::vector<std::string> ListFolder(const fs::path& dir, std::string_view mask = "*.*",
                                     bool files = true, bool folders = false);
 
