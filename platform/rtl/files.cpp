@@ -28,6 +28,7 @@ std::string ErrorText(int code) {
     if (code == InOutError::BadFormat) return "Invalid file format";
     if (code == InOutError::NotRegular) return "Not a regular file";
     if (code == InOutError::Recording) return "File is still being recorded";
+    if (code == InOutError::BadName) return "Invalid file name";
     char buf[256];
     // strerror_r of glibc (GNU form) returns the text, not always in buf.
     const char* t = strerror_r(code, buf, sizeof buf);

@@ -261,7 +261,7 @@ void SaveArchive(CalibArchive& a, const ProgramFiles& files) {
     }
     // The backup is a copy under the name the archive's own ".bak" resolves to (an existing
     // one in any letter case is replaced), made before the rename so the old file stays put.
-    fs::path bak = rtl::Resolve(folder / rtl::HostPathOf(files.CalibFileName.str() + ".bak"));
+    fs::path bak = rtl::EntryOf(folder, files.CalibFileName.str() + ".bak");
     std::error_code ec;
     if (fs::exists(grd, ec)) rtl::ReplaceFileAtomically(bak, rtl::ReadAll(grd));
     out.Commit();

@@ -145,6 +145,32 @@ TEST(Config, MissingFileNamesItself) {
     }
 }
 
+// Names read from "metod" and "files.dat" are checked as names typed in the chooser are.
+TEST(Config, NamesFromSettingsFilesStayInTheSite) {
+    const struct {
+        const char* file;
+        std::vector<std::string> lines;
+    } cases[] = {{"files.dat", {std::string("/some/sect\0ion", 14), "H3a.hrm"}},
+                 {"files.dat", {"/some/section", "../../H3a.hrm"}},
+                 {"files.dat", {"/some/section", "H3\ta.hrm"}}};
+    for (const auto& c : cases) {
+        Site site;
+        WriteBytes(site.space() / c.file, CrLf(c.lines));
+        auto st = std::make_unique<ProcState>();
+        try {
+            ReadConfiguration(*st, site.dir.path());
+            ADD_FAILURE() << c.lines[1] << " taken";
+        } catch (const rtl::InOutError& e) {
+            EXPECT_EQ(e.Code(), rtl::InOutError::BadName);
+            EXPECT_NE(e.FileName().find(c.file), std::string::npos) << e.FileName();
+        }
+    }
+    Site site;
+    for (const char* method : {"../../x.trp", "/etc/x.trp"})
+        EXPECT_THROW(SpaceFile(site.dir.path(), method), rtl::InOutError) << method;
+    EXPECT_EQ(SpaceFile(site.dir.path(), "m1.trp"), site.space() / "m1.trp");
+}
+
 TEST(Config, MalformedNumbersAndShortFilesReadAsZero) {
     Site site;
     WriteBytes(site.space() / "treat.dat", CrLf({"abc", "", "1,5", "x", "--3"}));
