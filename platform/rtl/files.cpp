@@ -436,7 +436,7 @@ fs::path FollowLinks(const fs::path& p) {
 // A new, empty file of a name no one had, in dir: O_EXCL and O_NOFOLLOW make sure that no
 // existing file and no link planted under the name is ever written. Not mkstemp: its 0600
 // mode would pass to a new target on the rename.
-int CreateTemporary(const fs::path& dir, fs::path& made) {
+int CreateTemporary(const fs::path& dir, fs::path& made, const fs::path& forWhom) {
     static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     std::random_device rd;
     std::mt19937_64 rng((static_cast<uint64_t>(rd()) << 32) ^ rd() ^
@@ -454,7 +454,8 @@ int CreateTemporary(const fs::path& dir, fs::path& made) {
             made = p;
             return fd;
         }
-        if (errno != EEXIST || attempt >= 100) throw InOutError(p.string(), errno, "create");
+        // The failure is the target's: its folder is missing or cannot be written.
+        if (errno != EEXIST || attempt >= 100) throw InOutError(forWhom.string(), errno, "create");
     }
 }
 
@@ -515,7 +516,7 @@ AtomicFile::AtomicFile(const fs::path& target, Backup backup)
         if ((old.st_mode & 0222) == 0 || ::access(target_.c_str(), W_OK) != 0)
             throw InOutError(target_.string(), EACCES, "open");
     }
-    fd_ = CreateTemporary(FolderOfTarget(target_), temp_);
+    fd_ = CreateTemporary(FolderOfTarget(target_), temp_, target_);
     if (exists) TakeOwnerAndMode(fd_, old);
 }
 
@@ -540,7 +541,7 @@ void AtomicFile::Commit() {
         // same way, so a link named like the backup is never written through.
         const fs::path bak = BakPath(target_, backup_);
         fs::path bakTemp;
-        const int b = CreateTemporary(FolderOfTarget(bak), bakTemp);
+        const int b = CreateTemporary(FolderOfTarget(bak), bakTemp, bak);
         try {
             CopyInto(target_, b, bak);
             TakeOwnerAndMode(b, old);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -113,6 +114,27 @@ TEST(Config, StartUpReadsEveryFileInOrder) {
     EXPECT_EQ(st->files.ChromFileName, "H3a.hrm");
     EXPECT_EQ(st->view.HelpTopic, 10);
     EXPECT_EQ(st->view.ViewState, 0);
+}
+
+// A run killed in a replacement leaves a temporary in the working folder, "space" or the data
+// folder; the next start takes it away, and nothing else there.
+TEST(Config, StartUpRemovesTemporariesOfAKilledRun) {
+    Site site;
+    fs::create_directories(rtl::VdDocDir());
+    fs::create_directories(site.dir / "data");
+    WriteBytes(site.space() / "files.dat", CrLf({(site.dir / "data").string(), "H3a.hrm"}));
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    const fs::path leftovers[] = {site.dir / ".vdtmp-a1b2c3d4", site.space() / ".vdtmp-killed0",
+                                  site.dir / "data" / ".vdtmp-00000000"};
+    for (const fs::path& p : leftovers) {
+        WriteBytes(p, "half a chromatogram");
+        fs::last_write_time(p, old);
+    }
+    WriteBytes(site.dir / "data" / ".vdtmp", "not one of ours");
+    auto st = std::make_unique<ProcState>();
+    StartUpConfiguration(*st, site.dir.path());
+    for (const fs::path& p : leftovers) EXPECT_FALSE(fs::exists(p)) << p;
+    EXPECT_TRUE(fs::exists(site.dir / "data" / ".vdtmp"));
 }
 
 TEST(Config, FirstRunCreatesTheDocumentsFolderAndGoesToTheSamples) {
