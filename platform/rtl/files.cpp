@@ -537,9 +537,9 @@ void AtomicFile::Commit() {
     struct stat old {};
     if (backup_ != Backup::None && ::stat(target_.c_str(), &old) == 0) {
         // The old file is copied, not moved, so the target never goes missing: if the rename
-        // below fails the old content is still in place. The copy replaces the backup in the
-        // same way, so a link named like the backup is never written through.
-        const fs::path bak = BakPath(target_, backup_);
+        // below fails the old content is still in place. The copy replaces the backup as any
+        // file is replaced (a backup that is a link is rewritten where it points).
+        const fs::path bak = FollowLinks(BakPath(target_, backup_));
         fs::path bakTemp;
         const int b = CreateTemporary(FolderOfTarget(bak), bakTemp, bak);
         try {
