@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "platform/rtl/rtl.h"
 #include "tests/support/testsupport.h"
 
@@ -253,7 +255,15 @@ TEST_F(Settings, GarbageFilesReadAsDefinedValuesOrTheRunTimesError) {
 }
 
 TEST_F(Settings, DataFolders) {
+    // Temporaries a killed run left in "space" and a data folder go when the settings are read.
+    const fs::path leftovers[] = {space / ".vdtmp-killed00",
+                                  site.Site() / "data" / "kanal_a" / ".vdtmp-killed01"};
+    for (const fs::path& p : leftovers) {
+        WriteBytes(p, "half");
+        fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    }
     LoadConditionsFiles(st);
+    for (const fs::path& p : leftovers) EXPECT_FALSE(fs::exists(p)) << p;
     for (int c = 0; c < 4; ++c) EXPECT_TRUE(DataFolderExists(st, c));
     st.Channel[2].DataFolder = "nowhere";
     EXPECT_FALSE(DataFolderExists(st, 2));
