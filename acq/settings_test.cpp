@@ -204,8 +204,8 @@ TEST_F(Settings, FailedRewriteLeavesTheOldFile) {
     const std::string pers = ReadBytes(space / "pers");
     const std::string metn = ReadBytes(space / "metn");
     for (const char* file : {"pers", "metn"})  // read-only: their rewrites are refused
-        fs::permissions(space / file, fs::perms::owner_write | fs::perms::group_write |
-                                          fs::perms::others_write,
+        fs::permissions(space / file,
+                        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                         fs::perm_options::remove);
     st.Calibration.Gain[0] = -7e-6;
     EXPECT_THROW(WritePers(st), rtl::InOutError);

@@ -246,8 +246,9 @@ void WriteAll(const fs::path& p, std::string_view bytes) {
 
 WordFile::WordFile(const fs::path& p, Mode m) : path_(p) {
     const char* mode = m == Mode::Read ? "rb" : m == Mode::ReadWrite ? "r+b" : "w+b";
-    const int flags = m == Mode::Read ? O_RDONLY : m == Mode::ReadWrite ? O_RDWR
-                                                                         : O_RDWR | O_CREAT | O_TRUNC;
+    const int flags = m == Mode::Read        ? O_RDONLY
+                      : m == Mode::ReadWrite ? O_RDWR
+                                             : O_RDWR | O_CREAT | O_TRUNC;
     f_ = OpenRegular(p, flags, mode, "open");
 }
 
@@ -445,8 +446,7 @@ int CreateTemporary(const fs::path& dir, fs::path& made, const fs::path& forWhom
         std::string name(AtomicFile::TempPrefix);
         for (int k = 0; k < 8; ++k) name += Letters[rng() % (sizeof Letters - 1)];
         const fs::path p = dir / name;
-        const int fd =
-            ::open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const int fd = ::open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) {
             // Held while the replacement lives, so that a start-up clean-up of another
             // process never takes a temporary that is being written.
@@ -488,7 +488,8 @@ void CopyInto(const fs::path& from, int toFd, const fs::path& to) {
 
 void TakeOwnerAndMode(int fd, const struct stat& old) {
     // Giving a file away needs privileges a user seldom has; the group alone often works.
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0)
+        (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
     (void)::fchmod(fd, old.st_mode & 07777);
 }
 
@@ -500,7 +501,7 @@ bool IsTemporaryName(std::string_view name) {
 
 AtomicFile::AtomicFile(const fs::path& target, bool keepBak, std::string_view,
                        bool bakReplacesExtension)
-    : AtomicFile(target, !keepBak              ? Backup::None
+    : AtomicFile(target, !keepBak               ? Backup::None
                          : bakReplacesExtension ? Backup::ReplaceExtension
                                                 : Backup::AddBak) {}
 
@@ -510,7 +511,8 @@ AtomicFile::AtomicFile(const fs::path& target, Backup backup)
     const bool exists = ::stat(target_.c_str(), &old) == 0;
     if (exists) {
         if (S_ISDIR(old.st_mode)) throw InOutError(target_.string(), EISDIR, "open");
-        if (!S_ISREG(old.st_mode)) throw InOutError(target_.string(), InOutError::NotRegular, "open");
+        if (!S_ISREG(old.st_mode))
+            throw InOutError(target_.string(), InOutError::NotRegular, "open");
         // The permission bits are looked at too: the superuser passes access() on any file,
         // yet a file without a write bit is one its owner made read-only.
         if ((old.st_mode & 0222) == 0 || ::access(target_.c_str(), W_OK) != 0)
@@ -530,7 +532,8 @@ void AtomicFile::Commit() {
     if (::fsync(fd_) != 0) throw InOutError(temp_.string(), errno, "sync");
     // The name must still be the file written: one put in its place is not renamed over the
     // target.
-    struct stat mine {}, named {};
+    struct stat mine {};
+    struct stat named {};
     if (::fstat(fd_, &mine) != 0 || ::lstat(temp_.c_str(), &named) != 0 ||
         mine.st_dev != named.st_dev || mine.st_ino != named.st_ino)
         throw InOutError(temp_.string(), ENOENT, "rename");

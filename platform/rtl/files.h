@@ -21,7 +21,7 @@ public:
     static constexpr int BadFormat = -101;    // the content does not fit its format
     static constexpr int NotRegular = -102;   // a FIFO, device or socket where a file belongs
     static constexpr int Recording = -103;    // a chromatogram the acquisition is still writing
-    static constexpr int BadName = -104;      // a name that would leave its folder, or a control byte
+    static constexpr int BadName = -104;      // a name leaving its folder, or with a control byte
     InOutError(std::string fileName, int errnoCode, std::string operation = {});
     // The host path as given (bytes); what() shows it in UTF-8, cp1251 names converted.
     const std::string& FileName() const { return file_; }

@@ -154,10 +154,17 @@ TEST(SettingsNames, OnlyPlainNamesAreEntriesOfTheirFolder) {
     const struct {
         std::string name;
         bool plain;
-    } cases[] = {{"uvs1.grd", true},   {"a.b.c", true},       {"", false},
-                 {".", false},         {"..", false},         {"../../..", false},
-                 {"/etc/passwd", false}, {"a\\b", false},     {"x..grd", false},
-                 {std::string("cal\0.grd", 8), false},        {"H1\na.hrm", false},
+    } cases[] = {{"uvs1.grd", true},
+                 {"a.b.c", true},
+                 {"", false},
+                 {".", false},
+                 {"..", false},
+                 {"../../..", false},
+                 {"/etc/passwd", false},
+                 {"a\\b", false},
+                 {"x..grd", false},
+                 {std::string("cal\0.grd", 8), false},
+                 {"H1\na.hrm", false},
                  {"tab\tname", false}};
     test::TempDir t;
     for (const auto& c : cases) {

@@ -19,8 +19,8 @@ int16_t Negate(int16_t w) {
 // rewrite here would be replaced by, or replace, the finished run.
 void RefuseRecording(const fs::path& path) {
     const std::string name = path.filename().string();
-    if (name.size() >= 3 && name[name.size() - 3] == '.' &&
-        (name[name.size() - 2] | 0x20) == 'h' && (name[name.size() - 1] | 0x20) == 'r')
+    if (name.size() >= 3 && name[name.size() - 3] == '.' && (name[name.size() - 2] | 0x20) == 'h' &&
+        (name[name.size() - 1] | 0x20) == 'r')
         throw rtl::InOutError(path.string(), rtl::InOutError::Recording, "open");
 }
 

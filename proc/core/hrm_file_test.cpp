@@ -365,7 +365,8 @@ TEST(HrmWriters, RewritesTouchNoOtherFileAndFollowAChromatogramLink) {
         fs::create_directories(dir / "real");
         WriteBytes(dir / "victim", "outside");
         if (c.zHrm == std::string("file")) WriteBytes(dir / "data" / "z.hrm", "user");
-        if (c.zHrm == std::string("link")) fs::create_symlink(dir / "victim", dir / "data" / "z.hrm");
+        if (c.zHrm == std::string("link"))
+            fs::create_symlink(dir / "victim", dir / "data" / "z.hrm");
         const fs::path p = dir / "data" / c.name;
         const fs::path real = c.isLink ? dir / "real" / c.name : p;
         Fixture f(3000);
@@ -421,7 +422,9 @@ TEST(HrmRead, TooLargeFilesAndRecordingsInProgressAreRefused) {
         const std::function<void()> uses[] = {
             [&] { ReadHrmFile(p); },
             [&] { ReadRunNote(p); },
-            [&] { SaveMarking(p, Peaks({{1, 2, 'M'}}), 1, 300); },
+            [&] {
+                SaveMarking(p, Peaks({{1, 2, 'M'}}), 1, 300);
+            },
             [&] { SaveRunNote(p, "x"); },
             [&] { InvertHrmFile(p); },
         };

@@ -65,7 +65,8 @@ std::string ReadScript(const char* file) {
         unsigned char buf[rtl::RecordFile::RecordBytes];
         while (const std::size_t n = in.ReadRecord(buf)) {
             text.append(reinterpret_cast<const char*>(buf), n);
-            if (text.size() > kLimit) throw std::invalid_argument(std::string(file) + ": over 1 MiB");
+            if (text.size() > kLimit)
+                throw std::invalid_argument(std::string(file) + ": over 1 MiB");
             if (n < sizeof buf) break;
         }
     } catch (const rtl::InOutError& e) {

@@ -45,8 +45,9 @@ protected:
     }
     Result Run(const std::string& args) {
         // Bounded, so that a command waiting on its input fails instead of hanging the test.
-        std::string cmd = "VD_PC=" + name_ + " timeout 20 '" + BinDir() + "/vdboard' " + args + " > '" +
-                          (dir_ / "out").string() + "' 2> '" + (dir_ / "err").string() + "'";
+        std::string cmd = "VD_PC=" + name_ + " timeout 20 '" + BinDir() + "/vdboard' " + args +
+                          " > '" + (dir_ / "out").string() + "' 2> '" + (dir_ / "err").string() +
+                          "'";
         int st = std::system(cmd.c_str());
         return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, test::ReadBytes(dir_ / "out"),
                 test::ReadBytes(dir_ / "err")};
