@@ -235,6 +235,12 @@ void LoadConditionsFiles(AcqState& st) {
         Lines sb(st.Space() / "startbit");
         for (int c = 0; c < 4; ++c) st.Channel[c].StartMask = uint8_t(sb.Int());
     }
+    // Temporaries of replacements a killed run left behind (no live one is taken: each holds
+    // its lock).
+    const auto now = fs::file_time_type::clock::now();
+    rtl::RemoveLeftoverTemporaries(st.Space(), now);
+    for (int c = 0; c < 4; ++c)
+        if (DataFolderExists(st, c)) rtl::RemoveLeftoverTemporaries(ChannelFolder(st, c), now);
     for (int c = 0; c < 4; ++c) {
         const ChannelSetup& ch = st.Channel[c];
         st.Cells[c].Row[13] = DurationCell(ch.Duration);
@@ -327,10 +333,10 @@ void SaveConditionsMethod(AcqState& st, int c, const std::string& name) {
 
 void DeleteMethod(AcqState& st, const std::string& name) {
     const fs::path metn = rtl::Resolve(st.Space() / "metn");
-    rtl::AtomicFile a(metn, true, "z");  // the old list stays as metn.bak
+    rtl::AtomicFile a(metn, rtl::AtomicFile::Backup::AddBak);  // the old list stays as metn.bak
     {
         rtl::TextReader in(metn);
-        rtl::TextWriter out(a.TempPath());
+        rtl::TextWriter out(a);
         const std::string head = "#" + name;
         while (!in.Eof()) {
             std::string l = in.ReadLine();
@@ -353,12 +359,20 @@ fs::path DataDir(const AcqState& st) {
 }
 
 fs::path ChannelFolder(const AcqState& st, int c) {
-    return rtl::Resolve(DataDir(st) / rtl::HostPathOf(st.Channel[c].DataFolder.str()));
+    // A folder of "rsv.dat" is one entry of DATA ("." or nothing: DATA itself), never a path
+    // that leads the runs out of the site.
+    const std::string& name = st.Channel[c].DataFolder.str();
+    if (name.empty() || name == ".") return DataDir(st);
+    return rtl::EntryOf(DataDir(st), name);
 }
 
 bool DataFolderExists(const AcqState& st, int c) {
     std::error_code ec;
-    return fs::is_directory(ChannelFolder(st, c), ec);
+    try {
+        return fs::is_directory(ChannelFolder(st, c), ec);
+    } catch (const InOutError&) {
+        return false;  // reported as a missing folder, and no run is recorded into it
+    }
 }
 
 std::vector<std::string> DataFolderNames(const AcqState& st) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "platform/rtl/rtl.h"
 #include "tests/support/testsupport.h"
 
@@ -201,7 +203,10 @@ TEST_F(Settings, FailedRewriteLeavesTheOldFile) {
     WriteBytes(space / "metn.bak", "old metn bak");
     const std::string pers = ReadBytes(space / "pers");
     const std::string metn = ReadBytes(space / "metn");
-    for (const char* temp : {"pers.new", "z"}) fs::create_directories(space / temp / "taken");
+    for (const char* file : {"pers", "metn"})  // read-only: their rewrites are refused
+        fs::permissions(space / file,
+                        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
     st.Calibration.Gain[0] = -7e-6;
     EXPECT_THROW(WritePers(st), rtl::InOutError);
     EXPECT_THROW(DeleteMethod(st, W("Природный газ")), rtl::InOutError);
@@ -250,10 +255,26 @@ TEST_F(Settings, GarbageFilesReadAsDefinedValuesOrTheRunTimesError) {
 }
 
 TEST_F(Settings, DataFolders) {
+    // Temporaries a killed run left in "space" and a data folder go when the settings are read.
+    const fs::path leftovers[] = {space / ".vdtmp-killed00",
+                                  site.Site() / "data" / "kanal_a" / ".vdtmp-killed01"};
+    for (const fs::path& p : leftovers) {
+        WriteBytes(p, "half");
+        fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    }
     LoadConditionsFiles(st);
+    for (const fs::path& p : leftovers) EXPECT_FALSE(fs::exists(p)) << p;
     for (int c = 0; c < 4; ++c) EXPECT_TRUE(DataFolderExists(st, c));
     st.Channel[2].DataFolder = "nowhere";
     EXPECT_FALSE(DataFolderExists(st, 2));
+    // A folder of "rsv.dat" is an entry of DATA: runs never go out of the site.
+    for (const char* outside : {"../../..", "..", "/tmp", "a/../.."}) {
+        st.Channel[2].DataFolder = outside;
+        EXPECT_FALSE(DataFolderExists(st, 2)) << outside;
+        EXPECT_THROW(ChannelFolder(st, 2), rtl::InOutError) << outside;
+    }
+    st.Channel[2].DataFolder = ".";
+    EXPECT_EQ(ChannelFolder(st, 2), DataDir(st));
     const std::vector<std::string> names = DataFolderNames(st);
     EXPECT_EQ(names[0], ".");
     EXPECT_EQ(names[1], "..");

@@ -1,6 +1,8 @@
 #include "files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +26,9 @@ constexpr std::size_t kMaxLine = 64 * 1024;
 std::string ErrorText(int code) {
     if (code == InOutError::ReadPastEnd) return "Read beyond end of file";
     if (code == InOutError::BadFormat) return "Invalid file format";
+    if (code == InOutError::NotRegular) return "Not a regular file";
+    if (code == InOutError::Recording) return "File is still being recorded";
+    if (code == InOutError::BadName) return "Invalid file name";
     char buf[256];
     // strerror_r of glibc (GNU form) returns the text, not always in buf.
     const char* t = strerror_r(code, buf, sizeof buf);
@@ -33,6 +38,48 @@ std::string ErrorText(int code) {
 std::FILE* Open(const fs::path& p, const char* mode, const char* op) {
     std::FILE* f = std::fopen(p.c_str(), mode);
     if (!f) throw InOutError(p.string(), errno, op);
+    return f;
+}
+
+// Opens p only when it is a regular file. O_NONBLOCK keeps the open itself from waiting on a
+// FIFO without a writer (or reader); fstat then tells what was opened.
+std::FILE* OpenRegular(const fs::path& p, int flags, const char* mode, const char* op) {
+    const int fd = ::open(p.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int err = errno;
+        struct stat st {};
+        if (err == ENXIO && ::stat(p.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            throw InOutError(p.string(), InOutError::NotRegular, op);
+        throw InOutError(p.string(), err, op);
+    }
+    struct stat st {};
+    int err = 0;
+    if (::fstat(fd, &st) != 0)
+        err = errno;
+    else if (S_ISDIR(st.st_mode))
+        err = EISDIR;
+    else if (!S_ISREG(st.st_mode))
+        err = InOutError::NotRegular;
+    else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        err = errno;
+    std::FILE* f = err ? nullptr : ::fdopen(fd, mode);
+    if (!f) {
+        if (!err) err = errno;
+        ::close(fd);
+        throw InOutError(p.string(), err, op);
+    }
+    return f;
+}
+
+std::FILE* OpenDuplicate(const fs::path& p, int fd, const char* mode) {
+    const int d = fd < 0 ? -1 : ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (d < 0) throw InOutError(p.string(), fd < 0 ? EBADF : errno, "open");
+    std::FILE* f = ::fdopen(d, mode);
+    if (!f) {
+        const int err = errno;
+        ::close(d);
+        throw InOutError(p.string(), err, "open");
+    }
     return f;
 }
 
@@ -79,13 +126,7 @@ std::string InOutError::SystemText() const {
 // ---- TextReader ---------------------------------------------------------------------------
 
 TextReader::TextReader(const fs::path& p) : path_(p) {
-    f_ = Open(p, "rb", "open");
-    struct stat st {};
-    if (::fstat(fileno(f_), &st) == 0 && S_ISDIR(st.st_mode)) {
-        std::fclose(f_);
-        f_ = nullptr;
-        throw InOutError(p.string(), EISDIR, "open");
-    }
+    f_ = OpenRegular(p, O_RDONLY, "rb", "open");
 }
 
 TextReader::~TextReader() {
@@ -137,6 +178,10 @@ TextWriter::TextWriter(const fs::path& p, Mode m) : path_(p) {
     f_ = Open(p, m == Mode::Append ? "ab" : "wb", "open");
 }
 
+TextWriter::TextWriter(AtomicFile& temporary) : path_(temporary.TempPath()) {
+    f_ = OpenDuplicate(path_, temporary.Descriptor(), "wb");
+}
+
 TextWriter::~TextWriter() {
     if (f_) std::fclose(f_);
 }
@@ -175,7 +220,7 @@ void WriteLines(const fs::path& p, const std::vector<std::string>& lines) {
 }
 
 std::string ReadAll(const fs::path& p) {
-    std::FILE* f = Open(p, "rb", "open");
+    std::FILE* f = OpenRegular(p, O_RDONLY, "rb", "open");
     std::string out;
     char buf[65536];
     for (;;) {
@@ -201,7 +246,14 @@ void WriteAll(const fs::path& p, std::string_view bytes) {
 
 WordFile::WordFile(const fs::path& p, Mode m) : path_(p) {
     const char* mode = m == Mode::Read ? "rb" : m == Mode::ReadWrite ? "r+b" : "w+b";
-    f_ = Open(p, mode, "open");
+    const int flags = m == Mode::Read        ? O_RDONLY
+                      : m == Mode::ReadWrite ? O_RDWR
+                                             : O_RDWR | O_CREAT | O_TRUNC;
+    f_ = OpenRegular(p, flags, mode, "open");
+}
+
+WordFile::WordFile(AtomicFile& temporary) : path_(temporary.TempPath()) {
+    f_ = OpenDuplicate(path_, temporary.Descriptor(), "r+b");
 }
 
 WordFile::~WordFile() {
@@ -298,7 +350,7 @@ void WordFile::Close() {
 // ---- RecordFile ---------------------------------------------------------------------------
 
 RecordFile::RecordFile(const fs::path& p) : path_(p) {
-    f_ = Open(p, "rb", "open");
+    f_ = OpenRegular(p, O_RDONLY, "rb", "open");
 }
 
 RecordFile::~RecordFile() {
@@ -348,15 +400,6 @@ fs::path FolderOfTarget(const fs::path& target) {
     return dir.empty() ? fs::path(".") : dir;
 }
 
-void SyncFile(const fs::path& p) {
-    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw InOutError(p.string(), errno, "sync");
-    const int r = ::fsync(fd);
-    const int err = errno;
-    ::close(fd);
-    if (r != 0) throw InOutError(p.string(), err, "sync");
-}
-
 void SyncFolder(const fs::path& dir) {
     // Makes the rename itself durable; a folder that cannot be opened is not worth failing
     // the save for once the data file is on disk.
@@ -367,79 +410,190 @@ void SyncFolder(const fs::path& dir) {
     }
 }
 
-fs::path BakPath(const fs::path& target, bool replaceExtension) {
-    if (replaceExtension) {
-        fs::path b = target;
-        b.replace_extension(".bak");
-        return b;
-    }
+fs::path BakPath(const fs::path& target, AtomicFile::Backup backup) {
     fs::path b = target;
-    b += ".bak";
+    if (backup == AtomicFile::Backup::ReplaceExtension)
+        b.replace_extension(".bak");
+    else
+        b += ".bak";
     return b;
 }
 
-}  // namespace
-
-AtomicFile::AtomicFile(const fs::path& target, bool keepBak, std::string_view tempName)
-    : AtomicFile(target, keepBak, tempName, false) {}
-
-AtomicFile::AtomicFile(const fs::path& target, bool keepBak, std::string_view tempName,
-                       bool bakReplacesExtension)
-    : target_(target), keepBak_(keepBak), bakReplacesExtension_(bakReplacesExtension) {
-    const fs::path dir = FolderOfTarget(target);
-    if (!tempName.empty()) {
-        temp_ = dir / fs::path(std::string(tempName));
-        return;
+// The file a path names once its links are followed; a link to a missing file gives the
+// missing file, which the replacement then creates.
+fs::path FollowLinks(const fs::path& p) {
+    fs::path cur = p;
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat st {};
+        if (::lstat(cur.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return cur;
+        std::error_code ec;
+        const fs::path to = fs::read_symlink(cur, ec);
+        if (ec) throw InOutError(cur.string(), ec.value(), "read link");
+        cur = to.is_absolute() ? to : FolderOfTarget(cur) / to;
     }
-    // Not mkstemp: its 0600 mode would pass to the target on the rename; a plain create
-    // gives the permissions any new file of the user gets.
+    throw InOutError(p.string(), ELOOP, "open");
+}
+
+// A new, empty file of a name no one had, in dir: O_EXCL and O_NOFOLLOW make sure that no
+// existing file and no link planted under the name is ever written. Not mkstemp: its 0600
+// mode would pass to a new target on the rename.
+int CreateTemporary(const fs::path& dir, fs::path& made, const fs::path& forWhom) {
+    static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     std::random_device rd;
     std::mt19937_64 rng((static_cast<uint64_t>(rd()) << 32) ^ rd() ^
                         static_cast<uint64_t>(::getpid()));
     for (int attempt = 0;; ++attempt) {
-        const std::string name =
-            "." + target.filename().string() + "." + std::to_string(rng() % 1000000000);
+        std::string name(AtomicFile::TempPrefix);
+        for (int k = 0; k < 8; ++k) name += Letters[rng() % (sizeof Letters - 1)];
         const fs::path p = dir / name;
-        const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) {
-            ::close(fd);
-            temp_ = p;
-            return;
+            // Held while the replacement lives, so that a start-up clean-up of another
+            // process never takes a temporary that is being written.
+            (void)::flock(fd, LOCK_EX | LOCK_NB);
+            made = p;
+            return fd;
         }
-        if (errno != EEXIST || attempt >= 100) throw InOutError(p.string(), errno, "create");
+        // The failure is the target's: its folder is missing or cannot be written.
+        if (errno != EEXIST || attempt >= 100) throw InOutError(forWhom.string(), errno, "create");
     }
 }
 
+void CopyInto(const fs::path& from, int toFd, const fs::path& to) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0) throw InOutError(from.string(), errno, "backup");
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(in, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int err = errno;
+            ::close(in);
+            throw InOutError(from.string(), err, "backup");
+        }
+        if (n == 0) break;
+        for (ssize_t put = 0; put < n;) {
+            const ssize_t w = ::write(toFd, buf + put, static_cast<std::size_t>(n - put));
+            if (w < 0 && errno == EINTR) continue;
+            if (w < 0) {
+                const int err = errno;
+                ::close(in);
+                throw InOutError(to.string(), err, "backup");
+            }
+            put += w;
+        }
+    }
+    ::close(in);
+}
+
+void TakeOwnerAndMode(int fd, const struct stat& old) {
+    // Giving a file away needs privileges a user seldom has; the group alone often works.
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0)
+        (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    (void)::fchmod(fd, old.st_mode & 07777);
+}
+
+}  // namespace
+
+bool IsTemporaryName(std::string_view name) {
+    return name.substr(0, AtomicFile::TempPrefix.size()) == AtomicFile::TempPrefix;
+}
+
+AtomicFile::AtomicFile(const fs::path& target, bool keepBak, std::string_view,
+                       bool bakReplacesExtension)
+    : AtomicFile(target, !keepBak               ? Backup::None
+                         : bakReplacesExtension ? Backup::ReplaceExtension
+                                                : Backup::AddBak) {}
+
+AtomicFile::AtomicFile(const fs::path& target, Backup backup)
+    : target_(FollowLinks(target)), backup_(backup) {
+    struct stat old {};
+    const bool exists = ::stat(target_.c_str(), &old) == 0;
+    if (exists) {
+        if (S_ISDIR(old.st_mode)) throw InOutError(target_.string(), EISDIR, "open");
+        if (!S_ISREG(old.st_mode))
+            throw InOutError(target_.string(), InOutError::NotRegular, "open");
+        // The permission bits are looked at too: the superuser passes access() on any file,
+        // yet a file without a write bit is one its owner made read-only.
+        if ((old.st_mode & 0222) == 0 || ::access(target_.c_str(), W_OK) != 0)
+            throw InOutError(target_.string(), EACCES, "open");
+    }
+    fd_ = CreateTemporary(FolderOfTarget(target_), temp_, target_);
+    if (exists) TakeOwnerAndMode(fd_, old);
+}
+
 AtomicFile::~AtomicFile() {
-    if (done_) return;
-    std::error_code ec;
-    fs::remove(temp_, ec);
+    if (!done_ && !temp_.empty()) ::unlink(temp_.c_str());
+    if (fd_ >= 0) ::close(fd_);
 }
 
 void AtomicFile::Commit() {
     if (done_) return;
-    SyncFile(temp_);
-    std::error_code ec;
+    if (::fsync(fd_) != 0) throw InOutError(temp_.string(), errno, "sync");
+    // The name must still be the file written: one put in its place is not renamed over the
+    // target.
+    struct stat mine {};
+    struct stat named {};
+    if (::fstat(fd_, &mine) != 0 || ::lstat(temp_.c_str(), &named) != 0 ||
+        mine.st_dev != named.st_dev || mine.st_ino != named.st_ino)
+        throw InOutError(temp_.string(), ENOENT, "rename");
     struct stat old {};
-    if (::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode))
-        (void)::chmod(temp_.c_str(), old.st_mode & 07777);  // the replacement keeps the mode
-    if (keepBak_ && fs::exists(target_, ec)) {
+    if (backup_ != Backup::None && ::stat(target_.c_str(), &old) == 0) {
         // The old file is copied, not moved, so the target never goes missing: if the rename
-        // below fails the old content is still in place.
-        const fs::path bak = BakPath(target_, bakReplacesExtension_);
-        fs::copy_file(target_, bak, fs::copy_options::overwrite_existing, ec);
-        if (ec) throw InOutError(bak.string(), ec.value(), "backup");
+        // below fails the old content is still in place. The copy replaces the backup as any
+        // file is replaced (a backup that is a link is rewritten where it points).
+        const fs::path bak = FollowLinks(BakPath(target_, backup_));
+        fs::path bakTemp;
+        const int b = CreateTemporary(FolderOfTarget(bak), bakTemp, bak);
+        try {
+            CopyInto(target_, b, bak);
+            TakeOwnerAndMode(b, old);
+            if (::fsync(b) != 0) throw InOutError(bak.string(), errno, "backup");
+            if (std::rename(bakTemp.c_str(), bak.c_str()) != 0)
+                throw InOutError(bak.string(), errno, "backup");
+        } catch (...) {
+            ::unlink(bakTemp.c_str());
+            ::close(b);
+            throw;
+        }
+        ::close(b);
     }
     if (std::rename(temp_.c_str(), target_.c_str()) != 0)
         throw InOutError(target_.string(), errno, "rename");
     done_ = true;
+    ::close(fd_);
+    fd_ = -1;
     SyncFolder(FolderOfTarget(target_));
 }
 
 void ReplaceFileAtomically(const fs::path& target, std::string_view bytes, bool keepBak) {
-    AtomicFile a(target, keepBak);
-    WriteAll(a.TempPath(), bytes);
+    AtomicFile a(target, keepBak ? AtomicFile::Backup::AddBak : AtomicFile::Backup::None);
+    TextWriter w(a);
+    w.Write(bytes);
+    w.Close();
     a.Commit();
+}
+
+int RemoveLeftoverTemporaries(const fs::path& dir, fs::file_time_type startedAt) {
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return 0;
+    int removed = 0;
+    while (const dirent* e = ::readdir(d)) {
+        if (!IsTemporaryName(e->d_name)) continue;
+        const fs::path p = dir / e->d_name;
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        std::error_code ec;
+        const auto written = fs::last_write_time(p, ec);
+        if (ec || written >= startedAt) continue;
+        const int fd = ::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        // A live replacement holds its lock: only the orphans of killed runs are free.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(p.c_str()) == 0) ++removed;
+        ::close(fd);
+    }
+    ::closedir(d);
+    return removed;
 }
 
 // ---- dates --------------------------------------------------------------------------------

@@ -12,11 +12,16 @@
 
 namespace vd::rtl {
 
+class AtomicFile;
+
 class InOutError : public std::runtime_error {
 public:
     // Codes of failures that have no errno of their own.
     static constexpr int ReadPastEnd = -100;  // a read past the end of a file of words
     static constexpr int BadFormat = -101;    // the content does not fit its format
+    static constexpr int NotRegular = -102;   // a FIFO, device or socket where a file belongs
+    static constexpr int Recording = -103;    // a chromatogram the acquisition is still writing
+    static constexpr int BadName = -104;      // a name leaving its folder, or with a control byte
     InOutError(std::string fileName, int errnoCode, std::string operation = {});
     // The host path as given (bytes); what() shows it in UTF-8, cp1251 names converted.
     const std::string& FileName() const { return file_; }
@@ -29,6 +34,10 @@ private:
     int code_;
     std::string op_;
 };
+
+// Every reader opens regular files only: a FIFO, device or socket put where a chromatogram,
+// script or settings file belongs is refused (NotRegular) instead of hanging the program on
+// an endless or blocking read; a folder gives EISDIR.
 
 // ---- CR LF text files -------------------------------------------------------------------
 // Lines end in CR LF on writing; on reading LF, CR LF or a final unterminated line are all
@@ -60,6 +69,7 @@ class TextWriter {
 public:
     enum class Mode { Rewrite, Append };
     explicit TextWriter(const std::filesystem::path& p, Mode m = Mode::Rewrite);
+    explicit TextWriter(AtomicFile& temporary);  // writes the replacement's temporary file
     ~TextWriter();  // closes; errors on close in the destructor are swallowed, call Close()
     TextWriter(const TextWriter&) = delete;
     TextWriter& operator=(const TextWriter&) = delete;
@@ -85,6 +95,7 @@ class WordFile {
 public:
     enum class Mode { Read, ReadWrite, Create };
     WordFile(const std::filesystem::path& p, Mode m);
+    explicit WordFile(AtomicFile& temporary);  // the replacement's temporary, read and write
     ~WordFile();
     WordFile(const WordFile&) = delete;
     WordFile& operator=(const WordFile&) = delete;
@@ -139,28 +150,45 @@ private:
     bool done_ = false;
 };
 
-// Writes through a temporary file in the target's folder, flushes it, and renames it over
-// the target on Commit(); with keepBak a copy of the old file is kept as name + ".bak" (".bak"
-// replacing the extension when bakReplacesExtension). Without a tempName the temporary file
-// gets a unique hidden name (created empty). Without Commit the temporary file is removed.
+// Replaces a file as a whole: the new content goes into a temporary file created exclusively
+// (never an existing name, never through a link) in the target's folder under TempPrefix,
+// is flushed to disk, and is renamed over the target on Commit(), so there is never a moment
+// without either the old or the new file. Without Commit the temporary file is removed.
+// The target is respected: a target that is a link is rewritten at the file it points to
+// (the link stays a link); the replacement gets the old file's mode and, where permitted,
+// its owner and group; a read-only target (no write permission) is refused with EACCES
+// before anything is written, as is anything but a regular file (NotRegular).
+// With a backup the old file is kept as name + ".bak" (".bak" replacing the extension).
 class AtomicFile {
 public:
-    explicit AtomicFile(const std::filesystem::path& target, bool keepBak = false,
-                        std::string_view tempName = {});
-    AtomicFile(const std::filesystem::path& target, bool keepBak, std::string_view tempName,
-               bool bakReplacesExtension);
+    enum class Backup { None, AddBak, ReplaceExtension };
+    static constexpr std::string_view TempPrefix = ".vdtmp-";
+    explicit AtomicFile(const std::filesystem::path& target, Backup backup = Backup::None);
+    // Older form: a temporary's name is no longer taken from the caller, since a fixed name
+    // may be a user's file or a link; the name given is ignored.
+    AtomicFile(const std::filesystem::path& target, bool keepBak, std::string_view ignoredName = {},
+               bool bakReplacesExtension = false);
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
     const std::filesystem::path& TempPath() const { return temp_; }
+    // The file that Commit replaces: the target with its links followed.
+    const std::filesystem::path& Target() const { return target_; }
+    int Descriptor() const { return fd_; }  // the open temporary file (read and write)
     void Commit();  // fsyncs the temporary file, renames it over the target
 
 private:
     std::filesystem::path target_, temp_;
-    bool keepBak_;
-    bool bakReplacesExtension_ = false;
+    Backup backup_;
+    int fd_ = -1;
     bool done_ = false;
 };
+// Temporaries of replacements left in `dir` by a run that was killed: files named with
+// TempPrefix that were last written before `startedAt` and that no live replacement holds.
+// Removes them and returns how many; a folder that cannot be read is left alone.
+int RemoveLeftoverTemporaries(const std::filesystem::path& dir,
+                              std::filesystem::file_time_type startedAt);
+bool IsTemporaryName(std::string_view name);
 // Text shortcut: whole content replaced atomically.
 void ReplaceFileAtomically(const std::filesystem::path& target, std::string_view bytes,
                            bool keepBak = false);

@@ -1,12 +1,17 @@
 #include "files.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <functional>
 
+#include "paths.h"
 #include "tests/support/testsupport.h"
 
 namespace vd::rtl {
@@ -236,14 +241,16 @@ TEST(AtomicReplacement, KeepsABackupAndNeverLosesTheOldFile) {
     EXPECT_EQ(ReadBytes(p), "v2");
     EXPECT_EQ(ReadBytes(t / "tabl.txt.bak"), "v1");
     {
-        AtomicFile a(p, true, "tablr.txt", true);
-        EXPECT_EQ(a.TempPath(), t / "tablr.txt");
-        WriteAll(a.TempPath(), "v3");
+        AtomicFile a(p, AtomicFile::Backup::ReplaceExtension);
+        EXPECT_TRUE(IsTemporaryName(a.TempPath().filename().string()));
+        EXPECT_EQ(a.TempPath().parent_path(), t.path());
+        TextWriter w(a);
+        w.Write("v3");
+        w.Close();
         a.Commit();
     }
     EXPECT_EQ(ReadBytes(p), "v3");
     EXPECT_EQ(ReadBytes(t / "tabl.bak"), "v2");
-    EXPECT_FALSE(std::filesystem::exists(t / "tablr.txt"));
     {
         AtomicFile a(p);  // abandoned: the temporary file goes, the target stays
         WriteAll(a.TempPath(), "never");
@@ -272,6 +279,132 @@ TEST(AtomicReplacement, KeepsTheModeOfTheOldFile) {
     ReplaceFileAtomically(p, "again");
     ASSERT_EQ(::stat(p.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// Every name a fixed temporary of the original could take (a user's file, a link out of the
+// folder) stays as it was; a target that is a link is rewritten where it points.
+TEST(AtomicReplacement, NeverWritesAnotherFileAndRewritesALinkAtItsTarget) {
+    namespace fs = std::filesystem;
+    TempDir t;
+    fs::create_directories(t / "site");
+    fs::create_directories(t / "elsewhere");
+    WriteBytes(t / "elsewhere" / "victim", "victim");
+    WriteBytes(t / "site" / "z.hrm", "user's file");
+    fs::create_symlink(t / "elsewhere" / "victim", t / "site" / "z");
+    WriteBytes(t / "elsewhere" / "real.grd", "old");
+    fs::create_symlink("../elsewhere/real.grd", t / "site" / "link.grd");
+
+    ReplaceFileAtomically(t / "site" / "z.hrm", "replaced in place");
+    {
+        AtomicFile a(t / "site" / "link.grd", true, "z");  // the old form's name is ignored
+        TextWriter w(a);
+        w.Write("new");
+        w.Close();
+        a.Commit();
+    }
+    EXPECT_EQ(ReadBytes(t / "site" / "z.hrm"), "replaced in place");
+    EXPECT_EQ(ReadBytes(t / "elsewhere" / "victim"), "victim");
+    EXPECT_TRUE(fs::is_symlink(t / "site" / "z"));
+    EXPECT_TRUE(fs::is_symlink(t / "site" / "link.grd"));
+    EXPECT_EQ(ReadBytes(t / "elsewhere" / "real.grd"), "new");
+    EXPECT_EQ(ReadBytes(t / "elsewhere" / "real.grd.bak"), "old");
+    EXPECT_EQ(ListFolder(t / "site", "*.*").size(), 3u);
+    EXPECT_EQ(ListFolder(t / "elsewhere", "*.*").size(), 3u);
+}
+
+TEST(AtomicReplacement, ReadOnlyTargetIsRefusedAndOwnerIsKept) {
+    TempDir t;
+    const auto p = t / "H1a.hrm";
+    WriteBytes(p, "protected");
+    ASSERT_EQ(::chmod(p.c_str(), 0444), 0);
+    try {
+        ReplaceFileAtomically(p, "lost");
+        ADD_FAILURE() << "a read-only file was replaced";
+    } catch (const InOutError& e) {
+        EXPECT_EQ(e.Code(), EACCES);
+    }
+    EXPECT_EQ(ReadBytes(p), "protected");
+    EXPECT_EQ(ListFolder(t.path(), "*.*").size(), 1u);
+
+    // Only the superuser can give a file away; a user's own replacement is his anyway.
+    if (::geteuid() != 0) return;
+    ASSERT_EQ(::chmod(p.c_str(), 0664), 0);
+    ASSERT_EQ(::chown(p.c_str(), 4321, 4322), 0);
+    ReplaceFileAtomically(p, "kept owner");
+    struct stat st {};
+    ASSERT_EQ(::stat(p.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_gid, 4322u);
+    EXPECT_EQ(st.st_mode & 0777, 0664u);
+}
+
+// A run killed in the middle of a replacement leaves its temporary; the next start removes it,
+// but not one a live replacement is writing, nor one made after that start.
+TEST(AtomicReplacement, LeftoverTemporariesOfAKilledRunGoAtTheNextStart) {
+    namespace fs = std::filesystem;
+    TempDir t;
+    WriteBytes(t / "H1a.hrm", "chromatogram");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        AtomicFile* killed = new AtomicFile(t / "H1a.hrm");
+        (void)::write(killed->Descriptor(), "half", 4);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    AtomicFile live(t / "H1a.hrm");
+    const auto start = fs::file_time_type::clock::now() + std::chrono::seconds(1);
+    int temporaries = 0;
+    for (const auto& e : fs::directory_iterator(t.path()))
+        temporaries += IsTemporaryName(e.path().filename().string());
+    EXPECT_EQ(temporaries, 2);
+    EXPECT_EQ(ListFolder(t.path(), "*.*"), std::vector<std::string>{"H1a.hrm"});
+
+    EXPECT_EQ(RemoveLeftoverTemporaries(t.path(), start - std::chrono::hours(1)), 0);
+    EXPECT_EQ(RemoveLeftoverTemporaries(t.path(), start), 1);
+    EXPECT_TRUE(fs::exists(live.TempPath()));
+    EXPECT_EQ(ReadBytes(t / "H1a.hrm"), "chromatogram");
+}
+
+// Readers take regular files only: a FIFO must not hang the program, a device or socket must
+// not be read as an empty or endless file.
+TEST(FileErrors, ReadersRefuseWhatIsNotARegularFile) {
+    namespace fs = std::filesystem;
+    TempDir t;
+    ASSERT_EQ(::mkfifo((t / "fifo.hrm").c_str(), 0644), 0);
+    const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(s, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string sock = (t / "sock.txt").string();
+    ASSERT_LT(sock.size(), sizeof addr.sun_path);
+    std::copy(sock.begin(), sock.end(), addr.sun_path);
+    ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    const std::function<void(const fs::path&)> readers[] = {
+        [](const fs::path& p) { TextReader r(p); },
+        [](const fs::path& p) { ReadAll(p); },
+        [](const fs::path& p) { ReadLines(p); },
+        [](const fs::path& p) { WordFile w(p, WordFile::Mode::Read); },
+        [](const fs::path& p) { WordFile w(p, WordFile::Mode::ReadWrite); },
+        [](const fs::path& p) { RecordFile r(p); },
+        [](const fs::path& p) { ReplaceFileAtomically(p, "x"); },
+    };
+    ::alarm(20);  // a reader that waits on the FIFO fails the test instead of hanging it
+    for (const fs::path& p : {t / "fifo.hrm", t / "sock.txt", fs::path("/dev/null")}) {
+        for (std::size_t k = 0; k < std::size(readers); ++k) {
+            try {
+                readers[k](p);
+                ADD_FAILURE() << p << " reader " << k;
+            } catch (const InOutError& e) {
+                EXPECT_EQ(e.Code(), InOutError::NotRegular)
+                    << p << " reader " << k << ": " << e.what();
+            }
+        }
+    }
+    ::alarm(0);
+    ::close(s);
+    EXPECT_EQ(InOutError("f", InOutError::NotRegular).SystemText(), "Not a regular file");
 }
 
 TEST(FileErrors, Cp1251NamesAreShownInUtf8) {

@@ -144,6 +144,15 @@ bool MatchMask(std::string_view name, std::string_view mask) {
     return false;
 }
 
+namespace {
+bool HasControlByte(std::string_view s) {
+    return std::any_of(s.begin(), s.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b < 0x20 || b == 0x7F;
+    });
+}
+}  // namespace
+
 std::vector<std::string> ListFolder(const fs::path& dir, std::string_view mask, bool files,
                                     bool folders) {
     std::vector<std::pair<std::string, std::string>> named;  // cp1251, host
@@ -158,6 +167,10 @@ std::vector<std::string> ListFolder(const fs::path& dir, std::string_view mask, 
         const bool isDir = it->is_directory(ec2);
         if (isDir ? !folders : !files) continue;
         std::string n = it->path().filename().string();
+        // A replacement's temporary is never one of the user's files, even left by a kill.
+        if (IsTemporaryName(n)) continue;
+        // Nor is a name with a control byte: no list line or table heading could show it.
+        if (HasControlByte(n)) continue;
         auto cp = TryCp1251NameOf(n);
         if (cp && MatchMask(*cp, mask)) named.emplace_back(std::move(*cp), std::move(n));
     }
@@ -167,6 +180,33 @@ std::vector<std::string> ListFolder(const fs::path& dir, std::string_view mask, 
     out.reserve(named.size());
     for (auto& n : named) out.push_back(std::move(n.second));
     return out;
+}
+
+bool IsPlainName(std::string_view name) {
+    if (name.empty() || name == "." || HasControlByte(name)) return false;
+    return name.find('/') == std::string_view::npos && name.find('\\') == std::string_view::npos &&
+           name.find("..") == std::string_view::npos;
+}
+
+bool IsCleanPath(std::string_view path) {
+    return !HasControlByte(path);
+}
+
+fs::path EntryOf(const fs::path& folder, std::string_view cp1251Name) {
+    if (!IsPlainName(cp1251Name)) {
+        std::string shown;
+        for (char c : cp1251Name) {
+            const auto b = static_cast<unsigned char>(c);
+            if (b < 0x20 || b == 0x7F) {
+                static constexpr char Hex[] = "0123456789ABCDEF";
+                shown += std::string("\\x") + Hex[b >> 4] + Hex[b & 15];
+            } else {
+                shown += c;
+            }
+        }
+        throw InOutError((folder / HostPathOf(shown)).string(), InOutError::BadName, "name");
+    }
+    return Resolve(folder / HostPathOf(cp1251Name));
 }
 
 fs::path HostPath(std::string_view dosPath) {

@@ -21,6 +21,18 @@ fs::path HostPathOf(std::string_view cp1251);
 std::string Cp1251NameOf(const fs::path& host);
 std::optional<std::string> TryCp1251NameOf(const fs::path& host);
 
+// Names typed by the user and names read from settings files pass the same checks.
+// A name of one entry inside a folder (cp1251): not empty, not "." and holding no "/", "\",
+// "..", NUL or other control byte, so that it cannot name anything outside the folder it is
+// used in, nor break the line of a list or table that shows it.
+bool IsPlainName(std::string_view name);
+// A path line (a folder the user chose, kept in a settings file): no NUL or other control
+// byte, which would cut the path short or split its line.
+bool IsCleanPath(std::string_view path);
+// folder / name for a name read from a settings file; InOutError (BadName) naming what was
+// read when the name is not plain. Found without regard to case, as Resolve.
+fs::path EntryOf(const fs::path& folder, std::string_view cp1251Name);
+
 // Finds an existing path whose components match p's without regard to case (exact path
 // first). Returns nothing when some component is missing.
 std::optional<fs::path> FindPath(const fs::path& p);
@@ -33,7 +45,8 @@ bool Exists(const fs::path& p);  // Resolve-aware
 // case-insensitive (Latin and Cyrillic), "*.*" matches every name, also one without a point.
 bool MatchMask(std::string_view name, std::string_view mask);
 // Host names (not paths) in a folder whose cp1251 names match a cp1251 mask, sorted without
-// regard to case. A name cp1251 cannot spell is left out: the system could not name it.
+// regard to case. A name cp1251 cannot spell is left out: the system could not name it;
+// so are the temporaries of replacements (AtomicFile::TempPrefix).
 std::vector<std::string> ListFolder(const fs::path& dir, std::string_view mask = "*.*",
                                     bool files = true, bool folders = false);
 

@@ -148,6 +148,48 @@ protected:
     std::optional<std::string> old_;
 };
 
+// Names from settings files are held to what a name typed into the chooser must be: one entry
+// of its folder, shown on one line. A refusal names what was read, control bytes escaped.
+TEST(SettingsNames, OnlyPlainNamesAreEntriesOfTheirFolder) {
+    const struct {
+        std::string name;
+        bool plain;
+    } cases[] = {{"uvs1.grd", true},
+                 {"a.b.c", true},
+                 {"", false},
+                 {".", false},
+                 {"..", false},
+                 {"../../..", false},
+                 {"/etc/passwd", false},
+                 {"a\\b", false},
+                 {"x..grd", false},
+                 {std::string("cal\0.grd", 8), false},
+                 {"H1\na.hrm", false},
+                 {"tab\tname", false}};
+    test::TempDir t;
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsPlainName(c.name), c.plain) << c.name;
+        if (c.plain) {
+            EXPECT_EQ(EntryOf(t.path(), c.name), t / c.name);
+            continue;
+        }
+        try {
+            EntryOf(t.path(), c.name);
+            ADD_FAILURE() << c.name << " taken";
+        } catch (const InOutError& e) {
+            EXPECT_EQ(e.Code(), InOutError::BadName) << c.name;
+            EXPECT_EQ(std::string(e.what()).find_first_of("\n\t"), std::string::npos);
+        }
+    }
+    EXPECT_TRUE(IsCleanPath("/home/lab/data/samples"));
+    EXPECT_FALSE(IsCleanPath(std::string("/home/lab\0/etc", 14)));
+
+    // A name no list line can show is left out of listings, as a name cp1251 cannot spell.
+    test::WriteBytes(t / "H1\na.hrm", "x");
+    test::WriteBytes(t / "H2a.hrm", "x");
+    EXPECT_EQ(ListFolder(t.path(), "*.HRM"), std::vector<std::string>{"H2a.hrm"});
+}
+
 TEST_F(DriveCFolder, FixedLocationsLiveBelowIt) {
     const auto c = t_ / "c";
     EXPECT_EQ(DriveC(), c);

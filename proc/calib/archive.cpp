@@ -223,9 +223,9 @@ void SaveArchive(CalibArchive& a, const ProgramFiles& files) {
     fs::path grd = CalibFilePath(files);
     // The new archive is completed beside the old one and renamed over it, so the calibration
     // is never missing and a failed write leaves the previous one in place.
-    rtl::AtomicFile out(grd, false, "z");
+    rtl::AtomicFile out(grd);
     {
-        rtl::TextWriter w(out.TempPath());
+        rtl::TextWriter w(out);
         int firstHeader = a.Tables.empty() ? a.EndLine : a.Tables[0].LineNo;
         for (int n = 0; n < firstHeader; ++n) w.WriteLine(a.Lines[n]);
         for (int t = 0; t < static_cast<int>(a.Tables.size()); ++t) {
@@ -261,12 +261,9 @@ void SaveArchive(CalibArchive& a, const ProgramFiles& files) {
     }
     // The backup is a copy under the name the archive's own ".bak" resolves to (an existing
     // one in any letter case is replaced), made before the rename so the old file stays put.
-    fs::path bak = rtl::Resolve(folder / rtl::HostPathOf(files.CalibFileName.str() + ".bak"));
+    fs::path bak = rtl::EntryOf(folder, files.CalibFileName.str() + ".bak");
     std::error_code ec;
-    if (fs::exists(grd, ec)) {
-        fs::copy_file(grd, bak, fs::copy_options::overwrite_existing, ec);
-        if (ec) throw rtl::InOutError(bak.string(), ec.value(), "backup");
-    }
+    if (fs::exists(grd, ec)) rtl::ReplaceFileAtomically(bak, rtl::ReadAll(grd));
     out.Commit();
     int shown = a.Shown, stdRow = a.StdRow;
     LoadArchive(a, files);

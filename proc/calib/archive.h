@@ -81,7 +81,7 @@ bool ApplyEntry(CalibArchive& a, int row, std::string_view text);
 // undefined). Sets CoefficientView.
 std::vector<std::string> Coefficients(CalibArchive& a);
 
-// Writes the whole file through "z", keeping the previous one as CalibFileName + ".bak",
+// Replaces the whole file at once, keeping the previous one as CalibFileName + ".bak",
 // then reloads the list and shows the same table again.
 void SaveArchive(CalibArchive& a, const ProgramFiles& files);
 

@@ -139,10 +139,13 @@ TEST(Archive, FailedSaveLeavesTheCalibrationAndItsBackup) {
     CalibArchive a;
     LoadArchive(a, site.s->files);
     DeleteTable(a, 1);
-    fs::create_directory(site.Space("z"));  // the new archive cannot be written
+    const fs::path grd = CalibFilePath(site.s->files);
+    fs::permissions(grd, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);  // the new archive cannot be written
     EXPECT_THROW(SaveArchive(a, site.s->files), rtl::InOutError);
     EXPECT_EQ(site.Grd(), before);
     EXPECT_EQ(vd::test::ReadBytes(site.Space("test.bak")), oldBak);
+    fs::permissions(grd, fs::perms::owner_write, fs::perm_options::add);
 
     SaveArchive(a, site.s->files);
     EXPECT_EQ(vd::test::ReadBytes(site.Space("test.bak")), before);

@@ -22,7 +22,8 @@ fs::path CalibFolder(const ProgramFiles& files) {
 }
 
 fs::path CalibFilePath(const ProgramFiles& files, std::string_view baseName) {
-    return rtl::Resolve(CalibFolder(files) / rtl::HostPathOf(std::string(baseName) + ".grd"));
+    // The name comes from "part" or the archive window: an entry of "space" only.
+    return rtl::EntryOf(CalibFolder(files), std::string(baseName) + ".grd");
 }
 
 fs::path CalibFilePath(const ProgramFiles& files) {
@@ -88,7 +89,7 @@ double ReducedCalibArea(double fileArea, const HeaderScale& scale) {
 }
 
 std::vector<std::string> ReadList(const ProgramFiles& files, std::string_view name) {
-    return rtl::ReadLines(rtl::Resolve(CalibFolder(files) / rtl::HostPathOf(name)));
+    return rtl::ReadLines(rtl::EntryOf(CalibFolder(files), name));
 }
 
 std::string ListItem(const std::vector<std::string>& list, int64_t n) {

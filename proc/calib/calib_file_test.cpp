@@ -110,6 +110,15 @@ TEST(SttFile, HoldsTheLastConditionsLine) {
     EXPECT_EQ(ReadStt(site.s->files), SiteConditions);
 }
 
+// The calibration named in "part" is a file of "space", never a path out of it.
+TEST(CalibFileName, FromPartStaysInSpace) {
+    CalibSite site;
+    for (const char* name : {"../../x", "/etc/x", "a\nb", ".."}) {
+        site.s->files.CalibFileName = name;
+        EXPECT_THROW(CalibFilePath(site.s->files), rtl::InOutError) << name;
+    }
+}
+
 TEST(ListFiles, ItemsAndPositions) {
     CalibSite site;
     site.Write("gas", {W("Азот"), W("Гелий")});

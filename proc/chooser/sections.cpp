@@ -50,9 +50,7 @@ fs::path ExistingFile(const fs::path& dir, std::string_view name) {
 }  // namespace
 
 bool IsPlainName(std::string_view name) {
-    if (name.empty() || name == ".") return false;
-    return name.find('/') == std::string_view::npos && name.find('\\') == std::string_view::npos &&
-           name.find("..") == std::string_view::npos && name.find('\0') == std::string_view::npos;
+    return rtl::IsPlainName(name);
 }
 
 std::string BadNameText(std::string_view name) {

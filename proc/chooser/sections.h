@@ -14,8 +14,7 @@ namespace vd::proc {
 namespace fs = std::filesystem;
 
 // A name the user typed (a new section, a file's new name) or a list entry taken as a name
-// inside the current section: not empty, not "." and holding no "/", "\" or "..", so that it
-// cannot name anything outside the folder it is used in.
+// inside the current section: rtl::IsPlainName, the check names from settings files pass too.
 bool IsPlainName(std::string_view name);
 // The notice for a name that IsPlainName refuses (cp1251).
 std::string BadNameText(std::string_view name);

@@ -37,9 +37,10 @@ TEST(ChooserNames, TypedNamesStayInTheirFolder) {
     const struct {
         const char* name;
         bool plain;
-    } cases[] = {{"H1a.hrm", true}, {"oil", true},   {"Новый раздел", true}, {"a.b.c", true},
-                 {"", false},       {".", false},    {"..", false},          {"../x", false},
-                 {"a/b", false},    {"/etc", false}, {"a\\b", false},        {"x..hrm", false}};
+    } cases[] = {{"H1a.hrm", true},    {"oil", true},   {"Новый раздел", true}, {"a.b.c", true},
+                 {"", false},          {".", false},    {"..", false},          {"../x", false},
+                 {"a/b", false},       {"/etc", false}, {"a\\b", false},        {"x..hrm", false},
+                 {"H1\na.hrm", false}, {"a\rb", false}};
     for (const auto& c : cases) EXPECT_EQ(IsPlainName(W(c.name)), c.plain) << c.name;
 
     const struct {

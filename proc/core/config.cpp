@@ -19,7 +19,8 @@ std::string JoinCrLf(const std::vector<std::string>& lines) {
 }  // namespace
 
 fs::path SpaceFile(const fs::path& workDir, std::string_view name) {
-    return rtl::Resolve(workDir / "space" / rtl::HostPathOf(name));
+    // Method names come from "metod" and the method window: checked as names of "space".
+    return rtl::EntryOf(workDir / "space", name);
 }
 
 void RewriteTextFile(const fs::path& file, const std::vector<std::string>& lines) {
@@ -61,9 +62,15 @@ void ReadConfiguration(ProcState& st, const fs::path& workDir) {
     }
     ReadTreatDat(st, SpaceFile(workDir, "treat.dat"));
     {
-        rtl::TextReader r(SpaceFile(workDir, "files.dat"));
+        const fs::path filesDat = SpaceFile(workDir, "files.dat");
+        rtl::TextReader r(filesDat);
         st.files.DataDir = r.ReadLine(255);
         st.files.ChromFileName = r.ReadLine(80);
+        // The folder may be anywhere the chooser can go, the file is an entry of it; neither
+        // may hold a byte that cuts or splits it.
+        if (!rtl::IsCleanPath(st.files.DataDir.str()) ||
+            (!st.files.ChromFileName.empty() && !rtl::IsPlainName(st.files.ChromFileName.str())))
+            throw rtl::InOutError(filesDat.string(), rtl::InOutError::BadName, "read");
     }
     if (st.method.RefPeakNo == 0) st.method.RefPeakNo = 1;
     if (st.method.StdPeakNo == 0) st.method.StdPeakNo = 1;
@@ -82,8 +89,19 @@ bool PrepareDocumentsFolder(ProcState& st, const fs::path& workDir) {
     return true;
 }
 
+namespace {
+// Temporaries of replacements a killed run left in the folders this program writes.
+void RemoveLeftovers(const ProgramFiles& files, const fs::path& workDir) {
+    const auto now = fs::file_time_type::clock::now();
+    for (const fs::path& dir :
+         {workDir, rtl::Resolve(workDir / "space"), rtl::Resolve(DataDirPath(files))})
+        rtl::RemoveLeftoverTemporaries(dir, now);
+}
+}  // namespace
+
 bool StartUpConfiguration(ProcState& st, const fs::path& workDir) {
     ReadConfiguration(st, workDir);
+    RemoveLeftovers(st.files, workDir);
     bool first = PrepareDocumentsFolder(st, workDir);
     st.view.HelpTopic = 10;
     st.view.ViewState = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -115,6 +116,27 @@ TEST(Config, StartUpReadsEveryFileInOrder) {
     EXPECT_EQ(st->view.ViewState, 0);
 }
 
+// A run killed in a replacement leaves a temporary in the working folder, "space" or the data
+// folder; the next start takes it away, and nothing else there.
+TEST(Config, StartUpRemovesTemporariesOfAKilledRun) {
+    Site site;
+    fs::create_directories(rtl::VdDocDir());
+    fs::create_directories(site.dir / "data");
+    WriteBytes(site.space() / "files.dat", CrLf({(site.dir / "data").string(), "H3a.hrm"}));
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    const fs::path leftovers[] = {site.dir / ".vdtmp-a1b2c3d4", site.space() / ".vdtmp-killed0",
+                                  site.dir / "data" / ".vdtmp-00000000"};
+    for (const fs::path& p : leftovers) {
+        WriteBytes(p, "half a chromatogram");
+        fs::last_write_time(p, old);
+    }
+    WriteBytes(site.dir / "data" / ".vdtmp", "not one of ours");
+    auto st = std::make_unique<ProcState>();
+    StartUpConfiguration(*st, site.dir.path());
+    for (const fs::path& p : leftovers) EXPECT_FALSE(fs::exists(p)) << p;
+    EXPECT_TRUE(fs::exists(site.dir / "data" / ".vdtmp"));
+}
+
 TEST(Config, FirstRunCreatesTheDocumentsFolderAndGoesToTheSamples) {
     Site site;
     auto st = std::make_unique<ProcState>();
@@ -143,6 +165,32 @@ TEST(Config, MissingFileNamesItself) {
                 << e.FileName();
         }
     }
+}
+
+// Names read from "metod" and "files.dat" are checked as names typed in the chooser are.
+TEST(Config, NamesFromSettingsFilesStayInTheSite) {
+    const struct {
+        const char* file;
+        std::vector<std::string> lines;
+    } cases[] = {{"files.dat", {std::string("/some/sect\0ion", 14), "H3a.hrm"}},
+                 {"files.dat", {"/some/section", "../../H3a.hrm"}},
+                 {"files.dat", {"/some/section", "H3\ta.hrm"}}};
+    for (const auto& c : cases) {
+        Site site;
+        WriteBytes(site.space() / c.file, CrLf(c.lines));
+        auto st = std::make_unique<ProcState>();
+        try {
+            ReadConfiguration(*st, site.dir.path());
+            ADD_FAILURE() << c.lines[1] << " taken";
+        } catch (const rtl::InOutError& e) {
+            EXPECT_EQ(e.Code(), rtl::InOutError::BadName);
+            EXPECT_NE(e.FileName().find(c.file), std::string::npos) << e.FileName();
+        }
+    }
+    Site site;
+    for (const char* method : {"../../x.trp", "/etc/x.trp"})
+        EXPECT_THROW(SpaceFile(site.dir.path(), method), rtl::InOutError) << method;
+    EXPECT_EQ(SpaceFile(site.dir.path(), "m1.trp"), site.space() / "m1.trp");
 }
 
 TEST(Config, MalformedNumbersAndShortFilesReadAsZero) {

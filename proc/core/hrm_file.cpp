@@ -10,10 +10,18 @@ namespace vd::proc {
 
 namespace {
 
-constexpr const char* TempName = "z.hrm";
-
 int16_t Negate(int16_t w) {
     return static_cast<int16_t>(static_cast<uint16_t>(-static_cast<int32_t>(w)));
+}
+
+// vdacq writes a run under a name of its own, "H" + channel letter + ".HR", and renames it
+// to its ".HRM" name when the run ends: a file of that name is still being recorded, and a
+// rewrite here would be replaced by, or replace, the finished run.
+void RefuseRecording(const fs::path& path) {
+    const std::string name = path.filename().string();
+    if (name.size() >= 3 && name[name.size() - 3] == '.' && (name[name.size() - 2] | 0x20) == 'h' &&
+        (name[name.size() - 1] | 0x20) == 'r')
+        throw rtl::InOutError(path.string(), rtl::InOutError::Recording, "open");
 }
 
 // The sections of a file as its words 14 and 18 place them; throws when they do not fit,
@@ -80,9 +88,13 @@ int16_t EncodeFrequency(double hz) {
 }
 
 HrmFile ReadHrmFile(const fs::path& path, bool withSamples) {
+    RefuseRecording(path);
     HrmFile h;
     rtl::WordFile f(path, rtl::WordFile::Mode::Read);
     int64_t size = f.SizeWords();
+    // Word counts and positions are 32-bit; a longer file is not a damaged one but one the
+    // format cannot address.
+    if (size > INT32_MAX) throw rtl::InOutError(path.string(), EFBIG, "open");
     h.FileWords = static_cast<int32_t>(std::min<int64_t>(size, INT32_MAX));
     int64_t headerWords = std::min<int64_t>(size, HrmHeaderWords);
     f.Seek(0);
@@ -95,7 +107,7 @@ HrmFile ReadHrmFile(const fs::path& path, bool withSamples) {
     h.MarkCount = h.Header[WordMarkCount] & 0xFF;
     h.AdcFrequency = DecodeFrequency(h.Header[WordFrequencyCode]);
     int64_t n = size - HrmHeaderWords - 1 - int64_t(h.NoteLength) - 3 * int64_t(h.MarkCount);
-    if (size > INT32_MAX || h.NoteLength < 0 || n < 0) {
+    if (h.NoteLength < 0 || n < 0) {
         h.Status = HrmStatus::BadLayout;
         return h;
     }
@@ -132,6 +144,7 @@ HrmFile ReadHrmFile(const fs::path& path, bool withSamples) {
 }
 
 std::string ReadRunNote(const fs::path& path) {
+    RefuseRecording(path);
     rtl::WordFile f(path, rtl::WordFile::Mode::Read);
     int64_t size = f.SizeWords();
     if (size < HrmHeaderWords) throw rtl::InOutError(path.string(), EINVAL, "chromatogram layout");
@@ -154,9 +167,9 @@ void SaveRunNote(const fs::path& path, std::string_view note) {
     HrmFile h = LayoutForRewrite(path);
     // Built beside the old file and renamed over it: a failure on the way (full disk, power)
     // leaves the old chromatogram whole instead of one cut at its note.
-    rtl::AtomicFile out(path, false, TempName);
+    rtl::AtomicFile out(path);
     {
-        rtl::WordFile z(out.TempPath(), rtl::WordFile::Mode::Create);
+        rtl::WordFile z(out);
         CopyRecords(path, z, [&](int64_t i, int16_t w) -> int16_t {
             return i == WordNoteLength ? static_cast<int16_t>(note.size()) : w;
         });
@@ -183,9 +196,9 @@ void SaveMarking(const fs::path& path, const PeakTable& peaks, double vZoom, int
         marks[i - 1] = {peaks.Start[i], peaks.End[i],
                         static_cast<uint16_t>(static_cast<unsigned char>(peaks.Kind[i]))};
 
-    rtl::AtomicFile out(path, false, TempName);
+    rtl::AtomicFile out(path);
     {
-        rtl::WordFile z(out.TempPath(), rtl::WordFile::Mode::Create);
+        rtl::WordFile z(out);
         CopyRecords(path, z, [&](int64_t i, int16_t w) -> int16_t {
             if (i == WordMarkCount) return static_cast<int16_t>(peaks.Count);
             if (i == WordZoomAtSave) return zoomWord;
@@ -204,9 +217,9 @@ void SaveMarking(const fs::path& path, const PeakTable& peaks, double vZoom, int
 void InvertHrmFile(const fs::path& path) {
     rtl::KeepFileTime keep(path);
     HrmFile h = LayoutForRewrite(path);
-    rtl::AtomicFile out(path, false, TempName);
+    rtl::AtomicFile out(path);
     {
-        rtl::WordFile z(out.TempPath(), rtl::WordFile::Mode::Create);
+        rtl::WordFile z(out);
         CopyRecords(path, z, [](int64_t i, int16_t w) -> int16_t {
             if (i == WordMarkCount) return 0;
             if (i < HrmHeaderWords) return w;
@@ -231,9 +244,9 @@ void WriteHrmFile(const fs::path& path, const HrmParts& parts) {
     header[WordNoteLength] = static_cast<int16_t>(note.size());
     header[WordMarkCount] = static_cast<int16_t>(marks);
 
-    rtl::AtomicFile out(path, false, TempName);
+    rtl::AtomicFile out(path);
     {
-        rtl::WordFile z(out.TempPath(), rtl::WordFile::Mode::Create);
+        rtl::WordFile z(out);
         z.Write(header, HrmHeaderWords);
         if (!parts.Samples.empty()) z.Write(parts.Samples.data(), parts.Samples.size());
         AppendNote(z, note);

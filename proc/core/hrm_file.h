@@ -83,7 +83,8 @@ double DecodeFrequency(int16_t code);
 int16_t EncodeFrequency(double hz);
 
 // Reads the header, the run note, the marks and the tail word (and the samples when asked).
-// A missing or unreadable file throws rtl::InOutError; a damaged one comes back Empty.
+// A missing or unreadable file, one longer than 32-bit word counts address (EFBIG) and a run
+// vdacq is still recording (".HR") throw rtl::InOutError; a damaged one comes back Empty.
 HrmFile ReadHrmFile(const fs::path& path, bool withSamples = false);
 
 // The run note alone, as the chooser shows it: words 14 and 18 place it, and reading stops
@@ -100,7 +101,7 @@ void SaveMarking(const fs::path& path, const PeakTable& peaks, double vZoom, int
 void InvertHrmFile(const fs::path& path);
 
 // A complete chromatogram file from its parts; word 14 and word 18 are taken from the note
-// and the marks. The file is written under "z.hrm" in its folder and renamed into place.
+// and the marks. The file is written beside its target and renamed into place.
 struct HrmParts {
     int16_t Header[HrmHeaderWords] = {};
     std::span<const int16_t> Samples;

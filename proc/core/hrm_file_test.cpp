@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <climits>
+#include <functional>
 
 #include "platform/rtl/rtl.h"
 #include "proc/core/core_testing.h"
@@ -304,8 +307,9 @@ TEST(HrmWriters, RunNoteSaveSpanningRecordsOrFailingLeavesAWholeFile) {
     EXPECT_EQ(ReadWords(p), expect.Words());
     EXPECT_FALSE(fs::exists(dir / "z.hrm"));
 
-    // A temporary that cannot be made stops the save before the chromatogram is touched.
-    fs::create_directory(dir / "z.hrm");
+    // A save that cannot be made (the file is read-only) stops before the chromatogram is
+    // touched.
+    fs::permissions(p, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     EXPECT_THROW(SaveRunNote(p, "lost"), rtl::InOutError);
     EXPECT_EQ(ReadWords(p), expect.Words());
     EXPECT_EQ(fs::last_write_time(p), OldTime);
@@ -340,6 +344,100 @@ TEST(HrmWriters, RefuseFilesWhoseSectionsDoNotFitAndLeaveThemAlone) {
     EXPECT_THROW(InvertHrmFile(p), rtl::InOutError);
     EXPECT_EQ(ReadWords(p), w);
     EXPECT_FALSE(fs::exists(dir / "z.hrm"));
+}
+
+// The rewrites never take a name of the folder for their temporary: a chromatogram named
+// "z.hrm", a user's "z.hrm" beside it, a link of that name pointing out of the folder, and a
+// chromatogram that is itself a link all come out right.
+TEST(HrmWriters, RewritesTouchNoOtherFileAndFollowAChromatogramLink) {
+    struct Case {
+        const char* name;  // the chromatogram processed
+        const char* zHrm;  // what lies at "z.hrm": "", "file" or "link"
+        bool isLink;       // the chromatogram is a link to real/<name>
+    } cases[] = {{"z.hrm", "", false},
+                 {"H1a.hrm", "file", false},
+                 {"H1a.hrm", "link", false},
+                 {"H2b.hrm", "", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.zHrm);
+        ScratchDir dir;
+        fs::create_directories(dir / "data");
+        fs::create_directories(dir / "real");
+        WriteBytes(dir / "victim", "outside");
+        if (c.zHrm == std::string("file")) WriteBytes(dir / "data" / "z.hrm", "user");
+        if (c.zHrm == std::string("link"))
+            fs::create_symlink(dir / "victim", dir / "data" / "z.hrm");
+        const fs::path p = dir / "data" / c.name;
+        const fs::path real = c.isLink ? dir / "real" / c.name : p;
+        Fixture f(3000);
+        f.Write(real);
+        if (c.isLink) fs::create_symlink(real, p);
+        Age(real);
+
+        SaveMarking(p, Peaks({{5, 9, 'M'}, {12, 20, 'M'}}), 1, 200);
+        SaveRunNote(p, "note");
+        InvertHrmFile(p);
+        InvertHrmFile(p);
+        SaveMarking(p, Peaks({{7, 30, 'M'}}), 1, 250);
+
+        Fixture expect = f;
+        expect.note = "note";
+        expect.marks = {7, 30, 'M'};
+        expect.tail = 250;
+        EXPECT_EQ(ReadWords(real), expect.Words());
+        EXPECT_EQ(fs::last_write_time(real), OldTime);
+        EXPECT_EQ(fs::is_symlink(p), c.isLink);
+        EXPECT_EQ(coretest::ReadBytes(dir / "victim"), "outside");
+        if (c.zHrm == std::string("file")) {
+            EXPECT_EQ(coretest::ReadBytes(dir / "data" / "z.hrm"), "user");
+        }
+        if (c.zHrm == std::string("link")) {
+            EXPECT_TRUE(fs::is_symlink(dir / "data" / "z.hrm"));
+        }
+        const std::size_t entries = 1 + (c.zHrm[0] != 0);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir / "data"), fs::directory_iterator()),
+                  static_cast<std::ptrdiff_t>(entries));
+    }
+}
+
+// A file the format cannot address is refused as too large, not shown as empty; a run vdacq
+// is still writing is refused by reader and writers alike and stays as it is.
+TEST(HrmRead, TooLargeFilesAndRecordingsInProgressAreRefused) {
+    ScratchDir dir;
+    const fs::path big = dir / "H1a.hrm";
+    Fixture(100).Write(big);
+    fs::resize_file(big, (int64_t(INT32_MAX) + 1) * 2);  // sparse: nothing is written
+    try {
+        ReadHrmFile(big);
+        ADD_FAILURE() << "read a file of 2^31 words";
+    } catch (const rtl::InOutError& e) {
+        EXPECT_EQ(e.Code(), EFBIG);
+    }
+    fs::remove(big);
+
+    for (const char* name : {"HA.HR", "hb.hr"}) {
+        const fs::path p = dir / name;
+        Fixture f(200);
+        f.Write(p);
+        const std::function<void()> uses[] = {
+            [&] { ReadHrmFile(p); },
+            [&] { ReadRunNote(p); },
+            [&] {
+                SaveMarking(p, Peaks({{1, 2, 'M'}}), 1, 300);
+            },
+            [&] { SaveRunNote(p, "x"); },
+            [&] { InvertHrmFile(p); },
+        };
+        for (const auto& use : uses) {
+            try {
+                use();
+                ADD_FAILURE() << name << " was used";
+            } catch (const rtl::InOutError& e) {
+                EXPECT_EQ(e.Code(), rtl::InOutError::Recording) << name;
+            }
+        }
+        EXPECT_EQ(ReadWords(p), f.Words()) << name;
+    }
 }
 
 TEST(HrmNames, ChannelLetterAndNumber) {

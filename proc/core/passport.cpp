@@ -82,11 +82,11 @@ PassportCopyResult SavePassportCopy(ProcState& st, const PassportTexts& values) 
     header[WordZoomAtSave] = Int16(rtl::Trunc(st.view.VZoom));
 
     // Header, kept samples, new note, old marks, current filter time; streamed record by
-    // record, written under "z.hrm" and renamed into place.
-    rtl::AtomicFile out(target, false, "z.hrm");
+    // record into a temporary beside the target and renamed into place.
+    rtl::AtomicFile out(target);
     {
         rtl::WordFile in(source, rtl::WordFile::Mode::Read);
-        rtl::WordFile z(out.TempPath(), rtl::WordFile::Mode::Create);
+        rtl::WordFile z(out);
         z.Write(header, HrmHeaderWords);
         in.Seek(HrmHeaderWords);
         int16_t buf[HrmRecordWords];

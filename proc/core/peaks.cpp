@@ -244,8 +244,8 @@ void WriteArchiveMarking(const ProcState& st) {
     const std::string key = Key(header);
     const double mv = MvPerCount(c);
 
-    rtl::AtomicFile target(path, false, "z");
-    rtl::TextWriter w(target.TempPath());
+    rtl::AtomicFile target(path);
+    rtl::TextWriter w(target);
     w.WriteLine(header);
     for (int i = 1; i <= pk.Count; ++i) {
         const int apexLevel = SignalAt(c, pk.Apex[i]);

@@ -2,11 +2,14 @@
 #include "proc/run/run.h"
 
 #include "platform/rtl/codepage.h"
+#include "platform/rtl/files.h"
 #include "platform/rtl/numtext.h"
 #include "platform/rtl/paths.h"
+#include "proc/calib/calib_file.h"
 #include "proc/calib/identify.h"
 #include "proc/calib/quantify.h"
 #include "proc/core/baseline.h"
+#include "proc/core/config.h"
 #include "proc/core/hrm_file.h"
 #include "proc/core/lists.h"
 #include "proc/core/loading.h"
@@ -23,6 +26,21 @@ bool Load(ProcState& st, RunUi& ui) {
     const LoadResult r = LoadChromatogram(st);
     for (const std::string& notice : r.Notices) ui.Info(notice);
     return r.Status == LoadStatus::Loaded;
+}
+
+// The installation files the run goes on to read, looked at before the marking is saved, so
+// that a missing one fails the run with the chromatogram and its archive untouched: the
+// protocol settings, the calibration named in "part", and the channel's method when methods
+// go by channel.
+void CheckRunFiles(const ProcState& st) {
+    const ProgramFiles& f = st.files;
+    (void)ProtocolBaseMode(WorkDirPath(f));
+    { rtl::TextReader calibration(CalibFilePath(f)); }
+    if (!f.MethodsByChannel) return;
+    const char letter = ChannelLetterOf(f.ChromFileName.str());
+    const int channel = letter >= 'a' ? letter - 'a' + 1 : letter - 'A' + 1;
+    if (channel < 1 || channel > 4 || f.ChannelMethods[channel].empty()) return;
+    rtl::TextReader method(SpaceFile(WorkDirPath(f), f.ChannelMethods[channel].str()));
 }
 
 void Identification(ProcState& st, RunUi& ui) {
@@ -59,6 +77,8 @@ void MarkAndIdentify(ProcState& st, RunUi& ui) {
 
 bool OpenChromatogram(ProcState& st, RunUi& ui) {
     ui.Step(UiStep::Opening, st);
+    rtl::RemoveLeftoverTemporaries(ChromPathOf(st.files).parent_path(),
+                                   fs::file_time_type::clock::now());
     if (!Load(st, ui)) return false;
     st.view.PassportChanged = false;
     LoadTempProgram(st);
@@ -155,6 +175,7 @@ RunResult ProcessingRun(ProcState& st, RunUi& ui) {
         result.Outcome = RunOutcome::NoPeaks;
         return result;
     }
+    CheckRunFiles(st);
 
     for (int i = 1; i <= pk.Count; ++i) {
         if (pk.Kind[i] != 'B' && pk.Kind[i] != 'G' && pk.Kind[i] != 'E') pk.Kind[i] = 'M';

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/pictures/pictures.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/files.h"
@@ -11,6 +13,7 @@
 #include "proc/core/config.h"
 #include "proc/core/hrm_file.h"
 #include "proc/run/run_testing.h"
+#include "tests/support/testsupport.h"
 
 namespace vd::proc {
 namespace {
@@ -203,16 +206,36 @@ TEST(ProcessingRun, BaseModeNumbersThePictures) {
     EXPECT_EQ(NextPictureNumber(site.DocDir()), 14);
 }
 
-TEST(ProcessingRun, MissingProtocolSettingsStopTheRunAtThePictures) {
-    RunSite site;
-    WriteChromatogram(site.Data() / "H1a.hrm", StandardPeaks());
-    site.StandardCalibration("H1a.hrm");
-    fs::remove(site.Work() / "prot.dat");
-    auto o = Open(site, {"H1a.hrm"});
-    EXPECT_THROW(ProcessingRun(*o->st, o->ui), rtl::InOutError);
-    // The marking was saved before; no table was written after.
-    EXPECT_EQ(ReadHrmFile(site.Data() / "H1a.hrm").Marks.size(), 3u);
-    EXPECT_FALSE(fs::exists(site.Work() / "tabl.txt"));
+// A file the run needs after the marking save is looked for first: when one is missing the
+// run fails with the chromatogram, the marking archive and the tables as they were.
+TEST(ProcessingRun, MissingInstallationFilesFailTheRunBeforeAnythingChanges) {
+    const struct {
+        const char* what;
+        std::function<void(RunSite&, ProcState&)> breakIt;
+    } cases[] = {
+        {"protocol settings", [](RunSite& s, ProcState&) { fs::remove(s.Work() / "prot.dat"); }},
+        {"calibration of part", [](RunSite& s, ProcState&) { fs::remove(s.Space() / "cal.grd"); }},
+        {"channel's method",  // "Методика ЖЕСТКО" on, channel A's method not installed
+         [](RunSite&, ProcState& st) {
+             st.files.MethodsByChannel = true;
+             st.files.ChannelMethods[1] = "gone.trp";
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunSite site;
+        WriteChromatogram(site.Data() / "H1a.hrm", StandardPeaks());
+        site.StandardCalibration("H1a.hrm");
+        const std::string before = vd::test::ReadBytes(site.Data() / "H1a.hrm");
+        auto o = Open(site, {"H1a.hrm"});
+        ASSERT_GT(o->st->peaks.Count, 0);
+        const std::string pics = vd::test::ReadBytes(site.Space() / "pics");
+        c.breakIt(site, *o->st);
+        EXPECT_THROW(ProcessingRun(*o->st, o->ui), rtl::InOutError);
+        EXPECT_TRUE(vd::test::ReadBytes(site.Data() / "H1a.hrm") == before);
+        EXPECT_TRUE(vd::test::ReadBytes(site.Space() / "pics") == pics);
+        EXPECT_FALSE(fs::exists(site.Work() / "tabl.txt"));
+    }
 }
 
 TEST(ProcessingRun, ClippedPeaksAreRebuiltOnlyAfterOk) {

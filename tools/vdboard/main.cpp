@@ -3,7 +3,6 @@
 // the state of board and driver, and restarts the simulated PC.
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -59,13 +58,19 @@ int Channel(const char* s) {
 
 std::string ReadScript(const char* file) {
     constexpr std::size_t kLimit = 1 << 20;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::invalid_argument(std::string("cannot read ") + file);
     std::string text;
-    char buf[65536];
-    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
-        text.append(buf, std::size_t(in.gcount()));
-        if (text.size() > kLimit) throw std::invalid_argument(std::string(file) + ": over 1 MiB");
+    try {
+        // Through rtl: a FIFO or device given as the script is refused, not waited on.
+        rtl::RecordFile in(file);
+        unsigned char buf[rtl::RecordFile::RecordBytes];
+        while (const std::size_t n = in.ReadRecord(buf)) {
+            text.append(reinterpret_cast<const char*>(buf), n);
+            if (text.size() > kLimit)
+                throw std::invalid_argument(std::string(file) + ": over 1 MiB");
+            if (n < sizeof buf) break;
+        }
+    } catch (const rtl::InOutError& e) {
+        throw std::invalid_argument(std::string("cannot read ") + e.what());
     }
     return text;
 }

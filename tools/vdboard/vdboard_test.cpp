@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,8 +44,10 @@ protected:
         if (pc_) machine::Pc::Discard(name_);
     }
     Result Run(const std::string& args) {
-        std::string cmd = "VD_PC=" + name_ + " '" + BinDir() + "/vdboard' " + args + " > '" +
-                          (dir_ / "out").string() + "' 2> '" + (dir_ / "err").string() + "'";
+        // Bounded, so that a command waiting on its input fails instead of hanging the test.
+        std::string cmd = "VD_PC=" + name_ + " timeout 20 '" + BinDir() + "/vdboard' " + args +
+                          " > '" + (dir_ / "out").string() + "' 2> '" + (dir_ / "err").string() +
+                          "'";
         int st = std::system(cmd.c_str());
         return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, test::ReadBytes(dir_ / "out"),
                 test::ReadBytes(dir_ / "err")};
@@ -105,6 +108,7 @@ TEST_F(VdboardTool, RebootClearsMemoryAndResetsTheTimer) {
 TEST_F(VdboardTool, BadArgumentsAndScriptsChangeNothing) {
     test::WriteBytes(dir_ / "bad.txt", "10 5 2\nnoise loud\n");
     test::WriteBytes(dir_ / "big.txt", std::string((1 << 20) + 10, '1'));
+    ASSERT_EQ(::mkfifo((dir_ / "fifo.txt").c_str(), 0644), 0);
     struct Case {
         std::string args;
         int rc;
@@ -119,6 +123,8 @@ TEST_F(VdboardTool, BadArgumentsAndScriptsChangeNothing) {
         {"signal A '" + (dir_ / "bad.txt").string() + "'", 1, "line 2"},
         {"signal A '" + (dir_ / "big.txt").string() + "'", 1, "over 1 MiB"},
         {"signal A '" + (dir_ / "none.txt").string() + "'", 1, "cannot read"},
+        {"signal A '" + (dir_ / "fifo.txt").string() + "'", 1, "Not a regular file"},
+        {"signal A /dev/zero", 1, "Not a regular file"},
     };
     for (const Case& c : cases) {
         Result r = Run(c.args);
