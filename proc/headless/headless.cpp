@@ -21,12 +21,9 @@ std::string Utf8(std::string_view cp1251) {
     return rtl::Cp1251ToUtf8(cp1251);
 }
 
+// The same words as the window's error box: the operation, the file and the failure.
 std::string InOutText(const rtl::InOutError& e) {
-    std::string s = e.what();
-    if (!e.FileName().empty() && s.find(e.FileName()) == std::string::npos) {
-        s += ": " + e.FileName();
-    }
-    return s;
+    return e.what();
 }
 
 void PrintTable(const fs::path& file, std::ostream& out) {
