@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <cctype>
 #include <functional>
 #include <set>
 
@@ -139,10 +139,10 @@ TEST(FileErrors, SpeakRussian) {
         }
         return cyrillic;
     };
-    const int codes[] = {ENOENT,  EACCES,       EPERM,  ENOSPC, EEXIST, EISDIR,
-                         ENOTDIR, EROFS,        EMFILE, ELOOP,  EFBIG,  ENAMETOOLONG,
-                         EBUSY,   EIO,          EINVAL, EILSEQ, EXDEV,  ENOTEMPTY,
-                         EDQUOT,  InOutError::ReadPastEnd, InOutError::BadFormat};
+    const int read = InOutError::ReadPastEnd, format = InOutError::BadFormat;
+    const int codes[] = {ENOENT, EACCES, EPERM, ENOSPC, EEXIST,       EISDIR, ENOTDIR,
+                         EROFS,  EMFILE, ELOOP, EFBIG,  ENAMETOOLONG, EBUSY,  EIO,
+                         EINVAL, EILSEQ, EXDEV, EDQUOT, ENOTEMPTY,    read,   format};
     std::set<std::string> texts;
     for (int code : codes) {
         const std::string t = InOutError("f", code).SystemText();
@@ -158,16 +158,20 @@ TEST(FileErrors, SpeakRussian) {
         const char* op;
         const char* text;
     } ops[] = {
-        {"read", "Чтение файла"},        {"rename", "Переименование файла"},
-        {"mkdir", "Создание папки"},     {"change folder", "Переход в папку"},
-        {"read workbook", "Чтение файла"}, {"", "Файл"},
-        {"frobnicate", "Файл"},          {"chromatogram layout", "Чтение хроматограммы"},
+        {"read", "Чтение файла"},
+        {"rename", "Переименование файла"},
+        {"mkdir", "Создание папки"},
+        {"change folder", "Переход в папку"},
+        {"read workbook", "Чтение файла"},
+        {"", "Файл"},
+        {"frobnicate", "Файл"},
+        {"chromatogram layout", "Чтение хроматограммы"},
     };
     for (const auto& o : ops) {
         const InOutError e("/c/autoexec.bat", ENOENT, o.op);
         EXPECT_EQ(e.OperationText(), o.text) << o.op;
-        EXPECT_EQ(std::string(e.what()), std::string(o.text) +
-                                             " /c/autoexec.bat: Нет такого файла или папки");
+        EXPECT_EQ(std::string(e.what()),
+                  std::string(o.text) + " /c/autoexec.bat: Нет такого файла или папки");
     }
 }
 
