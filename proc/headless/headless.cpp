@@ -99,7 +99,7 @@ HeadlessArgs ParseHeadlessArgs(int argc, char** argv) {
         } else if (s == "--yes") {
             a.Yes = true;
         } else if (s.size() > 2 && s.substr(0, 2) == "--") {
-            a.Error = "vdproc --process: unknown option " + std::string(s);
+            a.Error = "vdproc --process: unknown option " + std::string(s) + "\n" + HeadlessUsage;
             return a;
         } else {
             a.Files.emplace_back(std::string(s));
