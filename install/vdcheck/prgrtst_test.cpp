@@ -107,15 +107,18 @@ TEST_F(CheckWindow, RowsPerFileLineAndTheVerdictInTheCaption) {
     EXPECT_EQ(rtl::CurrentDir(), dir.path());
 }
 
-// The whole table is on screen from the first column on, every text whole, and the table
-// follows the window's width.
-TEST_F(CheckWindow, EveryCellIsShownWholeAndTheTableFollowsTheWindow) {
+TEST_F(CheckWindow, FolderNameShownCutToSixteenCharacters) {
     fs::create_directories(dir / "a_rather_long_folder");
     test::WriteBytes(dir / "a_rather_long_folder" / "f", "x");
     Manifest({"\\a_rather_long_folder", Line("f", 1, '1')});
     rtl::ChDir(dir.path());
     TForm1 form;
     form.FormCreate();
+    EXPECT_EQ(form.StringGrid1->Cell(0, 1), "\\a_rather_long_f");
+    EXPECT_EQ(rtl::Cp1251ToUtf8(form.Caption()), "Проверка файлов: порядок.");
+
+    // The whole table is on screen from the first column on, every text whole, and it
+    // follows the window's width.
     form.Show();
     vcl::TStringGrid& g = *form.StringGrid1;
     EXPECT_EQ(g.LeftCol(), 0);
@@ -128,17 +131,6 @@ TEST_F(CheckWindow, EveryCellIsShownWholeAndTheTableFollowsTheWindow) {
     EXPECT_GE(form.ClientWidth(), g.ColumnsWidth());
     form.SetClientWidth(form.ClientWidth() + 150);
     EXPECT_EQ(g.Width(), form.ClientWidth());
-}
-
-TEST_F(CheckWindow, FolderNameShownCutToSixteenCharacters) {
-    fs::create_directories(dir / "a_rather_long_folder");
-    test::WriteBytes(dir / "a_rather_long_folder" / "f", "x");
-    Manifest({"\\a_rather_long_folder", Line("f", 1, '1')});
-    rtl::ChDir(dir.path());
-    TForm1 form;
-    form.FormCreate();
-    EXPECT_EQ(form.StringGrid1->Cell(0, 1), "\\a_rather_long_f");
-    EXPECT_EQ(rtl::Cp1251ToUtf8(form.Caption()), "Проверка файлов: порядок.");
 }
 
 TEST_F(CheckWindow, MissingFolderOrManifestIsTheFileErrorWithoutVerdict) {
