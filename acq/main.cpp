@@ -14,6 +14,7 @@
 #include "acq/ui/vd600u1.h"
 #include "platform/board/board.h"
 #include "platform/machine/machine.h"
+#include "platform/rtl/cmdline.h"
 #include "platform/rtl/rtl.h"
 #include "platform/vcl/vcl.h"
 
@@ -27,6 +28,8 @@ void OnTerm(int) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (!rtl::OptionsKnown(argc, argv, {{"--grab", 2}}, true, "usage: vdacq [--grab FILE.png MS]"))
+        return rtl::ExitUnknownOption;
     std::string grabFile;
     int grabMs = 0;
     for (int i = 1; i < argc; ++i)

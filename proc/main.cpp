@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "common/help_window.h"
+#include "platform/rtl/cmdline.h"
 #include "platform/rtl/rtl.h"
 #include "platform/vcl/vcl.h"
 #include "proc/calib/ui/calib_archive.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--process") == 0) return RunHeadless(argc, argv);
     }
+    if (!rtl::OptionsKnown(argc, argv, {}, true, HeadlessUsage)) return rtl::ExitUnknownOption;
     vcl::Application app(argc, argv, rtl::W("ВД-6. Обработка."));
     // The records are large; one instance for the program's life.
     auto state = std::make_unique<ProcState>();

@@ -80,8 +80,6 @@ TForm1::TForm1(AcqState& st, AcqWindows& w)
     small.Size = 7;
     Grid1->SetFont(small);
     Grid1->SetBounds(kColLeft, kGridTop, 4 * kColWidth + 4, 19 * 13);
-    Grid1->SetLeftCol(0);
-    Grid1->SetTopRow(0);
     Grid1->Select(0, 0);
     Grid1->OnClick = [this] { Grid1Click(); };
 

@@ -8,11 +8,14 @@
 #include "dos/vdports/scanner.h"
 #include "platform/board/board.h"
 #include "platform/machine/machine.h"
+#include "platform/rtl/cmdline.h"
 #include "platform/rtl/rtl.h"
 
 using namespace vd;
 
-int main() {
+int main(int argc, char** argv) {
+    if (!rtl::OptionsKnown(argc, argv, {}, false, "usage: vdports   (no options)"))
+        return rtl::ExitUnknownOption;
     std::setlocale(LC_ALL, "");
     try {
         // The simulated PC answers with its board at 0x280; the real one needs the whole

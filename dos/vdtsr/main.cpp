@@ -10,6 +10,7 @@
 #include "dos/vdtsr/tsr.h"
 #include "platform/board/board.h"
 #include "platform/machine/machine.h"
+#include "platform/rtl/cmdline.h"
 #include "platform/rtl/rtl.h"
 
 using namespace vd;
@@ -73,7 +74,10 @@ int Install() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (!rtl::OptionsKnown(argc, argv, {}, false,
+                           "usage: vdtsr   (installs the resident driver; no options)"))
+        return rtl::ExitUnknownOption;
     std::setlocale(LC_ALL, "");
     try {
         return Install();

@@ -167,7 +167,22 @@ TEST_F(SetupWindow, InstallingTwiceInsertsTheLinesTwiceAndKeepsThePreviousText) 
     EXPECT_EQ(Space("timer.dat"), "6\r\n");  // the site's 150 MHz
 }
 
+TEST_F(SetupWindow, OnAFreshDriveCTheLinesGoIntoItsNewBatchFile) {
+    ASSERT_TRUE(fs::is_empty(site.DriveC()));
+    TForm1 form;
+    form.FormCreate();
+    answers.Push(vcl::mrOk);
+    form.Button1->Click();
+    ASSERT_EQ(answers.Asked().size(), 1u);
+    EXPECT_EQ(answers.Asked()[0].textUtf8, "Теперь перезагрузите компьютер");
+    const std::string batch = test::ReadBytes(site.DriveC() / "autoexec.bat");
+    const std::string lines = "cd " + site.Site().string() + "\r\nvdtsr.exe\r\ncd C:\\\r\n";
+    EXPECT_EQ(batch.substr(batch.size() - std::min(batch.size(), lines.size())), lines);
+    EXPECT_EQ(test::ReadBytes(site.DriveC() / "autoexec.bak") + lines, batch);
+}
+
 TEST_F(SetupWindow, MissingBatchFileIsTheFileErrorAndWritesNoSettings) {
+    fs::create_directories(site.DriveC() / "vddoc");  // a drive C: in use, without the file
     const std::string comput = Space("comput.dat");
     const std::string timer = SpaceOrNone("timer.dat");
     TForm1 form;
@@ -177,7 +192,9 @@ TEST_F(SetupWindow, MissingBatchFileIsTheFileErrorAndWritesNoSettings) {
     form.Button1->Click();
     ASSERT_EQ(answers.Asked().size(), 1u);
     EXPECT_EQ(answers.Asked()[0].kind, vcl::BoxKind::Error);
-    EXPECT_NE(answers.Asked()[0].textUtf8.find("autoexec.bat"), std::string::npos);
+    EXPECT_EQ(answers.Asked()[0].textUtf8, "Открытие файла " +
+                                               (site.DriveC() / "autoexec.bat").string() +
+                                               ": Нет такого файла или папки");
     EXPECT_EQ(Space("comput.dat"), comput);
     EXPECT_EQ(SpaceOrNone("timer.dat"), timer);
     EXPECT_FALSE(fs::exists(site.DriveC() / "autoexec.bat"));

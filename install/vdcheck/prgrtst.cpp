@@ -9,7 +9,7 @@
 namespace vd::check {
 
 TForm1::TForm1() : TForm("Form1", rtl::W("Проверка файлов")) {
-    SetClientWidth(360);
+    SetClientWidth(kDesignedWidth);
     SetClientHeight(400);
     StringGrid1 = new vcl::TStringGrid(this, "StringGrid1");
     StringGrid1->SetAlign(vcl::alClient);
@@ -24,8 +24,33 @@ void TForm1::FormCreate() {
     StringGrid1->SetFixedCols(0);
     for (int c = 0; c < 6; ++c) {
         StringGrid1->SetColWidth(c, widths[c]);
-        StringGrid1->SetCell(c, 0, rtl::W(heads[c]));
+        Put(c, 0, rtl::W(heads[c]));
     }
+    // The rows built before a file error are shown whole as well.
+    try {
+        FillTable();
+    } catch (...) {
+        FitWindow();
+        throw;
+    }
+    FitWindow();
+    SetCaption(Caption() + (mismatch_ ? rtl::W(": несоответствие.") : rtl::W(": порядок.")));
+}
+
+// The designed widths are the least ones: a long folder or file name widens its column, so
+// that nothing in the table is cut.
+void TForm1::Put(int col, int row, const std::string& text) {
+    StringGrid1->SetCell(col, row, text);
+    StringGrid1->FitColWidth(col, text);
+}
+
+// The window shows the whole table across, up to the width of the original's largest
+// screen; a table wider than that scrolls.
+void TForm1::FitWindow() {
+    SetClientWidth(std::clamp(StringGrid1->ColumnsWidth(), kDesignedWidth, 1024));
+}
+
+void TForm1::FillTable() {
     startDir_ = rtl::CurrentDir();
     mismatch_ = false;
     folderName_.clear();
@@ -52,13 +77,13 @@ void TForm1::FormCreate() {
                 ++fileLines_;
                 const int row = fileLines_;
                 if (StringGrid1->RowCount() < row + 1) StringGrid1->SetRowCount(row + 1);
-                StringGrid1->SetCell(0, row, folderName_);
-                StringGrid1->SetCell(1, row, f.name);
-                StringGrid1->SetCell(2, row, f.sizeText);
+                Put(0, row, folderName_);
+                Put(1, row, f.name);
+                Put(2, row, f.sizeText);
                 const FileVerdict v = Judge(f, SizeOf(rtl::CurrentDir(), f.name));
-                StringGrid1->SetCell(3, row, v.size);
-                StringGrid1->SetCell(4, row, v.relation);
-                StringGrid1->SetCell(5, row, v.summary);
+                Put(3, row, v.size);
+                Put(4, row, v.relation);
+                Put(5, row, v.summary);
                 if (v.mismatch) mismatch_ = true;
                 break;
             }
@@ -67,7 +92,6 @@ void TForm1::FormCreate() {
         }
     }
     StringGrid1->SetRowCount(fileLines_ + 1);
-    SetCaption(Caption() + (mismatch_ ? rtl::W(": несоответствие.") : rtl::W(": порядок.")));
 }
 
 }  // namespace vd::check

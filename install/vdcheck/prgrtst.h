@@ -15,6 +15,11 @@ public:
     vcl::TStringGrid* StringGrid1;
 
 private:
+    static constexpr int kDesignedWidth = 360;
+    void FillTable();
+    void Put(int col, int row, const std::string& text);
+    void FitWindow();
+
     std::filesystem::path startDir_;
     std::string folderName_;  // up to 16 characters
     uint16_t fileLines_ = 0;

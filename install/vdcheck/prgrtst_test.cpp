@@ -102,8 +102,8 @@ TEST_F(CheckWindow, RowsPerFileLineAndTheVerdictInTheCaption) {
               (std::vector<std::string>{"\\SPACE", "gone.dat", "       1", "", "", "Отсутствует"}));
     EXPECT_EQ(Row(form, 5), (std::vector<std::string>{"\\space\\sub", "big.dat", "       2", "3",
                                                       "=", "Больше"}));
-    const int widths[6] = {50, 90, 50, 50, 24, 65};
-    for (int c = 0; c < 6; ++c) EXPECT_EQ(form.StringGrid1->ColWidth(c), widths[c]);
+    const int widths[6] = {50, 90, 50, 50, 24, 65};  // the least ones
+    for (int c = 0; c < 6; ++c) EXPECT_GE(form.StringGrid1->ColWidth(c), widths[c]);
     EXPECT_EQ(rtl::CurrentDir(), dir.path());
 }
 
@@ -116,6 +116,21 @@ TEST_F(CheckWindow, FolderNameShownCutToSixteenCharacters) {
     form.FormCreate();
     EXPECT_EQ(form.StringGrid1->Cell(0, 1), "\\a_rather_long_f");
     EXPECT_EQ(rtl::Cp1251ToUtf8(form.Caption()), "Проверка файлов: порядок.");
+
+    // The whole table is on screen from the first column on, every text whole, and it
+    // follows the window's width.
+    form.Show();
+    vcl::TStringGrid& g = *form.StringGrid1;
+    EXPECT_EQ(g.LeftCol(), 0);
+    for (int r = 0; r < g.RowCount(); ++r)
+        for (int c = 0; c < g.ColCount(); ++c) {
+            const vcl::TRect rc = g.CellRect(c, r);
+            EXPECT_GE(rc.Width(), g.TextCellWidth(g.Cell(c, r))) << c << "," << r;
+            EXPECT_LE(rc.Right, g.Width()) << c << "," << r;
+        }
+    EXPECT_GE(form.ClientWidth(), g.ColumnsWidth());
+    form.SetClientWidth(form.ClientWidth() + 150);
+    EXPECT_EQ(g.Width(), form.ClientWidth());
 }
 
 TEST_F(CheckWindow, MissingFolderOrManifestIsTheFileErrorWithoutVerdict) {

@@ -23,16 +23,121 @@ namespace {
 // line ends cannot exhaust memory.
 constexpr std::size_t kMaxLine = 64 * 1024;
 
+// The user reads these in the error box and on the command line: Russian, as every other
+// text of the system, and not the host's locale.
 std::string ErrorText(int code) {
-    if (code == InOutError::ReadPastEnd) return "Read beyond end of file";
-    if (code == InOutError::BadFormat) return "Invalid file format";
-    if (code == InOutError::NotRegular) return "Not a regular file";
-    if (code == InOutError::Recording) return "File is still being recorded";
-    if (code == InOutError::BadName) return "Invalid file name";
-    char buf[256];
-    // strerror_r of glibc (GNU form) returns the text, not always in buf.
-    const char* t = strerror_r(code, buf, sizeof buf);
-    return t ? std::string(t) : std::string("I/O error ") + std::to_string(code);
+    switch (code) {
+        case InOutError::ReadPastEnd:
+            return "Чтение за концом файла";
+        case InOutError::BadFormat:
+            return "Неверный формат файла";
+        case InOutError::NotRegular:
+            return "Это не обычный файл";
+        case InOutError::Recording:
+            return "Хроматограмма еще записывается";
+        case InOutError::BadName:
+            return "Недопустимое имя файла";
+        case ENOENT:
+            return "Нет такого файла или папки";
+        case EACCES:
+            return "Нет доступа";
+        case EPERM:
+            return "Операция не разрешена";
+        case ENOSPC:
+            return "Нет места на диске";
+        case EDQUOT:
+            return "Исчерпана квота диска";
+        case EEXIST:
+            return "Файл уже существует";
+        case EISDIR:
+            return "Это папка, а не файл";
+        case ENOTDIR:
+            return "Часть пути не является папкой";
+        case ENOTEMPTY:
+            return "Папка не пуста";
+        case EROFS:
+            return "Диск только для чтения";
+        case EMFILE:
+        case ENFILE:
+            return "Открыто слишком много файлов";
+        case ELOOP:
+            return "Слишком много ссылок в пути";
+        case ENAMETOOLONG:
+            return "Слишком длинное имя";
+        case EFBIG:
+        case EOVERFLOW:
+            return "Файл слишком велик";
+        case EBUSY:
+        case ETXTBSY:
+            return "Файл занят";
+        case EAGAIN:
+            return "Файл занят, повторите позже";
+        case EXDEV:
+            return "Нельзя перенести на другой диск";
+        case EIO:
+            return "Ошибка чтения или записи на устройстве";
+        case EINVAL:
+            return "Недопустимые данные";
+        case EILSEQ:
+            return "В имени есть знаки, которых нет в кодировке 1251";
+        case ENXIO:
+        case ENODEV:
+            return "Нет такого устройства";
+        case ENOMEM:
+            return "Недостаточно памяти";
+        case EBADF:
+            return "Файл не открыт";
+        case ESPIPE:
+            return "Файл нельзя читать вразбивку";
+        case EINTR:
+            return "Операция прервана";
+        default:
+            return "Ошибка ввода-вывода " + std::to_string(code);
+    }
+}
+
+// The operation as the box names it; the programs give it as a short English word, and a
+// longer one by its first word ("write workbook part x").
+std::string OperationPhrase(std::string_view op) {
+    static const struct {
+        std::string_view op, text;
+    } kOps[] = {
+        {"read", "Чтение файла"},
+        {"write", "Запись файла"},
+        {"open", "Открытие файла"},
+        {"create", "Создание файла"},
+        {"close", "Закрытие файла"},
+        {"rename", "Переименование файла"},
+        {"erase", "Удаление файла"},
+        {"backup", "Копирование файла"},
+        {"sync", "Запись файла на диск"},
+        {"fsync", "Запись файла на диск"},
+        {"seek", "Переход в файле"},
+        {"truncate", "Укорачивание файла"},
+        {"size", "Размер файла"},
+        {"get time", "Дата файла"},
+        {"set time", "Установка даты файла"},
+        {"access", "Доступ к файлу"},
+        {"name", "Имя файла"},
+        {"list", "Чтение папки"},
+        {"mkdir", "Создание папки"},
+        {"create folder", "Создание папки"},
+        {"rmdir", "Удаление папки"},
+        {"chdir", "Переход в папку"},
+        {"change folder", "Переход в папку"},
+        {"current folder", "Текущая папка"},
+        {"working folder", "Рабочая папка"},
+        {"start", "Запуск программы"},
+        {"wait", "Ожидание программы"},
+        {"chromatogram layout", "Чтение хроматограммы"},
+    };
+    for (const auto& o : kOps)
+        if (op == o.op) return std::string(o.text);
+    const std::string_view first = op.substr(0, op.find(' '));
+    if (first.size() < op.size())
+        for (const auto& o : kOps)
+            if (first == o.op) return std::string(o.text);
+    return "Файл";
 }
 
 std::FILE* Open(const fs::path& p, const char* mode, const char* op) {
@@ -114,13 +219,18 @@ std::string ShownName(const std::string& name) {
 }  // namespace
 
 InOutError::InOutError(std::string fileName, int errnoCode, std::string operation)
-    : std::runtime_error(ShownName(fileName) + ": " + ErrorText(errnoCode)),
+    : std::runtime_error(OperationPhrase(operation) + " " + ShownName(fileName) + ": " +
+                         ErrorText(errnoCode)),
       file_(std::move(fileName)),
       code_(errnoCode),
       op_(std::move(operation)) {}
 
 std::string InOutError::SystemText() const {
     return ErrorText(code_);
+}
+
+std::string InOutError::OperationText() const {
+    return OperationPhrase(op_);
 }
 
 // ---- TextReader ---------------------------------------------------------------------------

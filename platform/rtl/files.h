@@ -24,10 +24,13 @@ public:
     static constexpr int BadName = -104;      // a name leaving its folder, or with a control byte
     InOutError(std::string fileName, int errnoCode, std::string operation = {});
     // The host path as given (bytes); what() shows it in UTF-8, cp1251 names converted.
+    // what() is the whole message in Russian (UTF-8), the same in the error box and on the
+    // command line: OperationText(), the name, ": ", SystemText().
     const std::string& FileName() const { return file_; }
     int Code() const { return code_; }
     const std::string& Operation() const { return op_; }
-    std::string SystemText() const;  // strerror-like text of Code()
+    std::string SystemText() const;     // what Code() means, UTF-8
+    std::string OperationText() const;  // what was being done, "Чтение файла", UTF-8
 
 private:
     std::string file_;

@@ -7,9 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <functional>
+#include <set>
 
 #include "paths.h"
 #include "tests/support/testsupport.h"
@@ -117,13 +119,64 @@ TEST(FileErrors, CarryTheFileNameAndSystemText) {
         } catch (const InOutError& e) {
             EXPECT_EQ(e.Code(), c.code) << c.what;
             EXPECT_FALSE(e.FileName().empty()) << c.what;
-            EXPECT_EQ(std::string(e.what()), e.FileName() + ": " + e.SystemText()) << c.what;
+            EXPECT_EQ(std::string(e.what()),
+                      e.OperationText() + " " + e.FileName() + ": " + e.SystemText())
+                << c.what;
         }
     }
     try {
         TextReader r(missing);
+        ADD_FAILURE() << "no error";
     } catch (const InOutError& e) {
-        EXPECT_EQ(std::string(e.what()), missing.string() + ": No such file or directory");
+        EXPECT_EQ(std::string(e.what()),
+                  "Открытие файла " + missing.string() + ": Нет такого файла или папки");
+    }
+}
+
+// Every text of a file error is Russian: the failures a user meets, one text each, and the
+// operations the programs name.
+TEST(FileErrors, SpeakRussian) {
+    auto russian = [](const std::string& t) {
+        bool cyrillic = false;
+        for (unsigned char c : t) {
+            if (std::isalpha(c)) return false;
+            cyrillic = cyrillic || c >= 0xD0;
+        }
+        return cyrillic;
+    };
+    const int read = InOutError::ReadPastEnd, format = InOutError::BadFormat;
+    const int codes[] = {ENOENT, EACCES, EPERM, ENOSPC, EEXIST,       EISDIR, ENOTDIR,
+                         EROFS,  EMFILE, ELOOP, EFBIG,  ENAMETOOLONG, EBUSY,  EIO,
+                         EINVAL, EILSEQ, EXDEV, EDQUOT, ENOTEMPTY,    read,   format};
+    std::set<std::string> texts;
+    for (int code : codes) {
+        const std::string t = InOutError("f", code).SystemText();
+        EXPECT_TRUE(russian(t)) << code << ": " << t;
+        texts.insert(t);
+    }
+    EXPECT_EQ(texts.size(), std::size(codes));
+    EXPECT_EQ(InOutError("f", ENOENT).SystemText(), "Нет такого файла или папки");
+    EXPECT_EQ(InOutError("f", EMFILE).SystemText(), InOutError("f", ENFILE).SystemText());
+    EXPECT_EQ(InOutError("f", 9999).SystemText(), "Ошибка ввода-вывода 9999");
+
+    const struct {
+        const char* op;
+        const char* text;
+    } ops[] = {
+        {"read", "Чтение файла"},
+        {"rename", "Переименование файла"},
+        {"mkdir", "Создание папки"},
+        {"change folder", "Переход в папку"},
+        {"read workbook", "Чтение файла"},
+        {"", "Файл"},
+        {"frobnicate", "Файл"},
+        {"chromatogram layout", "Чтение хроматограммы"},
+    };
+    for (const auto& o : ops) {
+        const InOutError e("/c/autoexec.bat", ENOENT, o.op);
+        EXPECT_EQ(e.OperationText(), o.text) << o.op;
+        EXPECT_EQ(std::string(e.what()),
+                  std::string(o.text) + " /c/autoexec.bat: Нет такого файла или папки");
     }
 }
 
@@ -404,16 +457,16 @@ TEST(FileErrors, ReadersRefuseWhatIsNotARegularFile) {
     }
     ::alarm(0);
     ::close(s);
-    EXPECT_EQ(InOutError("f", InOutError::NotRegular).SystemText(), "Not a regular file");
+    EXPECT_EQ(InOutError("f", InOutError::NotRegular).SystemText(), "Это не обычный файл");
 }
 
 TEST(FileErrors, Cp1251NamesAreShownInUtf8) {
     const InOutError e("/site/\xcc\xe5\xf2\xee\xe4.trp", ENOENT);
     EXPECT_EQ(e.FileName(), "/site/\xcc\xe5\xf2\xee\xe4.trp");
-    EXPECT_EQ(std::string(e.what()), "/site/Метод.trp: " + e.SystemText());
+    EXPECT_EQ(std::string(e.what()), "Файл /site/Метод.trp: " + e.SystemText());
     const InOutError u("/site/Метод.trp", ENOENT);
-    EXPECT_EQ(std::string(u.what()), "/site/Метод.trp: " + u.SystemText());
-    EXPECT_EQ(InOutError("f", InOutError::ReadPastEnd).SystemText(), "Read beyond end of file");
+    EXPECT_EQ(std::string(u.what()), "Файл /site/Метод.trp: " + u.SystemText());
+    EXPECT_EQ(InOutError("f", InOutError::ReadPastEnd).SystemText(), "Чтение за концом файла");
 }
 
 TEST(FileDates, DayMonthYearInLocalTime) {

@@ -220,6 +220,10 @@ fs::path HostPath(std::string_view dosPath) {
     return fs::path(s);
 }
 
+namespace {
+constexpr std::string_view kStartupBatch = "@rem Start-up of the PC\r\n";
+}  // namespace
+
 fs::path DriveC() {
     fs::path c;
     const char* env = std::getenv("VD_DRIVE_C");
@@ -239,6 +243,9 @@ fs::path DriveC() {
         fs::create_directories(c, ec);
         if (ec) throw InOutError(c.string(), ec.value(), "create folder");
     }
+    // A new drive C: (missing, or an empty folder made for it) is a PC's drive C: from the
+    // start, with its start-up batch file, which setup adds the driver's lines to.
+    if (fs::is_empty(c, ec) && !ec) ReplaceFileAtomically(c / "autoexec.bat", kStartupBatch);
     return c;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "codepage.h"
 #include "files.h"
@@ -197,7 +198,7 @@ TEST_F(DriveCFolder, FixedLocationsLiveBelowIt) {
     EXPECT_EQ(VdDocDir(), c / "vddoc");
     EXPECT_EQ(BufAdrPath(), c / "bufadr");
     EXPECT_EQ(AutoexecPath(), c / "autoexec.bat");
-    WriteBytes(c / "AUTOEXEC.BAT", "@echo off\r\n");
+    std::filesystem::rename(c / "autoexec.bat", c / "AUTOEXEC.BAT");
     EXPECT_EQ(AutoexecPath(), c / "AUTOEXEC.BAT");  // an existing name without case
 
     const struct {
@@ -214,6 +215,34 @@ TEST_F(DriveCFolder, FixedLocationsLiveBelowIt) {
         {"d:\\data", "d:/data"},
     };
     for (const auto& k : cases) EXPECT_EQ(HostPath(k.dos), k.host) << k.dos;
+}
+
+// A drive C: that is missing or an empty folder starts with a start-up batch file; one in use
+// keeps what it has, also without a batch file.
+TEST_F(DriveCFolder, ANewDriveGetsAStartUpBatchFile) {
+    const auto c = t_ / "c";
+    const auto batch = c / "autoexec.bat";
+    const struct {
+        const char* what;
+        std::function<void()> before;
+        bool made;
+    } cases[] = {
+        {"missing", [] {}, true},
+        {"empty", [&] { std::filesystem::create_directories(c); }, true},
+        {"in use", [&] { std::filesystem::create_directories(c / "vddoc"); }, false},
+    };
+    for (const auto& k : cases) {
+        std::filesystem::remove_all(c);
+        k.before();
+        EXPECT_EQ(DriveC(), c) << k.what;
+        ASSERT_EQ(std::filesystem::exists(batch), k.made) << k.what;
+        if (!k.made) continue;
+        const std::string text = ReadAll(batch);
+        EXPECT_EQ(text.substr(text.size() - 2), "\r\n") << k.what;
+        WriteBytes(batch, "mode con\r\n");
+        DriveC();
+        EXPECT_EQ(ReadAll(batch), "mode con\r\n") << "an existing file is kept";
+    }
 }
 
 TEST_F(DriveCFolder, DefaultIsBelowHome) {

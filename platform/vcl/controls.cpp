@@ -5,11 +5,13 @@
 #include <QApplication>
 #include <QBitmap>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
@@ -1156,10 +1158,42 @@ void TMenuItem::SetChecked(bool on) {
     action_->setChecked(on);
 }
 
+namespace {
+// Esc in a drop-down menu of the menu bar closes the menu and leaves the bar waiting for
+// keys, so the next Esc would only end that wait. The menu's Esc ends it as well: the next
+// Esc is the form's again (many windows close on it).
+class MenuEscEndsBarWait : public QObject {
+public:
+    MenuEscEndsBarWait(QMenu* menu, QMenuBar* bar) : QObject(menu), bar_(bar) {
+        menu->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape &&
+            bar_) {
+            QMetaObject::invokeMethod(
+                bar_,
+                [bar = bar_] {
+                    if (!bar || !bar->hasFocus() || QApplication::activePopupWidget()) return;
+                    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                    QApplication::sendEvent(bar, &esc);
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QPointer<QMenuBar> bar_;
+};
+}  // namespace
+
 TMenuItem& TMenuItem::Add(std::string_view name, std::string_view captionCp1251, TShortCut sc) {
     if (!submenu_) {
         submenu_ = new QMenu(owner_);
         action_->setMenu(submenu_);
+        if (bar_) new MenuEscEndsBarWait(submenu_, bar_);
     }
     items_.push_back(std::unique_ptr<TMenuItem>(
         new TMenuItem(owner_, submenu_, nullptr, name, captionCp1251, sc)));

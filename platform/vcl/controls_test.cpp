@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QMenuBar>
 
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/files.h"
+#include "platform/vcl/forms.h"
 #include "tests/support/testsupport.h"
 
 namespace vd::vcl {
@@ -297,6 +301,48 @@ TEST(TimerTest, TicksRunTheHandlerWhileEnabled) {
     timer.SetEnabled(false);
     EXPECT_FALSE(timer.Enabled());
     EXPECT_EQ(ticks, 1);
+}
+
+}  // namespace
+}  // namespace vd::vcl
+
+namespace vd::vcl {
+namespace {
+
+// Esc that closes a drop-down menu closes only the menu: the next Esc is the form's, as the
+// windows that Esc closes rely on.
+TEST(MenuTest, EscClosingAMenuLeavesTheNextEscToTheForm) {
+    struct KeyForm : TForm {
+        KeyForm() : TForm("Form1") {}
+        void FormKeyDown(uint16_t& key, TShiftState) override { keys.push_back(key); }
+        std::vector<uint16_t> keys;
+    } f;
+    f.SetKeyPreview(true);
+    TEdit edit(&f, "Edit1");
+    TMainMenu menu(&f, "MainMenu1");
+    TMenuItem& file = menu.Add("N1", W("&Файл"));
+    file.Add("N12", W("Открыть"));
+    f.Show();
+    f.SetActiveControl(&edit);
+    for (int i = 0; i < 20 && !f.isActiveWindow(); ++i) QApplication::processEvents();
+    ASSERT_TRUE(f.isActiveWindow());
+
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        f.keys.clear();
+        menu.Bar()->setActiveAction(file.Action());
+        QApplication::processEvents();
+        QWidget* popup = QApplication::activePopupWidget();
+        ASSERT_NE(popup, nullptr);
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QString(QChar(27)));
+        QApplication::sendEvent(popup, &esc);
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        EXPECT_TRUE(f.keys.empty()) << "the first Esc is the menu's";
+        f.SendKey(VK_ESCAPE);
+        EXPECT_EQ(f.keys, (std::vector<uint16_t>{VK_ESCAPE}));
+        EXPECT_EQ(f.focusWidget(), &edit);
+    }
 }
 
 }  // namespace

@@ -322,9 +322,9 @@ std::filesystem::path Save(const FileDialogOptions& o) {
     return chosen;
 }
 
+// A file error's text names the operation, the file and the failure, the same words as the
+// command line prints.
 std::string ExceptionText(const std::exception& e) {
-    if (const auto* io = dynamic_cast<const rtl::InOutError*>(&e))
-        return io->SystemText() + ": " + io->FileName();
     return e.what();
 }
 

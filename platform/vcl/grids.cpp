@@ -102,20 +102,19 @@ void TStringGrid::SetRowCount(int n) {
     update();
 }
 
+// A new number of fixed columns (rows) starts the grid afresh: the first movable column (row)
+// is the left column (top row) and the focused one, also when there are fewer fixed ones
+// than before, so that no column is left scrolled away.
 void TStringGrid::SetFixedCols(int n) {
     fixedCols_ = std::clamp(n, 0, colCount_ - 1);
-    col_ = std::max(col_, fixedCols_);
-    leftCol_ = std::max(leftCol_, fixedCols_);
-    if (leftCol_ > fixedCols_ && col_ < leftCol_) leftCol_ = fixedCols_;
+    col_ = leftCol_ = fixedCols_;
     UpdateScrollBars();
     update();
 }
 
 void TStringGrid::SetFixedRows(int n) {
     fixedRows_ = std::clamp(n, 0, rowCount_ - 1);
-    row_ = std::max(row_, fixedRows_);
-    topRow_ = std::max(topRow_, fixedRows_);
-    if (topRow_ > fixedRows_ && row_ < topRow_) topRow_ = fixedRows_;
+    row_ = topRow_ = fixedRows_;
     UpdateScrollBars();
     update();
 }
@@ -172,6 +171,25 @@ void TStringGrid::SetColWidth(int col, int w) {
     colWidths_[col] = std::max(0, w);
     UpdateScrollBars();
     update();
+}
+
+int TStringGrid::TextCellWidth(std::string_view cp1251) {
+    canvas_.Font = font_;
+    // Cells are drawn 2 pixels in; the same on the right keeps the last letter off the line.
+    return canvas_.TextWidth(cp1251) + 4;
+}
+
+void TStringGrid::FitColWidth(int col, std::string_view cp1251) {
+    const int need = TextCellWidth(cp1251);
+    if (need > ColWidth(col)) SetColWidth(col, need);
+}
+
+int TStringGrid::ColumnsWidth() const {
+    int w = 0;
+    for (int c : colWidths_) w += c + lineWidth_;
+    int h = 0;
+    for (int r : rowHeights_) h += r + lineWidth_;
+    return w + (ScrollBars && h > height() ? kBar : 0);
 }
 
 int TStringGrid::RowHeight(int row) const {
@@ -621,8 +639,18 @@ void TStringGrid::mouseDoubleClickEvent(QMouseEvent*) {
 
 void TStringGrid::wheelEvent(QWheelEvent* e) {
     const int steps = e->angleDelta().y() / 40;
-    SetTopRow(topRow_ - steps);
+    // The wheel stops at the last row, so a grid that shows all its rows never scrolls.
+    SetTopRow(std::min(topRow_ - steps, std::max(topRow_, LastTopRow())));
     e->accept();
+}
+
+int TStringGrid::LastTopRow() const {
+    int room = CellsHeight();
+    for (int r = 0; r < fixedRows_; ++r) room -= rowHeights_[r] + lineWidth_;
+    int top = rowCount_ - 1, used = rowHeights_[top] + lineWidth_;
+    while (top - 1 >= fixedRows_ && used + rowHeights_[top - 1] + lineWidth_ <= room)
+        used += rowHeights_[--top] + lineWidth_;
+    return top;
 }
 
 void TStringGrid::ClickCell(int col, int row) {

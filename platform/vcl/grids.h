@@ -59,6 +59,13 @@ public:
     void SetColWidth(int col, int w);
     int RowHeight(int row) const;
     void SetRowHeight(int row, int h);
+    // The column width that shows the text whole in the grid's font, with the cell's margins.
+    int TextCellWidth(std::string_view cp1251);
+    // Makes the column at least as wide as the text needs.
+    void FitColWidth(int col, std::string_view cp1251);
+    // The control width that shows every column side by side: the columns with their lines,
+    // and the vertical scroll bar when the rows do not fit the control's height.
+    int ColumnsWidth() const;
     int GridLineWidth() const { return lineWidth_; }
     void SetGridLineWidth(int w);
     TGridOptions Options() const { return options_; }
@@ -124,6 +131,7 @@ private:
     void PlaceEditor();
     void UpdateScrollBars();
     void ScrollIntoView();
+    int LastTopRow() const;  // the top row that shows the last row at the bottom
     // Indexes of the rows / columns on screen: the fixed ones, then from TopRow / LeftCol on.
     std::vector<int> ShownRows() const;
     std::vector<int> ShownCols() const;

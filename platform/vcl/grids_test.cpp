@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QWheelEvent>
 #include <map>
 
 #include "platform/rtl/codepage.h"
@@ -187,6 +189,47 @@ TEST_F(GridFixture, OnlyTheCellsOnScreenAreDrawn) {
     int col = 0, row = 0;
     ASSERT_TRUE(grid->MouseToCell(70, 30, col, row));
     EXPECT_EQ(row, 4000);
+}
+
+TEST_F(GridFixture, FewerFixedColumnsOrRowsLeaveNothingScrolledAway) {
+    // fixed columns and rows set in turn, from the default of one each
+    const struct {
+        int cols, rows;
+    } cases[] = {{0, 0}, {0, 1}, {1, 0}, {2, 2}, {2, 0}, {0, 2}, {1, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.cols) + " " + std::to_string(c.rows));
+        grid->Select(3, 5);
+        grid->SetFixedCols(c.cols);
+        grid->SetFixedRows(c.rows);
+        EXPECT_EQ(grid->LeftCol(), c.cols);
+        EXPECT_EQ(grid->TopRow(), c.rows);
+        EXPECT_EQ(grid->Col(), c.cols);
+        EXPECT_EQ(grid->Row(), c.rows);
+        const TRect first = grid->CellRect(0, 0);
+        EXPECT_EQ(first.Left, 0);
+        EXPECT_EQ(first.Top, 0);
+        EXPECT_EQ(first.Width(), grid->ColWidth(0));
+        int col = -1, row = -1;
+        ASSERT_TRUE(grid->MouseToCell(2, 2, col, row));
+        EXPECT_EQ(col, 0);
+        EXPECT_EQ(row, 0);
+    }
+}
+
+TEST_F(GridFixture, TheWheelScrollsNoFurtherThanTheLastRow) {
+    auto wheel = [&](int dy) {
+        QWheelEvent e(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, dy), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(grid, &e);
+    };
+    wheel(-120);  // every row is on screen
+    EXPECT_EQ(grid->TopRow(), 1);
+    grid->SetRowCount(100);
+    for (int i = 0; i < 40; ++i) wheel(-120);
+    EXPECT_GT(grid->TopRow(), 1);
+    EXPECT_EQ(grid->TopRow() + grid->VisibleRowCount(), 100);
+    wheel(120);
+    EXPECT_EQ(grid->TopRow() + grid->VisibleRowCount(), 97);
 }
 
 TEST_F(GridFixture, ScrollingBringsTheFocusedRowIntoView) {

@@ -21,12 +21,9 @@ std::string Utf8(std::string_view cp1251) {
     return rtl::Cp1251ToUtf8(cp1251);
 }
 
+// The same words as the window's error box: the operation, the file and the failure.
 std::string InOutText(const rtl::InOutError& e) {
-    std::string s = e.what();
-    if (!e.FileName().empty() && s.find(e.FileName()) == std::string::npos) {
-        s += ": " + e.FileName();
-    }
-    return s;
+    return e.what();
 }
 
 void PrintTable(const fs::path& file, std::ostream& out) {
@@ -102,7 +99,7 @@ HeadlessArgs ParseHeadlessArgs(int argc, char** argv) {
         } else if (s == "--yes") {
             a.Yes = true;
         } else if (s.size() > 2 && s.substr(0, 2) == "--") {
-            a.Error = "vdproc --process: unknown option " + std::string(s);
+            a.Error = "vdproc --process: unknown option " + std::string(s) + "\n" + HeadlessUsage;
             return a;
         } else {
             a.Files.emplace_back(std::string(s));

@@ -26,6 +26,11 @@ inline constexpr int ExitEmptyFile = 1;  // "Файл пустой"
 inline constexpr int ExitInOut = 2;      // an input/output error, or the file is not there
 inline constexpr int ExitRefused = 3;    // the command line asks for what cannot be done
 
+// The command line of vdproc, for its refusals.
+inline constexpr const char* HeadlessUsage =
+    "usage: vdproc   (the processing windows)\n"
+    "       vdproc --process FILE.hrm [FILE.hrm ...] [--yes]   (processing without windows)";
+
 struct HeadlessArgs {
     std::vector<std::filesystem::path> Files;
     bool Yes = false;

@@ -10,6 +10,7 @@
 #include "dos/vdtsr/tsr.h"
 #include "platform/board/board.h"
 #include "platform/machine/machine.h"
+#include "platform/rtl/cmdline.h"
 #include "platform/rtl/rtl.h"
 
 using namespace vd;
@@ -137,6 +138,11 @@ int Run(int argc, char** argv) {
     if (cmd == "help" || cmd == "--help" || cmd == "-h") {
         std::fputs(kUsage, stdout);
         return 0;
+    }
+    if (!cmd.empty() && cmd.front() == '-') {
+        std::fprintf(stderr, "vdboard: unknown option %s\n", cmd.c_str());
+        std::fputs(kUsage, stderr);
+        return rtl::ExitUnknownOption;
     }
     auto pc = machine::Pc::OpenFromEnv();
     board::SimBoard b(*pc);

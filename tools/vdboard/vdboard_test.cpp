@@ -123,8 +123,8 @@ TEST_F(VdboardTool, BadArgumentsAndScriptsChangeNothing) {
         {"signal A '" + (dir_ / "bad.txt").string() + "'", 1, "line 2"},
         {"signal A '" + (dir_ / "big.txt").string() + "'", 1, "over 1 MiB"},
         {"signal A '" + (dir_ / "none.txt").string() + "'", 1, "cannot read"},
-        {"signal A '" + (dir_ / "fifo.txt").string() + "'", 1, "Not a regular file"},
-        {"signal A /dev/zero", 1, "Not a regular file"},
+        {"signal A '" + (dir_ / "fifo.txt").string() + "'", 1, "Это не обычный файл"},
+        {"signal A /dev/zero", 1, "Это не обычный файл"},
     };
     for (const Case& c : cases) {
         Result r = Run(c.args);

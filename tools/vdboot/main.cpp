@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "platform/rtl/cmdline.h"
 #include "platform/rtl/rtl.h"
 #include "tools/vdboot/bootrunner.h"
 
@@ -13,10 +14,9 @@ using namespace vd;
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
-    if (argc != 1) {
-        std::fputs("usage: vdboot   (runs the autoexec.bat of drive C:, VD_DRIVE_C)\n", stderr);
-        return 2;
-    }
+    if (!rtl::OptionsKnown(argc, argv, {}, false,
+                           "usage: vdboot   (runs the autoexec.bat of drive C:, VD_DRIVE_C)"))
+        return rtl::ExitUnknownOption;
     try {
         const rtl::fs::path binDir = boot::OwnFolder("/proc/self/exe", argv[0] ? argv[0] : "");
         std::cout.flush();

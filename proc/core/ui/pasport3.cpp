@@ -107,8 +107,6 @@ void TForm4::FormCreate() {
 void TForm4::FillPassportGrid() {
     const PassportTexts values = FillPassportValues(st_);
     for (int r = 0; r < PassportRows; ++r) StringGrid1->SetCell(1, r, values[r]);
-    StringGrid1->SetTopRow(0);
-    StringGrid1->SetLeftCol(0);
     StringGrid1->Invalidate();
 }
 
