@@ -37,8 +37,10 @@ void CharacteristicLine(const TestDrawing& d, uint16_t zero, uint16_t ref, vcl::
 void DrawTestFrame(vcl::TCanvas& c, TestDrawing& d);
 void DrawPoll(vcl::TCanvas& c, TestDrawing& d, const PollResult& p);
 
-// Calibration with closed inputs: zero terms from the inputs, pers rewritten.
-void CalibrateWithClosedInputs(AcqState& st);
+// Calibration with closed inputs: zero terms that remove the inputs' offset, pers rewritten.
+// A board that does not answer or gives counts out of range stops it: the returned box text
+// (cp1251; "" when done), pers and the calibration in memory untouched.
+std::string CalibrateWithClosedInputs(AcqState& st);
 // The clock switch: the other rate, the board reprogrammed, regadc rewritten; returns the
 // InitBoard status.
 std::string SwitchClock(AcqState& st);

@@ -117,6 +117,22 @@ std::vector<int16_t> TakeRing(const AcqState& st, int block, ChannelRun& run,
     return words;
 }
 
+namespace {
+// Runs one channel's part of a tick; its failure goes into the report unless it is the one
+// already told.
+template <class F>
+void ChannelWork(AcqState& st, TickReport& rep, int c, F&& work) {
+    ChannelRun& run = st.Run[c];
+    try {
+        work();
+    } catch (const std::exception& e) {
+        const std::string text = e.what();
+        if (text != run.Failure) rep.Failures.push_back({c, std::current_exception()});
+        run.Failure = text;
+    }
+}
+}  // namespace
+
 TickReport RecordingStep(AcqState& st) {
     TickReport rep;
     if (!Linked(st)) return rep;
@@ -133,20 +149,28 @@ TickReport RecordingStep(AcqState& st) {
         }
     }
     for (int c = 0; c < 4; ++c)
-        if (st.Run[c].Running && !st.Run[c].FileOpen) OpenRunFile(st, c);
+        if (st.Run[c].Running && !st.Run[c].FileOpen)
+            ChannelWork(st, rep, c, [&] {
+                OpenRunFile(st, c);
+                st.Run[c].Failure.clear();
+            });
     for (int c = 0; c < 4; ++c) {
         const int in = c % 2;
         ChannelRun& run = st.Run[c];
-        if (run.Running) {
-            const std::vector<int16_t> words = TakeRing(st, in, run);
-            if (!words.empty()) AppendSamples(st, c, words.data(), words.size());
-            if (run.Running) {
-                rep.Input[in].Recording = true;
-                rep.Input[in].Text = rtl::Str(run.SampleCount / st.Rate / 60, 6, 1) + rtl::W("м");
-                rep.Input[in].Blue = true;
-            }
-        }
-        if (!run.Running && run.FileOpen) CloseRunFile(st, c);
+        // A channel without its file keeps its samples in the driver's ring for the tick on
+        // which the file opens.
+        if (run.Running && run.FileOpen)
+            ChannelWork(st, rep, c, [&] {
+                const std::vector<int16_t> words = TakeRing(st, in, run);
+                if (!words.empty()) AppendSamples(st, c, words.data(), words.size());
+                if (run.Running) {
+                    rep.Input[in].Recording = true;
+                    rep.Input[in].Text =
+                        rtl::Str(run.SampleCount / st.Rate / 60, 6, 1) + rtl::W("м");
+                    rep.Input[in].Blue = true;
+                }
+            });
+        if (!run.Running && run.FileOpen) ChannelWork(st, rep, c, [&] { CloseRunFile(st, c); });
     }
     return rep;
 }

@@ -2,6 +2,7 @@
 // drivers' index words, draining ring positions 2..n into the run files, opening and
 // completing chromatogram files.
 #pragma once
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -34,8 +35,14 @@ struct InputReadout {
     std::string Text;  // cp1251
     bool Blue = false;
 };
+// A channel's work that failed on a tick, told the first time it fails so.
+struct ChannelFailure {
+    int Channel = 0;
+    std::exception_ptr Error;
+};
 struct TickReport {
     InputReadout Input[2];
+    std::vector<ChannelFailure> Failures;
 };
 // Tries of the index reset against the driver's stores before it is forced.
 constexpr int kResetAttempts = 8;
@@ -45,7 +52,9 @@ constexpr int kResetAttempts = 8;
 // each copy, right before the reset is tried (tests let the driver in there).
 std::vector<int16_t> TakeRing(const AcqState& st, int block, ChannelRun& run,
                               const std::function<void()>& beforeReset = {});
-// Steps 2 to 5 of the recording loop.
+// Steps 2 to 5 of the recording loop. Each channel's work stands on its own: a channel whose
+// file cannot be opened, written or completed is reported in the result (once for a failure
+// that repeats) and the other channels record on.
 TickReport RecordingStep(AcqState& st);
 bool AnyRecording(const AcqState& st);
 

@@ -199,14 +199,28 @@ TEST_F(Recording, RussianDataFolderReceivesTheRunFile) {
     EXPECT_EQ(Words(oil / "H1A.HRM").size(), 20 + 10 + W("Проба").size() + 1);
 }
 
-TEST_F(Recording, MissingFolderFailsTheOpeningWhichTheNextTickRepeats) {
-    st.Channel[0].DataFolder = "gone";
-    m.Store(st, 0, {1, 2, 3});
-    EXPECT_THROW(RecordingStep(st), rtl::InOutError);
-    EXPECT_FALSE(st.Run[0].FileOpen);
-    st.Channel[0].DataFolder = "kanal_a";
-    RecordingStep(st);
-    EXPECT_TRUE(st.Run[0].FileOpen);
+// B's folder is gone: B's opening fails on every tick and is told once, A records all the
+// same, and B's samples wait in the ring until its file opens.
+TEST_F(Recording, MissingFolderFailsOneChannelOnlyTellsItOnceAndTheNextTickRepeats) {
+    st.Channel[1].DataFolder = "gone";
+    st.Channel[0].Duration = 600;
+    std::vector<std::size_t> told;
+    for (int tick = 0; tick < 3; ++tick) {
+        m.Store(st, 0, {CountFor(10), CountFor(20), CountFor(30)});
+        m.Store(st, 1, {CountFor(40), CountFor(50)});
+        const TickReport r = RecordingStep(st);
+        told.push_back(r.Failures.size());
+        if (r.Failures.empty()) continue;
+        EXPECT_EQ(r.Failures[0].Channel, 1);
+        EXPECT_THROW(std::rethrow_exception(r.Failures[0].Error), rtl::InOutError);
+    }
+    EXPECT_EQ(told, (std::vector<std::size_t>{1, 0, 0}));
+    EXPECT_FALSE(st.Run[1].FileOpen);
+    EXPECT_EQ(st.Run[0].SampleCount, 2 + 3 + 3);
+    st.Channel[1].DataFolder = "kanal_b";
+    EXPECT_TRUE(RecordingStep(st).Failures.empty());
+    EXPECT_TRUE(st.Run[1].FileOpen);
+    EXPECT_EQ(st.Run[1].SampleCount, 5);  // the ring's positions 2 to 6
 }
 
 TEST_F(Recording, ShutdownCompletesRunsAndClearsTheDriver) {

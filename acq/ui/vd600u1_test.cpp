@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "acq/acq_testing.h"
+#include "acq/adc.h"
 #include "acq/settings.h"
 #include "acq/ui/test600.h"
 #include "acq/ui/unit5.h"
@@ -442,6 +443,85 @@ TEST_F(Program, TestWindowStatesAndCalibration) {
     EXPECT_EQ(st.CalState, 0);
     EXPECT_EQ(Word(st.Link.Activity), 1);
     EXPECT_EQ(F().Label6->Caption(), "");
+}
+
+// A calibration the board cannot support (no board answers; an input clipped because the
+// operator left the chromatograph on it) stops with a box: pers stays as it was.
+TEST_F(Program, CalibrationThatCannotBeMadeLeavesPersAlone) {
+    const struct {
+        bool absent;
+        double baselineMv;
+        std::string box;
+    } cases[] = {{true, 0, W("АЦП не отвечает. Калибровка не выполнена.")},
+                 {false, 300, W("Отсчеты АЦП вне допустимых пределов. Калибровка не выполнена.")}};
+    Start();
+    const std::string pers = test::ReadBytes(space / "pers");
+    for (const auto& c : cases) {
+        board::SignalScript s;
+        s.baseline = c.baselineMv;
+        m.board.SetSignal(0, s);
+        F().SpeedButton1Click();
+        w.Test->SimulateActivate();
+        TForm3& t = *w.Test;
+        t.Panel2Click();
+        t.Button1Click();
+        t.Button1Click();
+        ASSERT_EQ(st.CalState, 5);
+        m.board.SetAbsent(c.absent);
+        const BoardCalibration before = st.Calibration;
+        const double zero = st.Site.ZeroTerm[0];
+        const std::size_t boxes = answers.Asked().size();
+        answers.Push(vcl::mrOk);
+        t.Button1Click();
+        ASSERT_EQ(answers.Asked().size(), boxes + 1) << c.box;
+        EXPECT_EQ(answers.Asked().back().text, c.box);
+        EXPECT_EQ(answers.Asked().back().kind, vcl::BoxKind::Warning);
+        EXPECT_EQ(test::ReadBytes(space / "pers"), pers) << c.box;
+        EXPECT_FALSE(fs::exists(space / "pers.bak")) << c.box;
+        EXPECT_EQ(st.Site.ZeroTerm[0], zero);
+        EXPECT_EQ(st.Calibration.Gain[0], before.Gain[0]);
+        EXPECT_EQ(st.Calibration.Offset[1], before.Offset[1]);
+        EXPECT_EQ(st.CalState, 1);
+        m.board.SetAbsent(false);
+        t.Close();
+    }
+}
+
+// Baseline 2 mV on A and B, the board's own input offsets +0.3 and -0.2 mV: the readout
+// shows the offsets and the gain error of the factory gains before the zero calibration, the
+// true 2.0 mV after it, and the same after the next start.
+TEST_F(Program, ZeroCalibrationRemovesTheInputOffset) {
+    board::SignalScript s;
+    s.baseline = 2;
+    m.board.SetSignal(0, s);
+    m.board.SetSignal(1, s);
+    m.board.SetOffset(0, 0.3);
+    m.board.SetOffset(1, -0.2);
+    Start();
+    auto readout = [&](int in) {
+        SetBlockWord(st, in, kLastSampleWord, m.board.CountNow(in));
+        F().Timer1->Fire();
+        return (in == 0 ? F().Label7 : F().Label8)->Caption();
+    };
+    EXPECT_EQ(readout(0), "   2.7" + W("мВ"));
+    EXPECT_EQ(readout(1), "   1.2" + W("мВ"));
+    F().SpeedButton1Click();
+    w.Test->SimulateActivate();
+    TForm3& t = *w.Test;
+    t.Panel2Click();
+    t.Button1Click();
+    t.Button1Click();
+    m.board.SetInputsClosed(true);
+    t.Button1Click();
+    m.board.SetInputsClosed(false);
+    EXPECT_EQ(st.CalState, 1);
+    t.Close();
+    EXPECT_NEAR(st.Site.ZeroTerm[0], -0.0003, 2e-5);
+    EXPECT_NEAR(st.Site.ZeroTerm[3], 0.0002, 2e-5);
+    for (int in = 0; in < 2; ++in) EXPECT_EQ(readout(in), "   2.0" + W("мВ")) << in;
+    ReadSettings(st);
+    ASSERT_TRUE(CalibrateBoard(st));
+    for (int in = 0; in < 2; ++in) EXPECT_EQ(readout(in), "   2.0" + W("мВ")) << in;
 }
 
 TEST_F(Program, SignalEstimationTicksEvery55Milliseconds) {
