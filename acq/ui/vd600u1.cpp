@@ -402,23 +402,25 @@ void TForm1::ComboBox1KeyDown(uint16_t& key, vcl::TShiftState) {
 }
 
 void TForm1::Timer1Timer() {
-    // An error box raised by a tick runs its own message loop; the ticks it lets through
-    // must not stack further boxes on top of it.
+    // Only the boxes of a tick run a message loop, and they come after the tick's work: the
+    // ticks the loop lets through record as usual.
     if (inTimer_) return;
-    inTimer_ = true;
-    struct Reset {
-        bool& f;
-        ~Reset() { f = false; }
-    } reset{inTimer_};
+    {
+        inTimer_ = true;
+        struct Reset {
+            bool& f;
+            ~Reset() { f = false; }
+        } reset{inTimer_};
+        TickWork();
+    }
+    ShowFailures();
+}
+
+void TForm1::TickWork() {
     if (w_.Test && (w_.Test->Visible() || (w_.Estimation && w_.Estimation->Visible())))
         w_.Test->TestStep();
-    TickReport rep;
-    std::exception_ptr failure;
-    try {
-        rep = RecordingStep(st_);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    TickReport rep = RecordingStep(st_);
+    for (ChannelFailure& f : rep.Failures) failures_.push_back(std::move(f.Error));
     const int first = 2 * st_.ActivePair;
     vcl::TLabel* label[2] = {Label7, Label8};
     for (int in = 0; in < 2; ++in) {
@@ -430,11 +432,29 @@ void TForm1::Timer1Timer() {
         }
     }
     for (int c = 0; c < 4; ++c) SB[c]->SetVisible(st_.Run[c].Running != 0);
-    if (failure) std::rethrow_exception(failure);
     auto* p1 = static_cast<TPreviewForm*>(w_.Preview1);
     auto* p2 = static_cast<TPreviewForm*>(w_.Preview2);
-    if (p1 && p1->Visible() && st_.Run[first].Running) p1->LoadAndDraw();
-    if (p2 && p2->Visible() && st_.Run[first + 1].Running) p2->LoadAndDraw();
+    // A preview that cannot read its file keeps its last picture; it says so once.
+    try {
+        if (p1 && p1->Visible() && st_.Run[first].Running) p1->LoadAndDraw();
+        if (p2 && p2->Visible() && st_.Run[first + 1].Running) p2->LoadAndDraw();
+        previewFailure_.clear();
+    } catch (const std::exception& e) {
+        if (previewFailure_ != e.what()) failures_.push_back(std::current_exception());
+        previewFailure_ = e.what();
+    }
+}
+
+void TForm1::ShowFailures() {
+    // One box at a time: what the ticks under an open box find waits for it to close.
+    if (showingFailure_) return;
+    showingFailure_ = true;
+    while (!failures_.empty()) {
+        const std::exception_ptr e = failures_.front();
+        failures_.erase(failures_.begin());
+        vcl::Guard([&] { std::rethrow_exception(e); });
+    }
+    showingFailure_ = false;
 }
 
 AcqWindows& CreateAcqWindows(vcl::Application& app, AcqState& st, AcqWindows& w) {

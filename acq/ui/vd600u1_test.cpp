@@ -291,6 +291,51 @@ TEST_F(Program, RecordingFromTheStartBitToTheCompletedFile) {
     EXPECT_EQ(fs::file_size(folder / "H1A.HRM"), 2 * (20 + 17 + W("Проба газа 1").size() + 1));
 }
 
+// B's data folder vanishes while A and B record. The operator takes a while to click the
+// error box away: the ticks under it still drain A, and B's failure is one box.
+TEST_F(Program, OneChannelsMissingFolderIsOneBoxAndTheOtherRecordsUnderIt) {
+    Start();
+    st.Channel[0].Duration = 600;
+    fs::remove_all(site.Site() / "data" / "kanal_b");
+    auto driverTick = [&] {
+        m.Store(st, 0, std::vector<uint16_t>(8, 31000));
+        m.Store(st, 1, std::vector<uint16_t>(8, 31000));
+    };
+    struct SlowOperator : vcl::Answerer {
+        std::function<void()> whileOpen;
+        std::vector<vcl::BoxRequest> asked;
+        int depth = 0;
+        vcl::BoxAnswer Answer(const vcl::BoxRequest& r) override {
+            asked.push_back(r);
+            if (++depth == 1) whileOpen();
+            --depth;
+            return {};
+        }
+    } person;
+    person.whileOpen = [&] {
+        for (int tick = 0; tick < 3; ++tick) {
+            driverTick();
+            F().Timer1->Fire();
+        }
+    };
+    vcl::Answerer* before = vcl::SetAnswerer(&person);
+    driverTick();
+    F().Timer1->Fire();
+    for (int tick = 0; tick < 2; ++tick) {
+        driverTick();
+        F().Timer1->Fire();
+    }
+    vcl::SetAnswerer(before);
+    ASSERT_EQ(person.asked.size(), 1u);
+    EXPECT_EQ(person.asked[0].kind, vcl::BoxKind::Error);
+    EXPECT_NE(person.asked[0].textUtf8.find("kanal_b"), std::string::npos)
+        << person.asked[0].textUtf8;
+    EXPECT_TRUE(st.Run[0].Running);
+    EXPECT_EQ(st.Run[0].SampleCount, 7 + 5 * 8);  // positions 2..8, then 2..9 on each tick
+    EXPECT_EQ(F().Label7->Caption(), "   0.1" + W("м"));
+    EXPECT_TRUE(F().Timer1->Enabled());
+}
+
 TEST_F(Program, PreviewKeysAndRuler) {
     Start();
     st.Channel[0].Duration = 600;
