@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <system_error>
@@ -245,14 +246,9 @@ void OpenRunFile(AcqState& st, int c) {
     const ChannelSetup& ch = st.Channel[c];
     ChannelRun& run = st.Run[c];
     if (!DataFolderExists(st, c)) throw InOutError(ChannelFolder(st, c).string(), ENOENT, "open");
-    // A run whose closing failed is still under the temporary name: it gets its number before
-    // the new run takes the name, never truncated. An empty one holds nothing to keep.
-    {
-        struct stat left {};
-        const fs::path temp = TempPath(st, c);
-        if (::stat(temp.c_str(), &left) == 0 && S_ISREG(left.st_mode) && left.st_size > 0)
-            MoveToFreeName(st, c);
-    }
+    // A run still under the temporary name gets its number before the new run takes the
+    // name, never truncated.
+    CompleteLeftoverRun(st, c);
     auto f = std::make_unique<rtl::WordFile>(TempPath(st, c), rtl::WordFile::Mode::Create);
     st.Rate = st.Site.RateSelect == 0 ? 8.0 : 6.25;
     const int16_t* r = ch.Regime;
@@ -281,6 +277,43 @@ void OpenRunFile(AcqState& st, int c) {
     run.FileOpen = 1;
     run.SampleCount = 0;
     run.SampleLimit = int32_t(rtl::Round(st.Rate * ch.Duration));
+}
+
+void CompleteLeftoverRun(AcqState& st, int c) {
+    const fs::path temp = TempPath(st, c);
+    struct stat left {};
+    // An empty one holds nothing to keep.
+    if (::stat(temp.c_str(), &left) != 0 || !S_ISREG(left.st_mode) || left.st_size == 0) return;
+    constexpr int kHeaderWords = 20, kNoteLengthWord = 14;
+    if (left.st_size >= 2 * kHeaderWords) {
+        rtl::WordFile f(temp, rtl::WordFile::Mode::ReadWrite);
+        const int64_t words = f.SizeWords();
+        f.Seek(kNoteLengthWord);
+        // Readers take the note's length from the header: the note given is the channel's,
+        // cut or filled with blanks to that length.
+        const int noteLength = std::clamp(int(f.Read()), 0, int(rtl::ShortString<80>::Capacity));
+        std::string note = st.Channel[c].RunNote.str();
+        note.resize(std::size_t(noteLength), ' ');
+        std::vector<int16_t> tail;
+        for (unsigned char ch : note) tail.push_back(int16_t(ch));
+        tail.push_back(300);
+        const int64_t tailWords = int64_t(tail.size());
+        bool complete = false;
+        if (words >= kHeaderWords + tailWords) {
+            std::vector<int16_t> end(tail.size());
+            f.Seek(words - tailWords);
+            f.Read(end.data(), end.size());
+            complete = end == tail;
+        }
+        if (!complete) {
+            f.Seek(words);
+            f.Truncate();  // a word the killed program wrote only half of
+            f.Write(tail.data(), tail.size());
+        }
+        f.Close();
+        if (!complete) SyncToDisk(temp);
+    }
+    MoveToFreeName(st, c);
 }
 
 void AppendSamples(AcqState& st, int c, const int16_t* words, std::size_t n) {

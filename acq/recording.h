@@ -62,6 +62,10 @@ bool AnyRecording(const AcqState& st);
 std::string TempName(int c);  // "HA.HR" ...
 fs::path TempPath(const AcqState& st, int c);
 void OpenRunFile(AcqState& st, int c);
+// A run left under the temporary name (by a vdacq that was killed while it recorded, or by a
+// closing that failed after its tail) gets the run note and the tail word it lacks, then its
+// number, so every numbered file reads as a chromatogram. Nothing when there is none.
+void CompleteLeftoverRun(AcqState& st, int c);
 void AppendSamples(AcqState& st, int c, const int16_t* words, std::size_t n);
 // Completes the file and gives it its final name; returns that path.
 fs::path CloseRunFile(AcqState& st, int c);

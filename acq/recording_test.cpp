@@ -182,6 +182,55 @@ TEST_F(Recording, LeftoverRunIsNumberedNotTruncated) {
     EXPECT_EQ(CloseRunFile(st, 0), folderA / "H6A.HRM");
 }
 
+// Runs left under the temporary name: killed while recording (no note, no tail; also halfway
+// through a word, and with a note since shortened), or complete already (a failed rename).
+TEST_F(Recording, LeftoverRunGetsTheNoteAndTailItLacks) {
+    const std::string note = W("Проба");  // the channel's note now
+    auto header = [](int noteLength) {
+        std::vector<int16_t> h(20, 0);
+        h[0] = 8;
+        h[14] = int16_t(noteLength);
+        return h;
+    };
+    auto concat = [](std::vector<int16_t> a, const std::vector<int16_t>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    std::vector<int16_t> tail;
+    for (unsigned char ch : note) tail.push_back(int16_t(ch));
+    tail.push_back(300);
+    const std::vector<int16_t> samples = {120, -40, 300, 7};
+    std::vector<int16_t> longerTail(tail.begin(), tail.end() - 1);
+    longerTail.insert(longerTail.end(), {' ', ' ', 300});
+    const struct {
+        const char* what;
+        std::vector<int16_t> left;
+        std::string extraByte;
+        std::vector<int16_t> numbered;
+    } cases[] = {
+        {"killed", concat(header(5), samples), "", concat(concat(header(5), samples), tail)},
+        {"half a word", concat(header(5), samples), "\x01",
+         concat(concat(header(5), samples), tail)},
+        {"longer note in the header", concat(header(7), samples), "",
+         concat(concat(header(7), samples), longerTail)},
+        {"complete", concat(concat(header(5), samples), tail), "",
+         concat(concat(header(5), samples), tail)},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        std::string bytes;
+        for (int16_t w : c.left) bytes += {char(w & 0xFF), char((w >> 8) & 0xFF)};
+        test::WriteBytes(folderA / "HA.HR", bytes + c.extraByte);
+        CompleteLeftoverRun(st, 0);
+        const fs::path named = folderA / ("H" + std::to_string(++n) + "A.HRM");
+        EXPECT_FALSE(fs::exists(folderA / "HA.HR")) << c.what;
+        ASSERT_TRUE(fs::exists(named)) << c.what;
+        EXPECT_EQ(Words(named), c.numbered) << c.what;
+    }
+    CompleteLeftoverRun(st, 0);  // none left: nothing happens
+    EXPECT_FALSE(fs::exists(folderA / ("H" + std::to_string(n + 1) + "A.HRM")));
+}
+
 // Data folders named in Russian: listed and kept in cp1251, UTF-8 on the host.
 TEST_F(Recording, RussianDataFolderReceivesTheRunFile) {
     const fs::path oil = site.Site() / "data" / "Нефть";

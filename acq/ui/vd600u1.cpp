@@ -141,6 +141,12 @@ void TForm1::FormCreate() {
     // stopped before the board is touched.
     vcl::Guard([&] { st_.Link = ReadBufAdr(rtl::BufAdrPath()); });
     SetActivity(st_, 0);
+    // The killed program's runs go on in the driver, whose indices nobody drains now: they
+    // are ended here. Their files are completed as they stand (LoadConditions); carried on,
+    // they would become new files from the middle of the analysis with a fresh time limit.
+    // A start button still held starts a new run on the driver's next tick.
+    ClearBlock(st_, 0);
+    ClearBlock(st_, 1);
     if (settings) {
         const std::string status = InitBoard(st_);
         if (!status.empty())
@@ -170,6 +176,13 @@ void TForm1::LoadConditions() {
     LoadConditionsFiles(st_);
     ShowCells();
     Invalidate();
+    if (!leftoversCompleted_) {
+        // Once the channels' folders are known: the runs a killed program left.
+        leftoversCompleted_ = true;
+        for (int c = 0; c < 4; ++c)
+            if (!st_.Run[c].FileOpen && DataFolderExists(st_, c))
+                vcl::Guard([&] { CompleteLeftoverRun(st_, c); });
+    }
     for (int c = 0; c < 4; ++c) {
         if (DataFolderExists(st_, c)) continue;
         // The timer stays off until the program is restarted; telling it once is enough.

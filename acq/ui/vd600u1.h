@@ -76,6 +76,7 @@ private:
     AcqWindows& w_;
     int editCol_ = -1, editRow_ = -1;
     bool inTimer_ = false;
+    bool leftoversCompleted_ = false;
     std::vector<std::exception_ptr> failures_;  // the ticks' failures still to be shown
     bool showingFailure_ = false;
     std::string previewFailure_;

@@ -168,6 +168,39 @@ TEST_F(Program, MissingSettingsAndDataFolderAreReported) {
     EXPECT_EQ(Word(st.Link.Activity), 1);  // the rest of the start-up went on
 }
 
+// vdacq was killed while A recorded: its run file lies under the temporary name and the
+// driver carries on with the run. The next start completes the file as it stands and ends
+// the driver's run instead of making a second file of its rest.
+TEST_F(Program, RunOfAKilledProgramIsCompletedAndTheDriversRunEnded) {
+    const fs::path folder = site.Site() / "data" / "kanal_a";
+    const std::string note = W("Проба газа 1");
+    std::vector<int16_t> run(20, 0);
+    run[0] = 8;
+    run[14] = int16_t(note.size());
+    for (int k = 0; k < 30; ++k) run.push_back(int16_t(1000 + k));
+    std::string bytes;
+    for (int16_t v : run) bytes += {char(v & 0xFF), char((v >> 8) & 0xFF)};
+    test::WriteBytes(folder / "HA.HR", bytes);
+    AcqState killed;
+    m.Attach(killed);
+    SetActivity(killed, 1);
+    m.Store(killed, 0, std::vector<uint16_t>(40, 31000));
+    Start();
+    EXPECT_FALSE(fs::exists(folder / "HA.HR"));
+    rtl::WordFile f(folder / "H1A.HRM", rtl::WordFile::Mode::Read);
+    std::vector<int16_t> numbered(std::size_t(f.SizeWords()));
+    f.Read(numbered.data(), numbered.size());
+    f.Close();
+    for (unsigned char ch : note) run.push_back(int16_t(ch));
+    run.push_back(300);
+    EXPECT_EQ(numbered, run);
+    EXPECT_EQ(BlockWord(st, 0, kIndexWord), 0);
+    F().Timer1->Fire();
+    EXPECT_FALSE(st.Run[0].Running);
+    EXPECT_FALSE(fs::exists(folder / "HA.HR"));
+    EXPECT_EQ(Word(st.Link.Activity), 1);
+}
+
 TEST_F(Program, TypedRows) {
     Start();
     const struct {
