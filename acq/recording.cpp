@@ -163,13 +163,17 @@ TickReport RecordingStep(AcqState& st) {
         if (run.Running && run.FileOpen)
             ChannelWork(st, rep, c, [&] {
                 const std::vector<int16_t> words = TakeRing(st, in, run);
+                run.TicksWithoutSamples = words.empty() ? run.TicksWithoutSamples + 1 : 0;
                 if (!words.empty()) AppendSamples(st, c, words.data(), words.size());
-                if (run.Running) {
-                    rep.Input[in].Recording = true;
-                    rep.Input[in].Text =
-                        rtl::Str(run.SampleCount / st.Rate / 60, 6, 1) + rtl::W("м");
-                    rep.Input[in].Blue = true;
-                }
+                if (!run.Running) return;
+                InputReadout& r = rep.Input[in];
+                r.Recording = true;
+                // A board gone from under the driver: the run stays open for the operator
+                // to stop (the preview's button) or for the samples to come back.
+                r.NoData = run.TicksWithoutSamples >= kTicksWithoutSamples;
+                r.Text = r.NoData ? rtl::W("Нет данных от платы")
+                                  : rtl::Str(run.SampleCount / st.Rate / 60, 6, 1) + rtl::W("м");
+                r.Blue = !r.NoData;
             });
         if (!run.Running && run.FileOpen) ChannelWork(st, rep, c, [&] { CloseRunFile(st, c); });
     }
@@ -276,6 +280,7 @@ void OpenRunFile(AcqState& st, int c) {
     st.RunFile[c % 2] = std::move(f);
     run.FileOpen = 1;
     run.SampleCount = 0;
+    run.TicksWithoutSamples = 0;
     run.SampleLimit = int32_t(rtl::Round(st.Rate * ch.Duration));
 }
 

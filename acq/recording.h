@@ -34,7 +34,11 @@ struct InputReadout {
     bool Recording = false;
     std::string Text;  // cp1251
     bool Blue = false;
+    bool NoData = false;  // recording, but the driver has stored nothing for a while
 };
+// Ticks in a row without a new sample after which a recording input is shown as getting no
+// data: a working driver stores several samples a second.
+constexpr int kTicksWithoutSamples = 3;
 // A channel's work that failed on a tick, told the first time it fails so.
 struct ChannelFailure {
     int Channel = 0;

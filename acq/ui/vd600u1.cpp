@@ -440,7 +440,9 @@ void TForm1::TickWork() {
         if (!rep.Input[in].Text.empty()) {
             label[in]->SetCaption(rep.Input[in].Text);
             vcl::TFont f = label[in]->Font();
-            f.Color = rep.Input[in].Blue ? vcl::clBlue : vcl::clBlack;
+            f.Color = rep.Input[in].NoData ? vcl::clRed
+                      : rep.Input[in].Blue ? vcl::clBlue
+                                           : vcl::clBlack;
             label[in]->SetFont(f);
         }
     }

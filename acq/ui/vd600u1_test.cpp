@@ -12,6 +12,7 @@
 #include "acq/ui/test600.h"
 #include "acq/ui/unit5.h"
 #include "common/help_window.h"
+#include "dos/vdtsr/tsr.h"
 #include "platform/rtl/rtl.h"
 #include "platform/vcl/vcl.h"
 #include "tests/support/testsupport.h"
@@ -367,6 +368,36 @@ TEST_F(Program, OneChannelsMissingFolderIsOneBoxAndTheOtherRecordsUnderIt) {
     EXPECT_EQ(st.Run[0].SampleCount, 7 + 5 * 8);  // positions 2..8, then 2..9 on each tick
     EXPECT_EQ(F().Label7->Caption(), "   0.1" + W("м"));
     EXPECT_TRUE(F().Timer1->Enabled());
+}
+
+// The board leaves the slot while A records: the driver's ticks store nothing more. After a
+// few ticks the readout says so, and the run can be stopped and completed from the preview.
+TEST_F(Program, BoardGoneDuringARunIsShownAndTheRunCanBeCompleted) {
+    Start();
+    st.Channel[0].Duration = 600;
+    tsr::Driver driver(m.View(), 0x3150, m.port);
+    m.Store(st, 0, std::vector<uint16_t>(8, 31000));
+    F().Timer1->Fire();
+    EXPECT_EQ(F().Label7->Caption(), "   0.0" + W("м"));
+    m.board.SetAbsent(true);
+    for (int tick = 1; tick <= kTicksWithoutSamples; ++tick) {
+        for (int k = 0; k < 18; ++k) driver.Tick();
+        F().Timer1->Fire();
+        ASSERT_TRUE(st.Run[0].Running);
+        EXPECT_EQ(F().Label7->Caption() == W("Нет данных от платы"),
+                  tick == kTicksWithoutSamples)
+            << tick;
+    }
+    EXPECT_EQ(F().Label7->Font().Color, vcl::clRed);
+    F().SBClick(0);
+    ASSERT_TRUE(w.Preview1->Visible());
+    w.Preview1->SpeedButton11Click();
+    const std::string note = W("Проба газа 1");
+    EXPECT_EQ(fs::file_size(site.Site() / "data" / "kanal_a" / "H1A.HRM"),
+              2 * (20 + 7 + note.size() + 1));
+    F().Timer1->Fire();
+    EXPECT_FALSE(st.Run[0].Running);
+    EXPECT_FALSE(F().SB[0]->Visible());
 }
 
 TEST_F(Program, PreviewKeysAndRuler) {
