@@ -171,7 +171,7 @@ TickReport RecordingStep(AcqState& st) {
                 // A board gone from under the driver: the run stays open for the operator
                 // to stop (the preview's button) or for the samples to come back.
                 r.NoData = run.TicksWithoutSamples >= kTicksWithoutSamples;
-                r.Text = r.NoData ? rtl::W("Нет данных от платы")
+                r.Text = r.NoData ? rtl::W("Нет данных")
                                   : rtl::Str(run.SampleCount / st.Rate / 60, 6, 1) + rtl::W("м");
                 r.Blue = !r.NoData;
             });

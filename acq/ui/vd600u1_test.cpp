@@ -384,7 +384,7 @@ TEST_F(Program, BoardGoneDuringARunIsShownAndTheRunCanBeCompleted) {
         for (int k = 0; k < 18; ++k) driver.Tick();
         F().Timer1->Fire();
         ASSERT_TRUE(st.Run[0].Running);
-        EXPECT_EQ(F().Label7->Caption() == W("Нет данных от платы"),
+        EXPECT_EQ(F().Label7->Caption() == W("Нет данных"),
                   tick == kTicksWithoutSamples)
             << tick;
     }
