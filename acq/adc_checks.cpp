@@ -115,18 +115,27 @@ void DrawTestFrame(vcl::TCanvas& c, TestDrawing& d) {
     d.Drawn[0] = d.Drawn[1] = false;
 }
 
+vcl::TRect PollBox(vcl::TCanvas& c, const TestDrawing& d) {
+    // The rows have a fixed layout: the header is as wide as any of them.
+    const int w = c.TextWidth(kPollHeader) + 2 * kPollMargin;
+    const int h = 3 * (c.TextHeight(kPollHeader) + kPollLineGap) - kPollLineGap + 2 * kPollMargin;
+    const int left = 4, top = d.HalfH + 20;
+    return {left, top, left + w, top + h};
+}
+
 void DrawPoll(vcl::TCanvas& c, TestDrawing& d, const PollResult& p) {
     // The table box in the lower left quarter.
     c.Pen = vcl::TPen{};
     c.Brush = {vcl::clWhite, vcl::bsSolid};
-    const int bx = 4, by = d.HalfH + 20;
-    c.Rectangle(bx, by, bx + d.HalfW - 8, by + 52);
     c.Font.Name = "Courier New";
     c.Font.Size = 8;
     c.Font.Color = vcl::clBlack;
-    c.TextOut(bx + 4, by + 3, kPollHeader);
-    c.TextOut(bx + 4, by + 19, PollRow('A', p, 0));
-    c.TextOut(bx + 4, by + 35, PollRow('B', p, 1));
+    const std::string rows[3] = {kPollHeader, PollRow('A', p, 0), PollRow('B', p, 1)};
+    const vcl::TRect box = PollBox(c, d);
+    c.Rectangle(box.Left, box.Top, box.Right, box.Bottom);
+    const int line = c.TextHeight(rows[0]) + kPollLineGap;
+    for (int k = 0; k < 3; ++k)
+        c.TextOut(box.Left + kPollMargin, box.Top + kPollMargin + k * line, rows[k]);
     c.Font.Name = "Arial";
     const vcl::TColor col[2] = {vcl::clRed, vcl::clGreen};
     for (int i = 0; i < 2; ++i) {

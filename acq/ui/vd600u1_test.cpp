@@ -633,6 +633,32 @@ TEST_F(Program, ZeroCalibrationRemovesTheInputOffset) {
     for (int in = 0; in < 2; ++in) EXPECT_EQ(readout(in), "   2.0" + W("мВ")) << in;
 }
 
+// The poll table's texts in the window's own font: the ink of its rows stays off the box's
+// inner margin and the box stays in the lower left quarter.
+TEST_F(Program, TestWindowTableRowsLieInsideTheirBox) {
+    Start();
+    F().SpeedButton1Click();
+    w.Test->SimulateActivate();
+    F().Timer1->Fire();
+    TForm3& t = *w.Test;
+    vcl::TCanvas& c = t.PaintBox1->Canvas();
+    c.Font.Name = "Courier New";
+    c.Font.Size = 8;
+    const vcl::TRect box = PollBox(c, t.Drawing());
+    EXPECT_LE(box.Right, t.Drawing().HalfW);
+    EXPECT_LE(box.Bottom, t.Drawing().Height);
+    int inkOnMargin = 0, inkInside = 0;
+    for (int y = box.Top + 1; y < box.Bottom - 1; ++y)
+        for (int x = box.Left + 1; x < box.Right - 1; ++x) {
+            if (c.Pixel(x, y) != vcl::clBlack) continue;
+            const bool margin = x < box.Left + 3 || x >= box.Right - 3 || y < box.Top + 2 ||
+                                y >= box.Bottom - 2;
+            (margin ? inkOnMargin : inkInside) += 1;
+        }
+    EXPECT_GT(inkInside, 200);
+    EXPECT_EQ(inkOnMargin, 0);
+}
+
 TEST_F(Program, SignalEstimationTicksEvery55Milliseconds) {
     Start();
     F().SpeedButton1Click();
@@ -651,5 +677,28 @@ TEST_F(Program, SignalEstimationTicksEvery55Milliseconds) {
     EXPECT_EQ(st.CalState, 1);
 }
 
+}  // namespace
+}  // namespace vd::acq
+namespace vd::acq {
+namespace {
+TEST_F(Program, ZZGrab) {
+    Start();
+    st.Channel[0].Duration = 600;
+    std::vector<uint16_t> v;
+    for (int k = 0; k < 120; ++k) v.push_back(uint16_t(31000 - 40 * k));
+    m.Store(st, 0, v);
+    F().Timer1->Fire();
+    for (int t = 0; t < 30; ++t) { m.Store(st, 0, std::vector<uint16_t>(8, 27000)); F().Timer1->Fire(); }
+    F().SBClick(0);
+    w.Preview1->grab().save("/tmp/demo/prev1.png");
+    uint16_t up = vcl::VK_UP;
+    for (int i = 0; i < 5; ++i) { up = vcl::VK_UP; w.Preview1->FormKeyDown(up, 0); }
+    w.Preview1->grab().save("/tmp/demo/prev2.png");
+    w.Preview1->SpeedButton11Click();
+    F().SpeedButton1Click();
+    w.Test->SimulateActivate();
+    F().Timer1->Fire();
+    w.Test->grab().save("/tmp/demo/test.png");
+}
 }  // namespace
 }  // namespace vd::acq
