@@ -390,6 +390,13 @@ void TForm1::ComboBox1Click() {
 }
 
 void TForm1::ComboBox1KeyPress(char& key) {
+    if (key == 27) {
+        // Esc leaves the list as the number editor's Esc does: nothing chosen, nothing stored.
+        key = 0;
+        editCol_ = editRow_ = -1;
+        CloseEditor();
+        return;
+    }
     if (key != '\r' || editRow_ == 18) return;
     key = 0;
     const int c = editCol_, r = editRow_;

@@ -295,6 +295,26 @@ TEST_F(Program, ListRowsMethodsAndDataFolders) {
     EXPECT_EQ(st.CalState, 0);
 }
 
+// Esc from the keyboard leaves a list editor of any kind without choosing or storing.
+TEST_F(Program, EscClosesTheListEditor) {
+    Start();
+    const std::size_t methods = MethodNames(st).size();
+    for (int row : {0, 3, 18}) {
+        const std::string cell = F().Grid1->Cell(1, row);
+        F().BeginEdit(1, row);
+        ASSERT_TRUE(F().ComboBox1->Visible()) << row;
+        F().ComboBox1->SetText(W("Новая"));
+        F().SendKey(vcl::VK_ESCAPE);
+        EXPECT_FALSE(F().ComboBox1->Visible()) << row;
+        EXPECT_EQ(F().Label6->Caption(), "") << row;
+        EXPECT_EQ(st.HelpTopic, 0) << row;
+        EXPECT_TRUE(F().Image1->Visible()) << row;
+        EXPECT_EQ(F().Grid1->Cell(1, row), cell) << row;
+    }
+    EXPECT_EQ(MethodNames(st).size(), methods);
+    EXPECT_EQ(rtl::ReadLines(space / "gas").size(), 4u);
+}
+
 TEST_F(Program, RecordingFromTheStartBitToTheCompletedFile) {
     Start();
     st.Channel[0].Duration = 2;  // 16 samples: the 17th ends the run
