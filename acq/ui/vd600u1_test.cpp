@@ -699,26 +699,3 @@ TEST_F(Program, SignalEstimationTicksEvery55Milliseconds) {
 
 }  // namespace
 }  // namespace vd::acq
-namespace vd::acq {
-namespace {
-TEST_F(Program, ZZGrab) {
-    Start();
-    st.Channel[0].Duration = 600;
-    std::vector<uint16_t> v;
-    for (int k = 0; k < 120; ++k) v.push_back(uint16_t(31000 - 40 * k));
-    m.Store(st, 0, v);
-    F().Timer1->Fire();
-    for (int t = 0; t < 30; ++t) { m.Store(st, 0, std::vector<uint16_t>(8, 27000)); F().Timer1->Fire(); }
-    F().SBClick(0);
-    w.Preview1->grab().save("/tmp/demo/prev1.png");
-    uint16_t up = vcl::VK_UP;
-    for (int i = 0; i < 5; ++i) { up = vcl::VK_UP; w.Preview1->FormKeyDown(up, 0); }
-    w.Preview1->grab().save("/tmp/demo/prev2.png");
-    w.Preview1->SpeedButton11Click();
-    F().SpeedButton1Click();
-    w.Test->SimulateActivate();
-    F().Timer1->Fire();
-    w.Test->grab().save("/tmp/demo/test.png");
-}
-}  // namespace
-}  // namespace vd::acq
