@@ -185,9 +185,12 @@ void TForm1::LoadConditions() {
     }
     for (int c = 0; c < 4; ++c) {
         if (DataFolderExists(st_, c)) continue;
-        // The timer stays off until the program is restarted; telling it once is enough.
-        if (Timer1->Enabled()) {
-            Timer1->SetEnabled(false);
+        // The timer stays off until the program is restarted; telling it once is enough. A
+        // folder that vanishes during a run must not freeze the runs of the other channels:
+        // the timer goes on, and the channel without its folder is told by the tick.
+        if (!missingFolderTold_) {
+            missingFolderTold_ = true;
+            if (!AnyRecording(st_)) Timer1->SetEnabled(false);
             Information(W("Нет папки ") + st_.Channel[c].DataFolder.str());
         }
     }

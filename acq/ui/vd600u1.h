@@ -77,6 +77,7 @@ private:
     int editCol_ = -1, editRow_ = -1;
     bool inTimer_ = false;
     bool leftoversCompleted_ = false;
+    bool missingFolderTold_ = false;
     std::vector<std::exception_ptr> failures_;  // the ticks' failures still to be shown
     bool showingFailure_ = false;
     std::string previewFailure_;

@@ -388,6 +388,15 @@ TEST_F(Program, OneChannelsMissingFolderIsOneBoxAndTheOtherRecordsUnderIt) {
     EXPECT_EQ(st.Run[0].SampleCount, 7 + 5 * 8);  // positions 2..8, then 2..9 on each tick
     EXPECT_EQ(F().Label7->Caption(), "   0.1" + W("м"));
     EXPECT_TRUE(F().Timer1->Enabled());
+    // The window activated again during the run: its folder check does not stop the timer.
+    answers.Push(vcl::mrOk);
+    F().SimulateDeactivate();
+    F().SimulateActivate();
+    EXPECT_EQ(answers.Asked().back().text, W("Нет папки kanal_b"));
+    EXPECT_TRUE(F().Timer1->Enabled());
+    driverTick();
+    F().Timer1->Fire();
+    EXPECT_EQ(st.Run[0].SampleCount, 7 + 6 * 8);
 }
 
 // The board leaves the slot while A records: the driver's ticks store nothing more. After a
