@@ -63,6 +63,16 @@ protected:
         F().Edit1KeyPress(k);
     }
     uint16_t Word(uint32_t a) { return st.Memory.ReadWord(a); }
+    // The test window opened and led to "Замкните входы": Калибровка, Да, Да.
+    TForm3& ToClosedInputs() {
+        F().SpeedButton1Click();
+        w.Test->SimulateActivate();
+        TForm3& t = *w.Test;
+        t.Panel2Click();
+        t.Button1Click();
+        t.Button1Click();
+        return t;
+    }
 };
 
 TEST_F(Program, StartUpProgramsTheBoardLinksTheDriverAndShowsTheConditions) {
@@ -598,12 +608,7 @@ TEST_F(Program, CalibrationThatCannotBeMadeLeavesPersAlone) {
         board::SignalScript s;
         s.baseline = c.baselineMv;
         m.board.SetSignal(0, s);
-        F().SpeedButton1Click();
-        w.Test->SimulateActivate();
-        TForm3& t = *w.Test;
-        t.Panel2Click();
-        t.Button1Click();
-        t.Button1Click();
+        TForm3& t = ToClosedInputs();
         ASSERT_EQ(st.CalState, 5);
         m.board.SetAbsent(c.absent);
         const BoardCalibration before = st.Calibration;
@@ -643,12 +648,7 @@ TEST_F(Program, ZeroCalibrationRemovesTheInputOffset) {
     };
     EXPECT_EQ(readout(0), "   2.7" + W("мВ"));
     EXPECT_EQ(readout(1), "   1.2" + W("мВ"));
-    F().SpeedButton1Click();
-    w.Test->SimulateActivate();
-    TForm3& t = *w.Test;
-    t.Panel2Click();
-    t.Button1Click();
-    t.Button1Click();
+    TForm3& t = ToClosedInputs();
     m.board.SetInputsClosed(true);
     t.Button1Click();
     m.board.SetInputsClosed(false);

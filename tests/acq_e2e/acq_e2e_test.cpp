@@ -108,6 +108,29 @@ std::vector<Peak> TablePeaks(const std::string& out) {
     return peaks;
 }
 
+// The simulated PC restarted when the test is done: the resident driver ends with it.
+struct Reboot {
+    fs::path log;
+    ~Reboot() { RunTool({Bin("vdboard"), "reboot"}, log); }
+};
+
+// A present board playing the scripts a.txt, b.txt ... of the channels named, and vdtsr
+// resident on it.
+void BoardAndDriver(const vd::test::ScratchSite& site, const fs::path& log,
+                    const std::string& channels) {
+    ASSERT_EQ(RunTool({Bin("vdboard"), "init"}, log), 0) << vd::test::ReadBytes(log);
+    for (char ch : channels) {
+        const std::string script = std::string(1, char(ch - 'A' + 'a')) + ".txt";
+        ASSERT_EQ(RunTool({Bin("vdboard"), "signal", std::string(1, ch),
+                           (site.Root() / script).string()},
+                          log),
+                  0);
+    }
+    int rc = 0;
+    const std::string installed = Output({Bin("vdtsr")}, site.Root() / "tsr.txt", rc);
+    ASSERT_EQ(rc, 0) << installed;
+}
+
 TEST(AcquisitionEndToEnd, StartButtonsRecordChromatogramsThatProcessingReads) {
     if (!SharedMemoryWorks()) GTEST_SKIP() << "POSIX shared memory is not available here";
     // A runner that ignores SIGCHLD would leave nothing to wait for.
@@ -126,16 +149,9 @@ TEST(AcquisitionEndToEnd, StartButtonsRecordChromatogramsThatProcessingReads) {
     vd::test::WriteBytes(site.Root() / "a.txt", "baseline 0.5\n1.5 40 0.6\n3 80 0.8\n4.5 20 0.7\n");
     const double scriptB[3] = {6, 14, 22};
     vd::test::WriteBytes(site.Root() / "b.txt", "baseline 0.5\n6 40 1.5\n14 80 2\n22 30 1.5\n");
-    ASSERT_EQ(RunTool({Bin("vdboard"), "init"}, log), 0) << vd::test::ReadBytes(log);
-    ASSERT_EQ(RunTool({Bin("vdboard"), "signal", "A", (site.Root() / "a.txt").string()}, log), 0);
-    ASSERT_EQ(RunTool({Bin("vdboard"), "signal", "B", (site.Root() / "b.txt").string()}, log), 0);
+    Reboot reboot{log};
+    ASSERT_NO_FATAL_FAILURE(BoardAndDriver(site, log, "AB"));
     int rc = 0;
-    const std::string installed = Output({Bin("vdtsr")}, site.Root() / "tsr.txt", rc);
-    ASSERT_EQ(rc, 0) << installed;
-    struct Reboot {
-        fs::path log;
-        ~Reboot() { RunTool({Bin("vdboard"), "reboot"}, log); }
-    } reboot{log};
 
     const pid_t acq = Spawn({Bin("vdacq"), "--grab", (site.Root() / "vdacq.png").string(), "4000"},
                             site.Root() / "vdacq.txt");
@@ -206,15 +222,8 @@ TEST(AcquisitionEndToEnd, RunOfAKilledVdacqIsCompletedAtTheNextStart) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     SetLine(site.Site() / "space" / "rsv.dat", 6, "600");
     vd::test::WriteBytes(site.Root() / "a.txt", "baseline 0.5\n2 40 0.6\n");
-    ASSERT_EQ(RunTool({Bin("vdboard"), "init"}, log), 0) << vd::test::ReadBytes(log);
-    ASSERT_EQ(RunTool({Bin("vdboard"), "signal", "A", (site.Root() / "a.txt").string()}, log), 0);
-    int rc = 0;
-    const std::string installed = Output({Bin("vdtsr")}, site.Root() / "tsr.txt", rc);
-    ASSERT_EQ(rc, 0) << installed;
-    struct Reboot {
-        fs::path log;
-        ~Reboot() { RunTool({Bin("vdboard"), "reboot"}, log); }
-    } reboot{log};
+    Reboot reboot{log};
+    ASSERT_NO_FATAL_FAILURE(BoardAndDriver(site, log, "A"));
     const fs::path folder = site.Site() / "data" / "kanal_a";
 
     const pid_t first = Spawn({Bin("vdacq")}, site.Root() / "vdacq1.txt");
