@@ -165,6 +165,7 @@ TickReport RecordingStep(AcqState& st) {
                 const std::vector<int16_t> words = TakeRing(st, in, run);
                 run.TicksWithoutSamples = words.empty() ? run.TicksWithoutSamples + 1 : 0;
                 if (!words.empty()) AppendSamples(st, c, words.data(), words.size());
+                run.Failure.clear();  // a failure that comes again later is told again
                 if (!run.Running) return;
                 InputReadout& r = rep.Input[in];
                 r.Recording = true;

@@ -270,6 +270,14 @@ TEST_F(Recording, MissingFolderFailsOneChannelOnlyTellsItOnceAndTheNextTickRepea
     EXPECT_TRUE(RecordingStep(st).Failures.empty());
     EXPECT_TRUE(st.Run[1].FileOpen);
     EXPECT_EQ(st.Run[1].SampleCount, 5);  // the ring's positions 2 to 6
+    // The run ends; the folder goes again before the next one: told again.
+    st.Run[1].SampleLimit = 5;
+    m.Store(st, 1, {CountFor(40)});
+    RecordingStep(st);
+    EXPECT_TRUE(fs::exists(site.Site() / "data" / "kanal_b" / "H1B.HRM"));
+    st.Channel[1].DataFolder = "gone";
+    m.Store(st, 1, {CountFor(40), CountFor(50)});
+    EXPECT_EQ(RecordingStep(st).Failures.size(), 1u);
 }
 
 TEST_F(Recording, ShutdownCompletesRunsAndClearsTheDriver) {
