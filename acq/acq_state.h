@@ -49,6 +49,11 @@ struct ChannelRun {
     uint8_t FileOpen = 0;
     int32_t SampleCount = 0;
     int32_t SampleLimit = 0;
+    // What the recording loop last reported of this channel's failure ("" when its work went
+    // through): a failure that repeats on every tick is told once.
+    std::string Failure;
+    // Ticks in a row on which the recording channel got no new sample.
+    int TicksWithoutSamples = 0;
 };
 
 // Linear addresses of the driver's words (bufadr).

@@ -64,27 +64,41 @@ std::optional<uint16_t> TryReadChannel(AcqState& st, int input) {
 }
 
 uint16_t ReadChannel(AcqState& st, int input) {
-    return TryReadChannel(st, input).value_or(0xFFFF);
+    if (const std::optional<uint16_t> c = TryReadChannel(st, input)) return *c;
+    throw BoardTimeout();
 }
 
 void ReadPair(AcqState& st) {
-    ReadChannel(st, 0);
-    ReadChannel(st, 1);
+    TryReadChannel(st, 0);
+    TryReadChannel(st, 1);
+}
+
+bool CalibrationPointsOk(const BoardCalibration& cal, int input) {
+    return int(cal.Point1[input]) - int(cal.Point2[input]) >= 10001;
 }
 
 bool CalibrateBoard(AcqState& st) {
-    BoardCalibration& cal = st.Calibration;
     const uint16_t b = st.BasePort;
-    PortOut(st, b, kCtlPoint1);
-    ReadPair(st);
-    ReadPair(st);
-    const uint16_t p10 = ReadChannel(st, 0), p11 = ReadChannel(st, 1);
-    PortOut(st, b, kCtlPoint2);
-    ReadPair(st);
-    ReadPair(st);
-    const uint16_t p20 = ReadChannel(st, 0), p21 = ReadChannel(st, 1);
+    uint16_t p10 = 0, p11 = 0, p20 = 0, p21 = 0;
+    bool answered = true;
+    try {
+        PortOut(st, b, kCtlPoint1);
+        ReadPair(st);
+        ReadPair(st);
+        p10 = ReadChannel(st, 0);
+        p11 = ReadChannel(st, 1);
+        PortOut(st, b, kCtlPoint2);
+        ReadPair(st);
+        ReadPair(st);
+        p20 = ReadChannel(st, 0);
+        p21 = ReadChannel(st, 1);
+    } catch (const BoardTimeout&) {
+        answered = false;
+    }
     PortOut(st, b, 0);
     ReadPair(st);
+    if (!answered) return false;
+    BoardCalibration cal = st.Calibration;
     cal.Point1[0] = p10;
     cal.Point1[1] = p11;
     cal.Point2[0] = p20;
@@ -97,6 +111,7 @@ bool CalibrateBoard(AcqState& st) {
         cal.Gain[i] = -(st.Site.RefVoltage / d[i]);
         cal.Offset[i] = -cal.Gain[i] * p1[i];
     }
+    st.Calibration = cal;
     return true;
 }
 

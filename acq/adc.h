@@ -2,6 +2,7 @@
 // inputs at the phase bit, the two-point calibration and the conversion of counts to volts.
 #pragma once
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "acq/acq_state.h"
@@ -22,13 +23,22 @@ void PortOut(AcqState& st, uint16_t port, uint8_t value);
 // "" when programmed, else the status text (cp1251).
 std::string InitBoard(AcqState& st);
 uint16_t ReloadOfRate(uint16_t rateSelect);
+// ReadChannel's wait for the phase bit ran out: no board answers.
+class BoardTimeout : public std::runtime_error {
+public:
+    BoardTimeout() : std::runtime_error("the ADC board does not answer") {}
+};
 // The count of input 0 or 1; nothing when the phase bit never came.
 std::optional<uint16_t> TryReadChannel(AcqState& st, int input);
-uint16_t ReadChannel(AcqState& st, int input);  // 0xFFFF when the phase never came
+uint16_t ReadChannel(AcqState& st, int input);  // throws BoardTimeout
+// Settling reads: their counts, and their timeouts, are of no interest.
 void ReadPair(AcqState& st);
-// Fills st.Calibration. False (gains and offsets left as they were) when the board gave no
-// difference between its calibration points, as an absent board does.
+// Fills st.Calibration. False (st.Calibration left as it was) when a read timed out or the
+// board gave no difference between its calibration points.
 bool CalibrateBoard(AcqState& st);
+// The counts a working board gives for a calibration: point 1 above point 2 by more than
+// 10000 (the test window's "ok").
+bool CalibrationPointsOk(const BoardCalibration& cal, int input);
 // The start-up message when a measured gain differs from the stored one by more than 1 %.
 std::string GainCheck(const AcqState& st);
 

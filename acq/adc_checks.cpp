@@ -33,6 +33,14 @@ std::string EndTest(AcqState& st) {
     return msg;
 }
 
+namespace {
+// What the test windows show of an input: a board that does not answer shows the count an
+// empty slot gives, 65535, which fails every check the operator reads off the table.
+uint16_t ShownCount(AcqState& st, int input) {
+    return TryReadChannel(st, input).value_or(0xFFFF);
+}
+}  // namespace
+
 PollResult PollBoard(AcqState& st) {
     PollResult p;
     const uint8_t s = PortIn(st, st.BasePort);
@@ -41,13 +49,13 @@ PollResult PollBoard(AcqState& st) {
     PortOut(st, st.BasePort, 0x60);
     ReadPair(st);
     ReadPair(st);
-    p.Zero[0] = ReadChannel(st, 0);
-    p.Zero[1] = ReadChannel(st, 1);
+    p.Zero[0] = ShownCount(st, 0);
+    p.Zero[1] = ShownCount(st, 1);
     PortOut(st, st.BasePort, 0x20);
     ReadPair(st);
     ReadPair(st);
-    p.Ref[0] = ReadChannel(st, 0);
-    p.Ref[1] = ReadChannel(st, 1);
+    p.Ref[0] = ShownCount(st, 0);
+    p.Ref[1] = ShownCount(st, 1);
     return p;
 }
 
@@ -107,18 +115,27 @@ void DrawTestFrame(vcl::TCanvas& c, TestDrawing& d) {
     d.Drawn[0] = d.Drawn[1] = false;
 }
 
+vcl::TRect PollBox(vcl::TCanvas& c, const TestDrawing& d) {
+    // The rows have a fixed layout: the header is as wide as any of them.
+    const int w = c.TextWidth(kPollHeader) + 2 * kPollMargin;
+    const int h = 3 * (c.TextHeight(kPollHeader) + kPollLineGap) - kPollLineGap + 2 * kPollMargin;
+    const int left = 4, top = d.HalfH + 20;
+    return {left, top, left + w, top + h};
+}
+
 void DrawPoll(vcl::TCanvas& c, TestDrawing& d, const PollResult& p) {
     // The table box in the lower left quarter.
     c.Pen = vcl::TPen{};
     c.Brush = {vcl::clWhite, vcl::bsSolid};
-    const int bx = 4, by = d.HalfH + 20;
-    c.Rectangle(bx, by, bx + d.HalfW - 8, by + 52);
     c.Font.Name = "Courier New";
     c.Font.Size = 8;
     c.Font.Color = vcl::clBlack;
-    c.TextOut(bx + 4, by + 3, kPollHeader);
-    c.TextOut(bx + 4, by + 19, PollRow('A', p, 0));
-    c.TextOut(bx + 4, by + 35, PollRow('B', p, 1));
+    const std::string rows[3] = {kPollHeader, PollRow('A', p, 0), PollRow('B', p, 1)};
+    const vcl::TRect box = PollBox(c, d);
+    c.Rectangle(box.Left, box.Top, box.Right, box.Bottom);
+    const int line = c.TextHeight(rows[0]) + kPollLineGap;
+    for (int k = 0; k < 3; ++k)
+        c.TextOut(box.Left + kPollMargin, box.Top + kPollMargin + k * line, rows[k]);
     c.Font.Name = "Arial";
     const vcl::TColor col[2] = {vcl::clRed, vcl::clGreen};
     for (int i = 0; i < 2; ++i) {
@@ -135,16 +152,44 @@ void DrawPoll(vcl::TCanvas& c, TestDrawing& d, const PollResult& p) {
     c.Pen.Mode = vcl::pmCopy;
 }
 
-void CalibrateWithClosedInputs(AcqState& st) {
-    CalibrateBoard(st);
-    PortOut(st, st.BasePort, 0);
-    ReadPair(st);
-    const uint16_t c0 = ReadChannel(st, 0), c1 = ReadChannel(st, 1);
-    const BoardCalibration& cal = st.Calibration;
-    st.Site.ZeroTerm[0] = st.Site.ZeroTerm[2] = cal.Gain[0] * c0 + cal.Offset[0];
-    st.Site.ZeroTerm[1] = st.Site.ZeroTerm[3] = cal.Gain[1] * c1 + cal.Offset[1];
-    WritePers(st);
+std::string CalibrateWithClosedInputs(AcqState& st) {
     st.CalState = 1;
+    const BoardCalibration before = st.Calibration;
+    const std::string noAnswer = rtl::W("АЦП не отвечает. Калибровка не выполнена.");
+    const std::string outOfRange =
+        rtl::W("Отсчеты АЦП вне допустимых пределов. Калибровка не выполнена.");
+    // A board that answers but gives no difference between its points is out of range too.
+    if (!CalibrateBoard(st)) return TryReadChannel(st, 0) ? outOfRange : noAnswer;
+    auto refuse = [&](const std::string& why) {
+        st.Calibration = before;
+        return why;
+    };
+    if (!CalibrationPointsOk(st.Calibration, 0) || !CalibrationPointsOk(st.Calibration, 1))
+        return refuse(outOfRange);
+    uint16_t closed[2];
+    try {
+        PortOut(st, st.BasePort, 0);
+        ReadPair(st);
+        closed[0] = ReadChannel(st, 0);
+        closed[1] = ReadChannel(st, 1);
+    } catch (const BoardTimeout&) {
+        return refuse(noAnswer);
+    }
+    // A count at either end of the converter is a clipped input, not its zero.
+    for (uint16_t c : closed)
+        if (c == 0 || c == 0xFFFF) return refuse(outOfRange);
+    // The closed inputs' reading is the input stage's offset: the zero term takes it away
+    // from every later reading. The measured gains become the conversion's at once, as they
+    // are pers's from now on, so the readout right after the calibration is the one the next
+    // start gives.
+    const BoardCalibration& cal = st.Calibration;
+    for (int i = 0; i < 2; ++i) {
+        const double zero = -(cal.Gain[i] * closed[i] + cal.Offset[i]);
+        st.Site.ZeroTerm[i] = st.Site.ZeroTerm[i + 2] = zero;
+        st.Site.RefGain[i] = cal.Gain[i];
+    }
+    WritePers(st);
+    return "";
 }
 
 std::string RateText(uint16_t rateSelect) {
@@ -195,13 +240,13 @@ Voltages ReadAllInputs(AcqState& st) {
     PortOut(st, st.BasePort, 0x00);
     ReadPair(st);
     ReadPair(st);
-    cnt[0] = ReadChannel(st, 0);
-    cnt[1] = ReadChannel(st, 1);
+    cnt[0] = ShownCount(st, 0);
+    cnt[1] = ShownCount(st, 1);
     PortOut(st, st.BasePort, 0x40);
     ReadPair(st);
     ReadPair(st);
-    cnt[2] = ReadChannel(st, 0);
-    cnt[3] = ReadChannel(st, 1);
+    cnt[2] = ShownCount(st, 0);
+    cnt[3] = ShownCount(st, 1);
     Voltages v;
     for (int ch = 0; ch < 4; ++ch) {
         const int i = ch % 2;

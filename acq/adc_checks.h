@@ -36,9 +36,15 @@ void InitTestDrawing(TestDrawing& d, int width, int height, double refVoltage);
 void CharacteristicLine(const TestDrawing& d, uint16_t zero, uint16_t ref, vcl::TPoint out[2]);
 void DrawTestFrame(vcl::TCanvas& c, TestDrawing& d);
 void DrawPoll(vcl::TCanvas& c, TestDrawing& d, const PollResult& p);
+// The box of the poll table in the lower left quarter, sized to hold its three rows in the
+// canvas's current font with kPollMargin pixels all round.
+constexpr int kPollMargin = 4, kPollLineGap = 2;
+vcl::TRect PollBox(vcl::TCanvas& c, const TestDrawing& d);
 
-// Calibration with closed inputs: zero terms from the inputs, pers rewritten.
-void CalibrateWithClosedInputs(AcqState& st);
+// Calibration with closed inputs: zero terms that remove the inputs' offset, pers rewritten.
+// A board that does not answer or gives counts out of range stops it: the returned box text
+// (cp1251; "" when done), pers and the calibration in memory untouched.
+std::string CalibrateWithClosedInputs(AcqState& st);
 // The clock switch: the other rate, the board reprogrammed, regadc rewritten; returns the
 // InitBoard status.
 std::string SwitchClock(AcqState& st);

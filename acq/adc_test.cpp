@@ -86,6 +86,7 @@ TEST_F(Board, AbsentBoardIsNotProgrammedAndItsWaitEnds) {
     bus.Unregister(0x280, 20);  // an empty slot reads 0xFF
     EXPECT_EQ(InitBoard(st), W("АЦП не отвечает"));
     EXPECT_FALSE(TryReadChannel(st, 0).has_value());  // bit 7 never reads 0
+    EXPECT_THROW(ReadChannel(st, 0), BoardTimeout);
     st.Calibration.Gain[0] = 7;
     EXPECT_FALSE(CalibrateBoard(st));
     EXPECT_EQ(st.Calibration.Gain[0], 7);

@@ -124,6 +124,23 @@ RulerText RulerTexts(const PreviewView& v, const PreviewData& d) {
     return t;
 }
 
+double RoundStep(double least) {
+    if (!(least > 0) || !std::isfinite(least)) return 1;
+    const double decade = std::pow(10.0, std::floor(std::log10(least)));
+    for (double m : {1.0, 2.0, 2.5, 5.0})
+        if (m * decade >= least * (1 - 1e-9)) return m * decade;
+    return 10 * decade;
+}
+
+std::string AxisNumber(double value) {
+    std::string t = Str(value, 0, 4);
+    if (t.find('.') != std::string::npos) {
+        while (t.back() == '0') t.pop_back();
+        if (t.back() == '.') t.pop_back();
+    }
+    return t == "-0" ? "0" : t;
+}
+
 RulerText DrawPreview(vcl::TCanvas& c, const PreviewView& v, const PreviewData& d, bool pairCD) {
     c.Pen = vcl::TPen{};
     c.Brush = {vcl::clWhite, vcl::bsSolid};
@@ -136,7 +153,7 @@ RulerText DrawPreview(vcl::TCanvas& c, const PreviewView& v, const PreviewData& 
     c.Font.Size = 7;
     c.Font.Color = vcl::clBlack;
 
-    // Vertical axis: quarters of the full scale, labelled in the decade that suits it.
+    // Vertical axis: round values in the decade that suits the full scale.
     const double fullScale = 0.15625 / v.Zoom;  // volts at the top at zoom 1
     double mult = 1;
     const double lg = std::log10(fullScale);
@@ -148,32 +165,36 @@ RulerText DrawPreview(vcl::TCanvas& c, const PreviewView& v, const PreviewData& 
                              : mult == 10  ? W("0.1 В")
                              : mult == 100 ? W("10 мВ")
                                            : W("мВ");
-    const double scale = PreviewScale(v);
-    for (int k = -4; k <= 4; ++k) {
-        const double volts = fullScale * k / 4;
-        const int y = int(Round(v.ZeroY - volts / 0.15625 * 32767 * scale));
-        if (y < v.Top || y > v.Bottom) continue;
+    const double pxPerUnit = (v.ZeroY0 - v.Top) / (fullScale * mult);
+    const double step = RoundStep(kLeastTickPixels / pxPerUnit);
+    const double pxPerStep = step * pxPerUnit;
+    const int64_t kTop = int64_t(std::floor((v.ZeroY - v.Top) / pxPerStep));
+    const int64_t kBottom = -int64_t(std::floor((v.Bottom - v.ZeroY) / pxPerStep));
+    for (int64_t k = kBottom; k <= kTop; ++k) {
+        const int y = int(Round(v.ZeroY - k * pxPerStep));
         c.MoveTo(v.Right, y);
         c.LineTo(v.Right + 4, y);
-        const std::string label =
-            k == 0 ? std::string("0") : Str(volts * mult, 0, mult >= 1000 ? 2 : 3);
-        c.TextOut(v.Right + 5, y - 5, label);
+        c.TextOut(v.Right + 5, y - 5, k == 0 ? std::string("0") : AxisNumber(double(k) * step));
     }
-    c.TextOut(v.Right - c.TextWidth(unit) - 2, 1, unit);
+    const int unitX = v.Right - c.TextWidth(unit) - 2;
+    c.TextOut(unitX, 1, unit);
 
-    // Time axis along the top edge.
+    // Time axis along the top edge; a label that would run into "min" or the unit is left out.
     const double secs = std::max(1.0, v.WinEnd - v.WinStart);
     const double pxPerSec = (v.Right - v.Left) / secs;
     double stepMin = 1;
     while (stepMin * 60 * pxPerSec < 30 && stepMin < 1e6) stepMin *= 5;
     c.TextOut(1, 1, "min");
+    const int labelsFrom = 1 + c.TextWidth("min") + 2;
     const double first = std::ceil(v.WinStart / 60 / stepMin) * stepMin;
     bool labelled = false;
     for (double m = first; m * 60 <= v.WinEnd; m += stepMin) {
         const int x = int(Round(v.Left + (m * 60 - v.WinStart) * pxPerSec));
         c.MoveTo(x, v.Top);
         c.LineTo(x, v.Top + 4);
-        if (labelled) c.TextOut(x - 12, 2, Str(m, 4, 0));
+        const std::string label = Str(m, 4, 0);
+        if (labelled && x - 12 >= labelsFrom && x - 12 + c.TextWidth(label) + 2 <= unitX)
+            c.TextOut(x - 12, 2, label);
         labelled = true;
     }
 
@@ -182,7 +203,7 @@ RulerText DrawPreview(vcl::TCanvas& c, const PreviewView& v, const PreviewData& 
     for (int x = v.Left; x <= v.Right; ++x) {
         const int i = PointAtColumn(v, d, x);
         if (!i) break;
-        const double y = v.ZeroY - (d.Points[i] + v.Offset) * scale;
+        const double y = v.ZeroY - (d.Points[i] + v.Offset) * PreviewScale(v);
         pts.push_back({x, int(Round(std::clamp(y, -32768.0, 32767.0)))});
     }
     c.Pen = {pairCD ? vcl::clGreen : vcl::clBlue, 1, vcl::pmCopy, vcl::psSolid};

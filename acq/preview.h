@@ -39,6 +39,12 @@ struct RulerText {
     std::string Time, Value;  // cp1251
 };
 RulerText DrawPreview(vcl::TCanvas& c, const PreviewView& v, const PreviewData& d, bool pairCD);
+// The vertical axis's ticks lie at least this far apart, at multiples of a round step.
+constexpr double kLeastTickPixels = 24;
+// The smallest step of 1, 2, 2.5 or 5 times a power of ten that is not below least.
+double RoundStep(double least);
+// An axis label: the value with the decimals it needs and no more.
+std::string AxisNumber(double value);
 // The ruler alone (XOR: drawing it twice removes it).
 void DrawRuler(vcl::TCanvas& c, const PreviewView& v);
 RulerText RulerTexts(const PreviewView& v, const PreviewData& d);

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/rtl/rtl.h"
 #include "tests/support/testsupport.h"
 
@@ -90,6 +93,63 @@ TEST(Preview, Navigation) {
     EXPECT_NEAR(v.Zoom, 4, 0.1);
     MoveRuler(v, 5000);
     EXPECT_EQ(v.RulerX, v.Right);
+}
+
+// At every zoom and time window: the voltage labels step by 1, 2, 2.5 or 5 times a power
+// of ten, and no text of the picture runs into another or out of it.
+TEST(Preview, AxisLabelsAreRoundAndNoTextsCollide) {
+    const struct {
+        double zoom;
+        uint16_t duration;
+    } cases[] = {{1, 600}, {0.5, 600}, {2, 3600}, {4, 90}, {16, 600}, {64, 1200}, {256, 600}};
+    PreviewData d;
+    for (const auto& c : cases) {
+        PreviewView v;
+        InitPreviewView(v, 560, 290, c.duration);
+        v.Zoom = c.zoom;
+        vcl::RecordingCanvas canvas(560, 290);
+        DrawPreview(canvas, v, d, false);
+        struct Box {
+            int x, y, w, h;
+            std::string text;
+        };
+        std::vector<Box> boxes;
+        std::vector<double> values;
+        for (const auto& call : canvas.Calls()) {
+            if (call.op != vcl::RecordingCanvas::Op::TextOut) continue;
+            canvas.Font = call.font;
+            boxes.push_back({call.points[0].x, call.points[0].y, canvas.TextWidth(call.text),
+                             canvas.TextHeight(call.text), call.text});
+            if (call.points[0].x == v.Right + 5) values.push_back(rtl::ValReal(call.text));
+        }
+        const std::string at = "zoom " + std::to_string(c.zoom) + ", " +
+                               std::to_string(c.duration) + " s";
+        ASSERT_GE(values.size(), 4u) << at;
+        std::sort(values.begin(), values.end());
+        const double step = values[1] - values[0];
+        const double mantissa = step / std::pow(10.0, std::floor(std::log10(step) + 1e-9));
+        EXPECT_TRUE(std::fabs(mantissa - 1) < 1e-6 || std::fabs(mantissa - 2) < 1e-6 ||
+                    std::fabs(mantissa - 2.5) < 1e-6 || std::fabs(mantissa - 5) < 1e-6)
+            << at << ": step " << step;
+        for (std::size_t i = 1; i < values.size(); ++i)
+            EXPECT_NEAR(values[i] - values[i - 1], step, step * 1e-6) << at;
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            const Box& a = boxes[i];
+            EXPECT_TRUE(a.x >= 0 && a.x + a.w <= 560) << at << ": " << a.text;
+            for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+                const Box& b = boxes[j];
+                const bool apart = a.x + a.w <= b.x || b.x + b.w <= a.x || a.y + a.h <= b.y ||
+                                   b.y + b.h <= a.y;
+                EXPECT_TRUE(apart) << at << ": \"" << a.text << "\" and \"" << b.text << "\"";
+            }
+        }
+    }
+    EXPECT_EQ(RoundStep(1.54), 2);
+    EXPECT_EQ(RoundStep(0.0021), 0.0025);
+    EXPECT_EQ(RoundStep(31), 50);
+    EXPECT_EQ(AxisNumber(-7.5), "-7.5");
+    EXPECT_EQ(AxisNumber(10), "10");
+    EXPECT_EQ(AxisNumber(0.25), "0.25");
 }
 
 TEST(Preview, DrawingFollowsThePointsAndTheRuler) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <system_error>
@@ -117,6 +118,22 @@ std::vector<int16_t> TakeRing(const AcqState& st, int block, ChannelRun& run,
     return words;
 }
 
+namespace {
+// Runs one channel's part of a tick; its failure goes into the report unless it is the one
+// already told.
+template <class F>
+void ChannelWork(AcqState& st, TickReport& rep, int c, F&& work) {
+    ChannelRun& run = st.Run[c];
+    try {
+        work();
+    } catch (const std::exception& e) {
+        const std::string text = e.what();
+        if (text != run.Failure) rep.Failures.push_back({c, std::current_exception()});
+        run.Failure = text;
+    }
+}
+}  // namespace
+
 TickReport RecordingStep(AcqState& st) {
     TickReport rep;
     if (!Linked(st)) return rep;
@@ -133,20 +150,33 @@ TickReport RecordingStep(AcqState& st) {
         }
     }
     for (int c = 0; c < 4; ++c)
-        if (st.Run[c].Running && !st.Run[c].FileOpen) OpenRunFile(st, c);
+        if (st.Run[c].Running && !st.Run[c].FileOpen)
+            ChannelWork(st, rep, c, [&] {
+                OpenRunFile(st, c);
+                st.Run[c].Failure.clear();
+            });
     for (int c = 0; c < 4; ++c) {
         const int in = c % 2;
         ChannelRun& run = st.Run[c];
-        if (run.Running) {
-            const std::vector<int16_t> words = TakeRing(st, in, run);
-            if (!words.empty()) AppendSamples(st, c, words.data(), words.size());
-            if (run.Running) {
-                rep.Input[in].Recording = true;
-                rep.Input[in].Text = rtl::Str(run.SampleCount / st.Rate / 60, 6, 1) + rtl::W("м");
-                rep.Input[in].Blue = true;
-            }
-        }
-        if (!run.Running && run.FileOpen) CloseRunFile(st, c);
+        // A channel without its file keeps its samples in the driver's ring for the tick on
+        // which the file opens.
+        if (run.Running && run.FileOpen)
+            ChannelWork(st, rep, c, [&] {
+                const std::vector<int16_t> words = TakeRing(st, in, run);
+                run.TicksWithoutSamples = words.empty() ? run.TicksWithoutSamples + 1 : 0;
+                if (!words.empty()) AppendSamples(st, c, words.data(), words.size());
+                run.Failure.clear();  // a failure that comes again later is told again
+                if (!run.Running) return;
+                InputReadout& r = rep.Input[in];
+                r.Recording = true;
+                // A board gone from under the driver: the run stays open for the operator
+                // to stop (the preview's button) or for the samples to come back.
+                r.NoData = run.TicksWithoutSamples >= kTicksWithoutSamples;
+                r.Text = r.NoData ? rtl::W("Нет данных")
+                                  : rtl::Str(run.SampleCount / st.Rate / 60, 6, 1) + rtl::W("м");
+                r.Blue = !r.NoData;
+            });
+        if (!run.Running && run.FileOpen) ChannelWork(st, rep, c, [&] { CloseRunFile(st, c); });
     }
     return rep;
 }
@@ -221,14 +251,9 @@ void OpenRunFile(AcqState& st, int c) {
     const ChannelSetup& ch = st.Channel[c];
     ChannelRun& run = st.Run[c];
     if (!DataFolderExists(st, c)) throw InOutError(ChannelFolder(st, c).string(), ENOENT, "open");
-    // A run whose closing failed is still under the temporary name: it gets its number before
-    // the new run takes the name, never truncated. An empty one holds nothing to keep.
-    {
-        struct stat left {};
-        const fs::path temp = TempPath(st, c);
-        if (::stat(temp.c_str(), &left) == 0 && S_ISREG(left.st_mode) && left.st_size > 0)
-            MoveToFreeName(st, c);
-    }
+    // A run still under the temporary name gets its number before the new run takes the
+    // name, never truncated.
+    CompleteLeftoverRun(st, c);
     auto f = std::make_unique<rtl::WordFile>(TempPath(st, c), rtl::WordFile::Mode::Create);
     st.Rate = st.Site.RateSelect == 0 ? 8.0 : 6.25;
     const int16_t* r = ch.Regime;
@@ -256,7 +281,45 @@ void OpenRunFile(AcqState& st, int c) {
     st.RunFile[c % 2] = std::move(f);
     run.FileOpen = 1;
     run.SampleCount = 0;
+    run.TicksWithoutSamples = 0;
     run.SampleLimit = int32_t(rtl::Round(st.Rate * ch.Duration));
+}
+
+void CompleteLeftoverRun(AcqState& st, int c) {
+    const fs::path temp = TempPath(st, c);
+    struct stat left {};
+    // An empty one holds nothing to keep.
+    if (::stat(temp.c_str(), &left) != 0 || !S_ISREG(left.st_mode) || left.st_size == 0) return;
+    constexpr int kHeaderWords = 20, kNoteLengthWord = 14;
+    if (left.st_size >= 2 * kHeaderWords) {
+        rtl::WordFile f(temp, rtl::WordFile::Mode::ReadWrite);
+        const int64_t words = f.SizeWords();
+        f.Seek(kNoteLengthWord);
+        // Readers take the note's length from the header: the note given is the channel's,
+        // cut or filled with blanks to that length.
+        const int noteLength = std::clamp(int(f.Read()), 0, int(rtl::ShortString<80>::Capacity));
+        std::string note = st.Channel[c].RunNote.str();
+        note.resize(std::size_t(noteLength), ' ');
+        std::vector<int16_t> tail;
+        for (unsigned char ch : note) tail.push_back(int16_t(ch));
+        tail.push_back(300);
+        const int64_t tailWords = int64_t(tail.size());
+        bool complete = false;
+        if (words >= kHeaderWords + tailWords) {
+            std::vector<int16_t> end(tail.size());
+            f.Seek(words - tailWords);
+            f.Read(end.data(), end.size());
+            complete = end == tail;
+        }
+        if (!complete) {
+            f.Seek(words);
+            f.Truncate();  // a word the killed program wrote only half of
+            f.Write(tail.data(), tail.size());
+        }
+        f.Close();
+        if (!complete) SyncToDisk(temp);
+    }
+    MoveToFreeName(st, c);
 }
 
 void AppendSamples(AcqState& st, int c, const int16_t* words, std::size_t n) {

@@ -2,6 +2,7 @@
 // drivers' index words, draining ring positions 2..n into the run files, opening and
 // completing chromatogram files.
 #pragma once
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -33,9 +34,19 @@ struct InputReadout {
     bool Recording = false;
     std::string Text;  // cp1251
     bool Blue = false;
+    bool NoData = false;  // recording, but the driver has stored nothing for a while
+};
+// Ticks in a row without a new sample after which a recording input is shown as getting no
+// data: a working driver stores several samples a second.
+constexpr int kTicksWithoutSamples = 3;
+// A channel's work that failed on a tick, told the first time it fails so.
+struct ChannelFailure {
+    int Channel = 0;
+    std::exception_ptr Error;
 };
 struct TickReport {
     InputReadout Input[2];
+    std::vector<ChannelFailure> Failures;
 };
 // Tries of the index reset against the driver's stores before it is forced.
 constexpr int kResetAttempts = 8;
@@ -45,7 +56,9 @@ constexpr int kResetAttempts = 8;
 // each copy, right before the reset is tried (tests let the driver in there).
 std::vector<int16_t> TakeRing(const AcqState& st, int block, ChannelRun& run,
                               const std::function<void()>& beforeReset = {});
-// Steps 2 to 5 of the recording loop.
+// Steps 2 to 5 of the recording loop. Each channel's work stands on its own: a channel whose
+// file cannot be opened, written or completed is reported in the result (once for a failure
+// that repeats) and the other channels record on.
 TickReport RecordingStep(AcqState& st);
 bool AnyRecording(const AcqState& st);
 
@@ -53,6 +66,10 @@ bool AnyRecording(const AcqState& st);
 std::string TempName(int c);  // "HA.HR" ...
 fs::path TempPath(const AcqState& st, int c);
 void OpenRunFile(AcqState& st, int c);
+// A run left under the temporary name (by a vdacq that was killed while it recorded, or by a
+// closing that failed after its tail) gets the run note and the tail word it lacks, then its
+// number, so every numbered file reads as a chromatogram. Nothing when there is none.
+void CompleteLeftoverRun(AcqState& st, int c);
 void AppendSamples(AcqState& st, int c, const int16_t* words, std::size_t n);
 // Completes the file and gives it its final name; returns that path.
 fs::path CloseRunFile(AcqState& st, int c);

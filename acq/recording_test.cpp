@@ -182,6 +182,55 @@ TEST_F(Recording, LeftoverRunIsNumberedNotTruncated) {
     EXPECT_EQ(CloseRunFile(st, 0), folderA / "H6A.HRM");
 }
 
+// Runs left under the temporary name: killed while recording (no note, no tail; also halfway
+// through a word, and with a note since shortened), or complete already (a failed rename).
+TEST_F(Recording, LeftoverRunGetsTheNoteAndTailItLacks) {
+    const std::string note = W("Проба");  // the channel's note now
+    auto header = [](int noteLength) {
+        std::vector<int16_t> h(20, 0);
+        h[0] = 8;
+        h[14] = int16_t(noteLength);
+        return h;
+    };
+    auto concat = [](std::vector<int16_t> a, const std::vector<int16_t>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    std::vector<int16_t> tail;
+    for (unsigned char ch : note) tail.push_back(int16_t(ch));
+    tail.push_back(300);
+    const std::vector<int16_t> samples = {120, -40, 300, 7};
+    std::vector<int16_t> longerTail(tail.begin(), tail.end() - 1);
+    longerTail.insert(longerTail.end(), {' ', ' ', 300});
+    const struct {
+        const char* what;
+        std::vector<int16_t> left;
+        std::string extraByte;
+        std::vector<int16_t> numbered;
+    } cases[] = {
+        {"killed", concat(header(5), samples), "", concat(concat(header(5), samples), tail)},
+        {"half a word", concat(header(5), samples), "\x01",
+         concat(concat(header(5), samples), tail)},
+        {"longer note in the header", concat(header(7), samples), "",
+         concat(concat(header(7), samples), longerTail)},
+        {"complete", concat(concat(header(5), samples), tail), "",
+         concat(concat(header(5), samples), tail)},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        std::string bytes;
+        for (int16_t w : c.left) bytes += {char(w & 0xFF), char((w >> 8) & 0xFF)};
+        test::WriteBytes(folderA / "HA.HR", bytes + c.extraByte);
+        CompleteLeftoverRun(st, 0);
+        const fs::path named = folderA / ("H" + std::to_string(++n) + "A.HRM");
+        EXPECT_FALSE(fs::exists(folderA / "HA.HR")) << c.what;
+        ASSERT_TRUE(fs::exists(named)) << c.what;
+        EXPECT_EQ(Words(named), c.numbered) << c.what;
+    }
+    CompleteLeftoverRun(st, 0);  // none left: nothing happens
+    EXPECT_FALSE(fs::exists(folderA / ("H" + std::to_string(n + 1) + "A.HRM")));
+}
+
 // Data folders named in Russian: listed and kept in cp1251, UTF-8 on the host.
 TEST_F(Recording, RussianDataFolderReceivesTheRunFile) {
     const fs::path oil = site.Site() / "data" / "Нефть";
@@ -199,14 +248,36 @@ TEST_F(Recording, RussianDataFolderReceivesTheRunFile) {
     EXPECT_EQ(Words(oil / "H1A.HRM").size(), 20 + 10 + W("Проба").size() + 1);
 }
 
-TEST_F(Recording, MissingFolderFailsTheOpeningWhichTheNextTickRepeats) {
-    st.Channel[0].DataFolder = "gone";
-    m.Store(st, 0, {1, 2, 3});
-    EXPECT_THROW(RecordingStep(st), rtl::InOutError);
-    EXPECT_FALSE(st.Run[0].FileOpen);
-    st.Channel[0].DataFolder = "kanal_a";
+// B's folder is gone: B's opening fails on every tick and is told once, A records all the
+// same, and B's samples wait in the ring until its file opens.
+TEST_F(Recording, MissingFolderFailsOneChannelOnlyTellsItOnceAndTheNextTickRepeats) {
+    st.Channel[1].DataFolder = "gone";
+    st.Channel[0].Duration = 600;
+    std::vector<std::size_t> told;
+    for (int tick = 0; tick < 3; ++tick) {
+        m.Store(st, 0, {CountFor(10), CountFor(20), CountFor(30)});
+        m.Store(st, 1, {CountFor(40), CountFor(50)});
+        const TickReport r = RecordingStep(st);
+        told.push_back(r.Failures.size());
+        if (r.Failures.empty()) continue;
+        EXPECT_EQ(r.Failures[0].Channel, 1);
+        EXPECT_THROW(std::rethrow_exception(r.Failures[0].Error), rtl::InOutError);
+    }
+    EXPECT_EQ(told, (std::vector<std::size_t>{1, 0, 0}));
+    EXPECT_FALSE(st.Run[1].FileOpen);
+    EXPECT_EQ(st.Run[0].SampleCount, 2 + 3 + 3);
+    st.Channel[1].DataFolder = "kanal_b";
+    EXPECT_TRUE(RecordingStep(st).Failures.empty());
+    EXPECT_TRUE(st.Run[1].FileOpen);
+    EXPECT_EQ(st.Run[1].SampleCount, 5);  // the ring's positions 2 to 6
+    // The run ends; the folder goes again before the next one: told again.
+    st.Run[1].SampleLimit = 5;
+    m.Store(st, 1, {CountFor(40)});
     RecordingStep(st);
-    EXPECT_TRUE(st.Run[0].FileOpen);
+    EXPECT_TRUE(fs::exists(site.Site() / "data" / "kanal_b" / "H1B.HRM"));
+    st.Channel[1].DataFolder = "gone";
+    m.Store(st, 1, {CountFor(40), CountFor(50)});
+    EXPECT_EQ(RecordingStep(st).Failures.size(), 1u);
 }
 
 TEST_F(Recording, ShutdownCompletesRunsAndClearsTheDriver) {

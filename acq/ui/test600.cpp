@@ -152,7 +152,8 @@ void TForm3::Button1Click() {
             st_.CalState = 5;
             break;
         case 5:
-            CalibrateWithClosedInputs(st_);
+            if (const std::string refused = CalibrateWithClosedInputs(st_); !refused.empty())
+                vcl::Dialogs::Warning(refused);
             break;
         default:
             break;

@@ -139,6 +139,12 @@ void TForm1::FormCreate() {
     // stopped before the board is touched.
     vcl::Guard([&] { st_.Link = ReadBufAdr(rtl::BufAdrPath()); });
     SetActivity(st_, 0);
+    // The killed program's runs go on in the driver, whose indices nobody drains now: they
+    // are ended here. Their files are completed as they stand (LoadConditions); carried on,
+    // they would become new files from the middle of the analysis with a fresh time limit.
+    // A start button still held starts a new run on the driver's next tick.
+    ClearBlock(st_, 0);
+    ClearBlock(st_, 1);
     if (settings) {
         const std::string status = InitBoard(st_);
         if (!status.empty())
@@ -168,11 +174,21 @@ void TForm1::LoadConditions() {
     LoadConditionsFiles(st_);
     ShowCells();
     Invalidate();
+    if (!leftoversCompleted_) {
+        // Once the channels' folders are known: the runs a killed program left.
+        leftoversCompleted_ = true;
+        for (int c = 0; c < 4; ++c)
+            if (!st_.Run[c].FileOpen && DataFolderExists(st_, c))
+                vcl::Guard([&] { CompleteLeftoverRun(st_, c); });
+    }
     for (int c = 0; c < 4; ++c) {
         if (DataFolderExists(st_, c)) continue;
-        // The timer stays off until the program is restarted; telling it once is enough.
-        if (Timer1->Enabled()) {
-            Timer1->SetEnabled(false);
+        // The timer stays off until the program is restarted; telling it once is enough. A
+        // folder that vanishes during a run must not freeze the runs of the other channels:
+        // the timer goes on, and the channel without its folder is told by the tick.
+        if (!missingFolderTold_) {
+            missingFolderTold_ = true;
+            if (!AnyRecording(st_)) Timer1->SetEnabled(false);
             Information(W("Нет папки ") + st_.Channel[c].DataFolder.str());
         }
     }
@@ -375,6 +391,13 @@ void TForm1::ComboBox1Click() {
 }
 
 void TForm1::ComboBox1KeyPress(char& key) {
+    if (key == 27) {
+        // Esc leaves the list as the number editor's Esc does: nothing chosen, nothing stored.
+        key = 0;
+        editCol_ = editRow_ = -1;
+        CloseEditor();
+        return;
+    }
     if (key != '\r' || editRow_ == 18) return;
     key = 0;
     const int c = editCol_, r = editRow_;
@@ -400,39 +423,61 @@ void TForm1::ComboBox1KeyDown(uint16_t& key, vcl::TShiftState) {
 }
 
 void TForm1::Timer1Timer() {
-    // An error box raised by a tick runs its own message loop; the ticks it lets through
-    // must not stack further boxes on top of it.
+    // Only the boxes of a tick run a message loop, and they come after the tick's work: the
+    // ticks the loop lets through record as usual.
     if (inTimer_) return;
-    inTimer_ = true;
-    struct Reset {
-        bool& f;
-        ~Reset() { f = false; }
-    } reset{inTimer_};
+    {
+        inTimer_ = true;
+        struct Reset {
+            bool& f;
+            ~Reset() { f = false; }
+        } reset{inTimer_};
+        TickWork();
+    }
+    ShowFailures();
+}
+
+void TForm1::TickWork() {
     if (w_.Test && (w_.Test->Visible() || (w_.Estimation && w_.Estimation->Visible())))
         w_.Test->TestStep();
-    TickReport rep;
-    std::exception_ptr failure;
-    try {
-        rep = RecordingStep(st_);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    TickReport rep = RecordingStep(st_);
+    for (ChannelFailure& f : rep.Failures) failures_.push_back(std::move(f.Error));
     const int first = 2 * st_.ActivePair;
     vcl::TLabel* label[2] = {Label7, Label8};
     for (int in = 0; in < 2; ++in) {
         if (!rep.Input[in].Text.empty()) {
             label[in]->SetCaption(rep.Input[in].Text);
             vcl::TFont f = label[in]->Font();
-            f.Color = rep.Input[in].Blue ? vcl::clBlue : vcl::clBlack;
+            f.Color = rep.Input[in].NoData ? vcl::clRed
+                      : rep.Input[in].Blue ? vcl::clBlue
+                                           : vcl::clBlack;
             label[in]->SetFont(f);
         }
     }
     for (int c = 0; c < 4; ++c) SB[c]->SetVisible(st_.Run[c].Running != 0);
-    if (failure) std::rethrow_exception(failure);
     auto* p1 = static_cast<TPreviewForm*>(w_.Preview1);
     auto* p2 = static_cast<TPreviewForm*>(w_.Preview2);
-    if (p1 && p1->Visible() && st_.Run[first].Running) p1->LoadAndDraw();
-    if (p2 && p2->Visible() && st_.Run[first + 1].Running) p2->LoadAndDraw();
+    // A preview that cannot read its file keeps its last picture; it says so once.
+    try {
+        if (p1 && p1->Visible() && st_.Run[first].Running) p1->LoadAndDraw();
+        if (p2 && p2->Visible() && st_.Run[first + 1].Running) p2->LoadAndDraw();
+        previewFailure_.clear();
+    } catch (const std::exception& e) {
+        if (previewFailure_ != e.what()) failures_.push_back(std::current_exception());
+        previewFailure_ = e.what();
+    }
+}
+
+void TForm1::ShowFailures() {
+    // One box at a time: what the ticks under an open box find waits for it to close.
+    if (showingFailure_) return;
+    showingFailure_ = true;
+    while (!failures_.empty()) {
+        const std::exception_ptr e = failures_.front();
+        failures_.erase(failures_.begin());
+        vcl::Guard([&] { std::rethrow_exception(e); });
+    }
+    showingFailure_ = false;
 }
 
 AcqWindows& CreateAcqWindows(vcl::Application& app, AcqState& st, AcqWindows& w) {

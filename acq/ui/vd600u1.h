@@ -1,6 +1,10 @@
 // TForm1 (unit vd600u1): the main window of vdacq, the analysis conditions of the four
 // channels and the recording loop driven by Timer1.
 #pragma once
+#include <exception>
+#include <string>
+#include <vector>
+
 #include "acq/acq_state.h"
 #include "acq/ui/acq_windows.h"
 #include "platform/vcl/controls.h"
@@ -64,12 +68,19 @@ public:
 
 private:
     void CloseEditor();
+    void TickWork();
+    void ShowFailures();
     void MoveLabels();
     void ShowMessageLine();
     AcqState& st_;
     AcqWindows& w_;
     int editCol_ = -1, editRow_ = -1;
     bool inTimer_ = false;
+    bool leftoversCompleted_ = false;
+    bool missingFolderTold_ = false;
+    std::vector<std::exception_ptr> failures_;  // the ticks' failures still to be shown
+    bool showingFailure_ = false;
+    std::string previewFailure_;
 };
 
 }  // namespace vd::acq

@@ -7,10 +7,12 @@
 #include <functional>
 
 #include "acq/acq_testing.h"
+#include "acq/adc.h"
 #include "acq/settings.h"
 #include "acq/ui/test600.h"
 #include "acq/ui/unit5.h"
 #include "common/help_window.h"
+#include "dos/vdtsr/tsr.h"
 #include "platform/rtl/rtl.h"
 #include "platform/vcl/vcl.h"
 #include "tests/support/testsupport.h"
@@ -61,6 +63,16 @@ protected:
         F().Edit1KeyPress(k);
     }
     uint16_t Word(uint32_t a) { return st.Memory.ReadWord(a); }
+    // The test window opened and led to "Замкните входы": Калибровка, Да, Да.
+    TForm3& ToClosedInputs() {
+        F().SpeedButton1Click();
+        w.Test->SimulateActivate();
+        TForm3& t = *w.Test;
+        t.Panel2Click();
+        t.Button1Click();
+        t.Button1Click();
+        return t;
+    }
 };
 
 TEST_F(Program, StartUpProgramsTheBoardLinksTheDriverAndShowsTheConditions) {
@@ -167,6 +179,39 @@ TEST_F(Program, MissingSettingsAndDataFolderAreReported) {
     EXPECT_EQ(Word(st.Link.Activity), 1);  // the rest of the start-up went on
 }
 
+// vdacq was killed while A recorded: its run file lies under the temporary name and the
+// driver carries on with the run. The next start completes the file as it stands and ends
+// the driver's run instead of making a second file of its rest.
+TEST_F(Program, RunOfAKilledProgramIsCompletedAndTheDriversRunEnded) {
+    const fs::path folder = site.Site() / "data" / "kanal_a";
+    const std::string note = W("Проба газа 1");
+    std::vector<int16_t> run(20, 0);
+    run[0] = 8;
+    run[14] = int16_t(note.size());
+    for (int k = 0; k < 30; ++k) run.push_back(int16_t(1000 + k));
+    std::string bytes;
+    for (int16_t v : run) bytes += {char(v & 0xFF), char((v >> 8) & 0xFF)};
+    test::WriteBytes(folder / "HA.HR", bytes);
+    AcqState killed;
+    m.Attach(killed);
+    SetActivity(killed, 1);
+    m.Store(killed, 0, std::vector<uint16_t>(40, 31000));
+    Start();
+    EXPECT_FALSE(fs::exists(folder / "HA.HR"));
+    rtl::WordFile f(folder / "H1A.HRM", rtl::WordFile::Mode::Read);
+    std::vector<int16_t> numbered(std::size_t(f.SizeWords()));
+    f.Read(numbered.data(), numbered.size());
+    f.Close();
+    for (unsigned char ch : note) run.push_back(int16_t(ch));
+    run.push_back(300);
+    EXPECT_EQ(numbered, run);
+    EXPECT_EQ(BlockWord(st, 0, kIndexWord), 0);
+    F().Timer1->Fire();
+    EXPECT_FALSE(st.Run[0].Running);
+    EXPECT_FALSE(fs::exists(folder / "HA.HR"));
+    EXPECT_EQ(Word(st.Link.Activity), 1);
+}
+
 TEST_F(Program, TypedRows) {
     Start();
     const struct {
@@ -260,6 +305,26 @@ TEST_F(Program, ListRowsMethodsAndDataFolders) {
     EXPECT_EQ(st.CalState, 0);
 }
 
+// Esc from the keyboard leaves a list editor of any kind without choosing or storing.
+TEST_F(Program, EscClosesTheListEditor) {
+    Start();
+    const std::size_t methods = MethodNames(st).size();
+    for (int row : {0, 3, 18}) {
+        const std::string cell = F().Grid1->Cell(1, row);
+        F().BeginEdit(1, row);
+        ASSERT_TRUE(F().ComboBox1->Visible()) << row;
+        F().ComboBox1->SetText(W("Новая"));
+        F().SendKey(vcl::VK_ESCAPE);
+        EXPECT_FALSE(F().ComboBox1->Visible()) << row;
+        EXPECT_EQ(F().Label6->Caption(), "") << row;
+        EXPECT_EQ(st.HelpTopic, 0) << row;
+        EXPECT_TRUE(F().Image1->Visible()) << row;
+        EXPECT_EQ(F().Grid1->Cell(1, row), cell) << row;
+    }
+    EXPECT_EQ(MethodNames(st).size(), methods);
+    EXPECT_EQ(rtl::ReadLines(space / "gas").size(), 4u);
+}
+
 TEST_F(Program, RecordingFromTheStartBitToTheCompletedFile) {
     Start();
     st.Channel[0].Duration = 2;  // 16 samples: the 17th ends the run
@@ -288,6 +353,90 @@ TEST_F(Program, RecordingFromTheStartBitToTheCompletedFile) {
     EXPECT_FALSE(st.Run[0].Running);
     EXPECT_FALSE(F().SB[0]->Visible());
     EXPECT_EQ(fs::file_size(folder / "H1A.HRM"), 2 * (20 + 17 + W("Проба газа 1").size() + 1));
+}
+
+// B's data folder vanishes while A and B record. The operator takes a while to click the
+// error box away: the ticks under it still drain A, and B's failure is one box.
+TEST_F(Program, OneChannelsMissingFolderIsOneBoxAndTheOtherRecordsUnderIt) {
+    Start();
+    st.Channel[0].Duration = 600;
+    fs::remove_all(site.Site() / "data" / "kanal_b");
+    auto driverTick = [&] {
+        m.Store(st, 0, std::vector<uint16_t>(8, 31000));
+        m.Store(st, 1, std::vector<uint16_t>(8, 31000));
+    };
+    struct SlowOperator : vcl::Answerer {
+        std::function<void()> whileOpen;
+        std::vector<vcl::BoxRequest> asked;
+        int depth = 0;
+        vcl::BoxAnswer Answer(const vcl::BoxRequest& r) override {
+            asked.push_back(r);
+            if (++depth == 1) whileOpen();
+            --depth;
+            return {};
+        }
+    } person;
+    person.whileOpen = [&] {
+        for (int tick = 0; tick < 3; ++tick) {
+            driverTick();
+            F().Timer1->Fire();
+        }
+    };
+    vcl::Answerer* before = vcl::SetAnswerer(&person);
+    driverTick();
+    F().Timer1->Fire();
+    for (int tick = 0; tick < 2; ++tick) {
+        driverTick();
+        F().Timer1->Fire();
+    }
+    vcl::SetAnswerer(before);
+    ASSERT_EQ(person.asked.size(), 1u);
+    EXPECT_EQ(person.asked[0].kind, vcl::BoxKind::Error);
+    EXPECT_NE(person.asked[0].textUtf8.find("kanal_b"), std::string::npos)
+        << person.asked[0].textUtf8;
+    EXPECT_TRUE(st.Run[0].Running);
+    EXPECT_EQ(st.Run[0].SampleCount, 7 + 5 * 8);  // positions 2..8, then 2..9 on each tick
+    EXPECT_EQ(F().Label7->Caption(), "   0.1" + W("м"));
+    EXPECT_TRUE(F().Timer1->Enabled());
+    // The window activated again during the run: its folder check does not stop the timer.
+    answers.Push(vcl::mrOk);
+    F().SimulateDeactivate();
+    F().SimulateActivate();
+    EXPECT_EQ(answers.Asked().back().text, W("Нет папки kanal_b"));
+    EXPECT_TRUE(F().Timer1->Enabled());
+    driverTick();
+    F().Timer1->Fire();
+    EXPECT_EQ(st.Run[0].SampleCount, 7 + 6 * 8);
+}
+
+// The board leaves the slot while A records: the driver's ticks store nothing more. After a
+// few ticks the readout says so, and the run can be stopped and completed from the preview.
+TEST_F(Program, BoardGoneDuringARunIsShownAndTheRunCanBeCompleted) {
+    Start();
+    st.Channel[0].Duration = 600;
+    tsr::Driver driver(m.View(), 0x3150, m.port);
+    m.Store(st, 0, std::vector<uint16_t>(8, 31000));
+    F().Timer1->Fire();
+    EXPECT_EQ(F().Label7->Caption(), "   0.0" + W("м"));
+    m.board.SetAbsent(true);
+    for (int tick = 1; tick <= kTicksWithoutSamples; ++tick) {
+        for (int k = 0; k < 18; ++k) driver.Tick();
+        F().Timer1->Fire();
+        ASSERT_TRUE(st.Run[0].Running);
+        EXPECT_EQ(F().Label7->Caption() == W("Нет данных"),
+                  tick == kTicksWithoutSamples)
+            << tick;
+    }
+    EXPECT_EQ(F().Label7->Font().Color, vcl::clRed);
+    F().SBClick(0);
+    ASSERT_TRUE(w.Preview1->Visible());
+    w.Preview1->SpeedButton11Click();
+    const std::string note = W("Проба газа 1");
+    EXPECT_EQ(fs::file_size(site.Site() / "data" / "kanal_a" / "H1A.HRM"),
+              2 * (20 + 7 + note.size() + 1));
+    F().Timer1->Fire();
+    EXPECT_FALSE(st.Run[0].Running);
+    EXPECT_FALSE(F().SB[0]->Visible());
 }
 
 TEST_F(Program, PreviewKeysAndRuler) {
@@ -442,6 +591,101 @@ TEST_F(Program, TestWindowStatesAndCalibration) {
     EXPECT_EQ(st.CalState, 0);
     EXPECT_EQ(Word(st.Link.Activity), 1);
     EXPECT_EQ(F().Label6->Caption(), "");
+}
+
+// A calibration the board cannot support (no board answers; an input clipped because the
+// operator left the chromatograph on it) stops with a box: pers stays as it was.
+TEST_F(Program, CalibrationThatCannotBeMadeLeavesPersAlone) {
+    const struct {
+        bool absent;
+        double baselineMv;
+        std::string box;
+    } cases[] = {{true, 0, W("АЦП не отвечает. Калибровка не выполнена.")},
+                 {false, 300, W("Отсчеты АЦП вне допустимых пределов. Калибровка не выполнена.")}};
+    Start();
+    const std::string pers = test::ReadBytes(space / "pers");
+    for (const auto& c : cases) {
+        board::SignalScript s;
+        s.baseline = c.baselineMv;
+        m.board.SetSignal(0, s);
+        TForm3& t = ToClosedInputs();
+        ASSERT_EQ(st.CalState, 5);
+        m.board.SetAbsent(c.absent);
+        const BoardCalibration before = st.Calibration;
+        const double zero = st.Site.ZeroTerm[0];
+        const std::size_t boxes = answers.Asked().size();
+        answers.Push(vcl::mrOk);
+        t.Button1Click();
+        ASSERT_EQ(answers.Asked().size(), boxes + 1) << c.box;
+        EXPECT_EQ(answers.Asked().back().text, c.box);
+        EXPECT_EQ(answers.Asked().back().kind, vcl::BoxKind::Warning);
+        EXPECT_EQ(test::ReadBytes(space / "pers"), pers) << c.box;
+        EXPECT_FALSE(fs::exists(space / "pers.bak")) << c.box;
+        EXPECT_EQ(st.Site.ZeroTerm[0], zero);
+        EXPECT_EQ(st.Calibration.Gain[0], before.Gain[0]);
+        EXPECT_EQ(st.Calibration.Offset[1], before.Offset[1]);
+        EXPECT_EQ(st.CalState, 1);
+        m.board.SetAbsent(false);
+        t.Close();
+    }
+}
+
+// Baseline 2 mV on A and B, the board's own input offsets +0.3 and -0.2 mV: the readout
+// shows the offsets and the gain error of the factory gains before the zero calibration, the
+// true 2.0 mV after it, and the same after the next start.
+TEST_F(Program, ZeroCalibrationRemovesTheInputOffset) {
+    board::SignalScript s;
+    s.baseline = 2;
+    m.board.SetSignal(0, s);
+    m.board.SetSignal(1, s);
+    m.board.SetOffset(0, 0.3);
+    m.board.SetOffset(1, -0.2);
+    Start();
+    auto readout = [&](int in) {
+        SetBlockWord(st, in, kLastSampleWord, m.board.CountNow(in));
+        F().Timer1->Fire();
+        return (in == 0 ? F().Label7 : F().Label8)->Caption();
+    };
+    EXPECT_EQ(readout(0), "   2.7" + W("мВ"));
+    EXPECT_EQ(readout(1), "   1.2" + W("мВ"));
+    TForm3& t = ToClosedInputs();
+    m.board.SetInputsClosed(true);
+    t.Button1Click();
+    m.board.SetInputsClosed(false);
+    EXPECT_EQ(st.CalState, 1);
+    t.Close();
+    EXPECT_NEAR(st.Site.ZeroTerm[0], -0.0003, 2e-5);
+    EXPECT_NEAR(st.Site.ZeroTerm[3], 0.0002, 2e-5);
+    for (int in = 0; in < 2; ++in) EXPECT_EQ(readout(in), "   2.0" + W("мВ")) << in;
+    ReadSettings(st);
+    ASSERT_TRUE(CalibrateBoard(st));
+    for (int in = 0; in < 2; ++in) EXPECT_EQ(readout(in), "   2.0" + W("мВ")) << in;
+}
+
+// The poll table's texts in the window's own font: the ink of its rows stays off the box's
+// inner margin and the box stays in the lower left quarter.
+TEST_F(Program, TestWindowTableRowsLieInsideTheirBox) {
+    Start();
+    F().SpeedButton1Click();
+    w.Test->SimulateActivate();
+    F().Timer1->Fire();
+    TForm3& t = *w.Test;
+    vcl::TCanvas& c = t.PaintBox1->Canvas();
+    c.Font.Name = "Courier New";
+    c.Font.Size = 8;
+    const vcl::TRect box = PollBox(c, t.Drawing());
+    EXPECT_LE(box.Right, t.Drawing().HalfW);
+    EXPECT_LE(box.Bottom, t.Drawing().Height);
+    int inkOnMargin = 0, inkInside = 0;
+    for (int y = box.Top + 1; y < box.Bottom - 1; ++y)
+        for (int x = box.Left + 1; x < box.Right - 1; ++x) {
+            if (c.Pixel(x, y) != vcl::clBlack) continue;
+            const bool margin = x < box.Left + 3 || x >= box.Right - 3 || y < box.Top + 2 ||
+                                y >= box.Bottom - 2;
+            (margin ? inkOnMargin : inkInside) += 1;
+        }
+    EXPECT_GT(inkInside, 200);
+    EXPECT_EQ(inkOnMargin, 0);
 }
 
 TEST_F(Program, SignalEstimationTicksEvery55Milliseconds) {

@@ -47,6 +47,8 @@ struct BoardState {
     std::atomic<uint8_t> countHighNext[2];
     std::atomic<uint16_t> latched[2];
     SharedScript script[4];
+    std::atomic<double> offsetMv[4];
+    std::atomic<uint8_t> inputsClosed;
 };
 static_assert(std::atomic<double>::is_always_lock_free && std::atomic<int64_t>::is_always_lock_free,
               "the board state is shared between processes and must be lock-free");
@@ -196,7 +198,8 @@ void SimBoard::Init() {
     st_->buttons = 0;
     for (auto& p : st_->pressNs) p = 0;
     ResetLine();
-    for (int c = 0; c < 4; ++c) ClearSignal(c);
+    for (int c = 0; c < 4; ++c) ClearSignal(c), st_->offsetMv[c] = 0;
+    st_->inputsClosed = 0;
 }
 
 void SimBoard::ResetLine() {
@@ -248,6 +251,17 @@ void SimBoard::SetSignal(int channel, const SignalScript& s) {
     }
     d.present = 1;
     d.seq.store((q | 1) + 1);
+}
+
+void SimBoard::SetOffset(int channel, double millivolts) {
+    if (channel < 0 || channel > 3) throw std::invalid_argument("channel must be A .. D");
+    if (!(std::fabs(millivolts) <= kMaxOffsetMv))
+        throw std::invalid_argument("offset must lie within +-100 mV");
+    st_->offsetMv[channel] = millivolts;
+}
+
+void SimBoard::SetInputsClosed(bool closed) {
+    st_->inputsClosed = closed ? 1 : 0;
 }
 
 void SimBoard::ClearSignal(int channel) {
@@ -304,8 +318,11 @@ uint16_t SimBoard::CountNow(int input) {
     double volts;
     if (ctl & kCtlCalibration)
         volts = (ctl & kCtlHigh) ? 0.0 : kRefVoltage;
-    else
-        volts = InputMillivolts(input + ((ctl & kCtlHigh) ? 2 : 0), now) / 1000.0;
+    else {
+        const int ch = input + ((ctl & kCtlHigh) ? 2 : 0);
+        const double signal = st_->inputsClosed ? 0.0 : InputMillivolts(ch, now);
+        volts = (signal + st_->offsetMv[ch]) / 1000.0;
+    }
     double c = std::round(kCountAtZero + volts / kInputGain[input & 1]);
     return uint16_t(std::clamp(c, 0.0, 65535.0));
 }
@@ -399,7 +416,9 @@ BoardStatus SimBoard::Status() {
         s.hasSignal[c] = st_->script[c].present;
         s.peaks[c] = st_->script[c].count;
         s.millivolts[c] = InputMillivolts(c, now);
+        s.offsetMv[c] = st_->offsetMv[c];
     }
+    s.inputsClosed = st_->inputsClosed;
     return s;
 }
 

@@ -37,6 +37,7 @@ constexpr uint8_t kCtlHigh = 0x40;
 constexpr double kRefVoltage = 0.1;              // the source of calibration point 2, volts
 constexpr double kFactoryGain = -0.4 / 65536.0;  // volts per count: 400 mV over 16 bits
 constexpr double kCountAtZero = 32768.0;
+constexpr double kMaxOffsetMv = 100.0;
 constexpr double kInputGain[2] = {kFactoryGain * 1.002, kFactoryGain * 0.997};
 // Counts of the calibration points: point 1 = 32768 on both inputs, point 2 = 32768 - 0.1 /
 // |gain| = 16417 and 16335: point 1 exceeds point 2 by about 16400, far above the 10000 the
@@ -83,6 +84,8 @@ struct BoardStatus {
     bool hasSignal[4] = {};
     int peaks[4] = {};
     double millivolts[4] = {};  // the inputs' voltages now
+    double offsetMv[4] = {};    // the input stage's own offset on each channel
+    bool inputsClosed = false;
 };
 
 // One process's handle on the PC's board; also the port device the bus routes to.
@@ -110,6 +113,12 @@ public:
     void Release(int button);                            // 1..4
     void SetSignal(int channel, const SignalScript& s);  // channel 0..3 = A..D; throws
     void ClearSignal(int channel);
+    // The input stage's offset of a channel, in millivolts (within +-kMaxOffsetMv): every
+    // reading of the measuring inputs carries it, the calibration sources do not.
+    void SetOffset(int channel, double millivolts);  // throws
+    // The operator's short of the measuring inputs for the zero calibration: closed inputs
+    // read 0 V plus the offset, whatever the chromatograph sends.
+    void SetInputsClosed(bool closed);
     BoardStatus Status();
     // The count input 0 or 1 gives now, as its port would (the noise is a function of the
     // microsecond, so two readers at the same moment agree).

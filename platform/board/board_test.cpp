@@ -120,6 +120,40 @@ TEST(BoardProtocol, ControlByteSelectsSourcesAndPairs) {
     EXPECT_EQ(lo | (hi << 8), 32768);
 }
 
+// The input stage's offset rides on whatever the measuring inputs read, a chromatogram or
+// the operator's short, and never on the calibration sources.
+TEST(BoardProtocol, OffsetOfTheInputsAndTheirShort) {
+    Bench b;
+    SignalScript s;
+    s.baseline = 2;
+    for (int ch = 0; ch < 4; ++ch) b.board.SetSignal(ch, s);
+    b.board.SetOffset(0, 0.5);
+    b.board.SetOffset(3, -0.25);
+    auto expect = [](double mv, int input) {
+        return uint16_t(std::lround(kCountAtZero + mv / 1000.0 / kInputGain[input]));
+    };
+    struct Case {
+        bool closed;
+        uint8_t control;
+        double mv0, mv1;
+    } cases[] = {{false, 0x00, 2.5, 2},  {false, 0x40, 2, 1.75}, {false, 0x60, 0, 0},
+                 {false, 0x20, 100, 100}, {true, 0x00, 0.5, 0},  {true, 0x41, 0, -0.25},
+                 {true, 0x60, 0, 0},      {true, 0x20, 100, 100}};
+    for (const Case& c : cases) {
+        b.board.SetInputsClosed(c.closed);
+        b.port.Out(kBase, c.control);
+        EXPECT_EQ(b.Count(0), expect(c.mv0, 0)) << c.closed << std::hex << int(c.control);
+        EXPECT_EQ(b.Count(1), expect(c.mv1, 1)) << c.closed << std::hex << int(c.control);
+    }
+    EXPECT_TRUE(b.board.Status().inputsClosed);
+    EXPECT_EQ(b.board.Status().offsetMv[0], 0.5);
+    EXPECT_THROW(b.board.SetOffset(1, 101), std::invalid_argument);
+    EXPECT_THROW(b.board.SetOffset(4, 1), std::invalid_argument);
+    b.board.Init();
+    EXPECT_FALSE(b.board.Status().inputsClosed);
+    EXPECT_EQ(b.board.Status().offsetMv[0], 0);
+}
+
 // The calibration as the acquisition program computes it, from the board's counts.
 TEST(BoardCalibration, PassesTheTestWindowAndMatchesTheFactoryGain) {
     Bench b;

@@ -108,6 +108,29 @@ std::vector<Peak> TablePeaks(const std::string& out) {
     return peaks;
 }
 
+// The simulated PC restarted when the test is done: the resident driver ends with it.
+struct Reboot {
+    fs::path log;
+    ~Reboot() { RunTool({Bin("vdboard"), "reboot"}, log); }
+};
+
+// A present board playing the scripts a.txt, b.txt ... of the channels named, and vdtsr
+// resident on it.
+void BoardAndDriver(const vd::test::ScratchSite& site, const fs::path& log,
+                    const std::string& channels) {
+    ASSERT_EQ(RunTool({Bin("vdboard"), "init"}, log), 0) << vd::test::ReadBytes(log);
+    for (char ch : channels) {
+        const std::string script = std::string(1, char(ch - 'A' + 'a')) + ".txt";
+        ASSERT_EQ(RunTool({Bin("vdboard"), "signal", std::string(1, ch),
+                           (site.Root() / script).string()},
+                          log),
+                  0);
+    }
+    int rc = 0;
+    const std::string installed = Output({Bin("vdtsr")}, site.Root() / "tsr.txt", rc);
+    ASSERT_EQ(rc, 0) << installed;
+}
+
 TEST(AcquisitionEndToEnd, StartButtonsRecordChromatogramsThatProcessingReads) {
     if (!SharedMemoryWorks()) GTEST_SKIP() << "POSIX shared memory is not available here";
     // A runner that ignores SIGCHLD would leave nothing to wait for.
@@ -126,16 +149,9 @@ TEST(AcquisitionEndToEnd, StartButtonsRecordChromatogramsThatProcessingReads) {
     vd::test::WriteBytes(site.Root() / "a.txt", "baseline 0.5\n1.5 40 0.6\n3 80 0.8\n4.5 20 0.7\n");
     const double scriptB[3] = {6, 14, 22};
     vd::test::WriteBytes(site.Root() / "b.txt", "baseline 0.5\n6 40 1.5\n14 80 2\n22 30 1.5\n");
-    ASSERT_EQ(RunTool({Bin("vdboard"), "init"}, log), 0) << vd::test::ReadBytes(log);
-    ASSERT_EQ(RunTool({Bin("vdboard"), "signal", "A", (site.Root() / "a.txt").string()}, log), 0);
-    ASSERT_EQ(RunTool({Bin("vdboard"), "signal", "B", (site.Root() / "b.txt").string()}, log), 0);
+    Reboot reboot{log};
+    ASSERT_NO_FATAL_FAILURE(BoardAndDriver(site, log, "AB"));
     int rc = 0;
-    const std::string installed = Output({Bin("vdtsr")}, site.Root() / "tsr.txt", rc);
-    ASSERT_EQ(rc, 0) << installed;
-    struct Reboot {
-        fs::path log;
-        ~Reboot() { RunTool({Bin("vdboard"), "reboot"}, log); }
-    } reboot{log};
 
     const pid_t acq = Spawn({Bin("vdacq"), "--grab", (site.Root() / "vdacq.png").string(), "4000"},
                             site.Root() / "vdacq.txt");
@@ -193,6 +209,52 @@ TEST(AcquisitionEndToEnd, StartButtonsRecordChromatogramsThatProcessingReads) {
         for (const Peak& p : found) seen |= p.mv > 1 && std::abs(p.minutes * 60 - t) <= 1.0;
         EXPECT_TRUE(seen) << "no peak at " << t << " s in\n" << table;
     }
+}
+
+// vdacq killed with SIGKILL while channel A records: the run file stays under its temporary
+// name and the resident driver goes on with the run. The next vdacq completes that file as a
+// chromatogram and ends the driver's run rather than writing its rest as a second file.
+TEST(AcquisitionEndToEnd, RunOfAKilledVdacqIsCompletedAtTheNextStart) {
+    if (!SharedMemoryWorks()) GTEST_SKIP() << "POSIX shared memory is not available here";
+    ::signal(SIGCHLD, SIG_DFL);
+    vd::test::ScratchSite site;
+    const fs::path log = site.Root() / "log.txt";
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    SetLine(site.Site() / "space" / "rsv.dat", 6, "600");
+    vd::test::WriteBytes(site.Root() / "a.txt", "baseline 0.5\n2 40 0.6\n");
+    Reboot reboot{log};
+    ASSERT_NO_FATAL_FAILURE(BoardAndDriver(site, log, "A"));
+    const fs::path folder = site.Site() / "data" / "kanal_a";
+
+    const pid_t first = Spawn({Bin("vdacq")}, site.Root() / "vdacq1.txt");
+    ASSERT_GT(first, 0);
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_EQ(RunTool({Bin("vdboard"), "press", "1"}, log), 0);
+    ASSERT_TRUE(WaitFor(folder / "HA.HR", 10s)) << vd::test::ReadBytes(site.Root() / "vdacq1.txt");
+    std::this_thread::sleep_for(3500ms);
+    RunTool({Bin("vdboard"), "release", "1"}, log);
+    kill(first, SIGKILL);
+    Wait(first);
+    std::this_thread::sleep_for(1500ms);  // the driver records on meanwhile
+    const std::size_t left = fs::file_size(folder / "HA.HR");
+    ASSERT_GT(left, 2u * 20);
+
+    const pid_t second = Spawn({Bin("vdacq")}, site.Root() / "vdacq2.txt");
+    ASSERT_GT(second, 0);
+    const bool numbered = WaitFor(folder / "H1A.HRM", 10s);
+    std::this_thread::sleep_for(3000ms);
+    kill(second, SIGTERM);
+    EXPECT_EQ(Wait(second), 0) << vd::test::ReadBytes(site.Root() / "vdacq2.txt");
+    ASSERT_TRUE(numbered) << vd::test::ReadBytes(site.Root() / "vdacq2.txt");
+    const std::vector<int16_t> w = Words(folder / "H1A.HRM");
+    const std::string note = vd::rtl::W("Проба газа 1");
+    ASSERT_EQ(w.size(), left / 2 + note.size() + 1);
+    EXPECT_EQ(w[14], int16_t(note.size()));
+    for (std::size_t i = 0; i < note.size(); ++i)
+        EXPECT_EQ(w[w.size() - 1 - note.size() + i], int16_t(uint8_t(note[i])));
+    EXPECT_EQ(w.back(), 300);
+    EXPECT_FALSE(fs::exists(folder / "H2A.HRM")) << "the driver's run became a second file";
+    EXPECT_FALSE(fs::exists(folder / "HA.HR"));
 }
 
 }  // namespace

@@ -25,6 +25,9 @@ const char* const kUsage =
     "  press N           hold start button N (1..4); a channel's signal starts from its press\n"
     "  release N         let start button N go\n"
     "  signal CH FILE    play the script FILE on channel CH (A..D); FILE 'off' removes it\n"
+    "  offset CH MV      the board's own input offset on channel CH, MV mV (+-100)\n"
+    "  inputs closed     short the measuring inputs (zero calibration): they read 0 mV\n"
+    "                    plus the offset; 'inputs open' connects the chromatograph again\n"
     "  status            the board, its inputs now, and the resident driver\n"
     "  reboot            restart the simulated PC: the resident driver ends, conventional\n"
     "                    memory is cleared, the board's timer is reset\n"
@@ -102,10 +105,13 @@ void Status(machine::Pc& pc, board::SimBoard& b) {
     for (int n = 1; n <= 4; ++n) std::printf(" %d %s", n, s.pressed[n] ? "held" : "free");
     std::printf("\n");
     for (int c = 0; c < 4; ++c)
-        std::printf("channel %c: %s mV%s\n", 'A' + c, rtl::Str(s.millivolts[c], 0, 4).c_str(),
+        std::printf("channel %c: %s mV%s, offset %s mV\n", 'A' + c,
+                    rtl::Str(s.millivolts[c], 0, 4).c_str(),
                     s.hasSignal[c]
                         ? (", script of " + std::to_string(s.peaks[c]) + " peaks").c_str()
-                        : ", idle");
+                        : ", idle",
+                    rtl::Str(s.offsetMv[c], 0, 3).c_str());
+    std::printf("measuring inputs: %s\n", s.inputsClosed ? "closed" : "open");
     int32_t pid = pc.ResidentPid();
     uint16_t seg = pc.State().residentSegment.load();
     if (!pid || !seg) {
@@ -173,6 +179,18 @@ int Run(int argc, char** argv) {
             b.SetSignal(ch, s);
             std::printf("channel %c: %zu peaks\n", 'A' + ch, s.peaks.size());
         }
+    } else if (cmd == "offset") {
+        args(2);
+        const int ch = Channel(argv[2]);
+        const auto mv = rtl::TryValReal(argv[3]);
+        if (!mv) throw std::invalid_argument(std::string("\"") + argv[3] + "\" is not a number");
+        b.SetOffset(ch, *mv);
+    } else if (cmd == "inputs") {
+        args(1);
+        const std::string how = argv[2];
+        if (how != "closed" && how != "open")
+            throw std::invalid_argument("inputs takes 'closed' or 'open'");
+        b.SetInputsClosed(how == "closed");
     } else if (cmd == "status") {
         args(0);
         Status(*pc, b);

@@ -87,6 +87,16 @@ TEST_F(VdboardTool, CommandsChangeTheSharedBoard) {
     EXPECT_NE(r.out.find("resident driver: none"), std::string::npos) << r.out;
     ASSERT_EQ(Run("signal C off").rc, 0);
     EXPECT_FALSE(board_->Status().hasSignal[2]);
+    ASSERT_EQ(Run("offset c -0.4").rc, 0);
+    ASSERT_EQ(Run("inputs closed").rc, 0);
+    s = board_->Status();
+    EXPECT_EQ(s.offsetMv[2], -0.4);
+    EXPECT_TRUE(s.inputsClosed);
+    r = Run("status");
+    EXPECT_NE(r.out.find("offset -0.400 mV"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("measuring inputs: closed"), std::string::npos) << r.out;
+    ASSERT_EQ(Run("inputs open").rc, 0);
+    EXPECT_FALSE(board_->Status().inputsClosed);
 }
 
 TEST_F(VdboardTool, RebootClearsMemoryAndResetsTheTimer) {
@@ -125,6 +135,10 @@ TEST_F(VdboardTool, BadArgumentsAndScriptsChangeNothing) {
         {"signal A '" + (dir_ / "none.txt").string() + "'", 1, "cannot read"},
         {"signal A '" + (dir_ / "fifo.txt").string() + "'", 1, "Это не обычный файл"},
         {"signal A /dev/zero", 1, "Это не обычный файл"},
+        {"offset A x", 1, "not a number"},
+        {"offset A 150", 1, "+-100"},
+        {"offset E 1", 1, "channel must be"},
+        {"inputs shut", 1, "'closed' or 'open'"},
     };
     for (const Case& c : cases) {
         Result r = Run(c.args);
