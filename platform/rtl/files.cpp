@@ -10,6 +10,7 @@
 #include <random>
 
 #include "codepage.h"
+#include "lock.h"
 #include "numtext.h"
 
 namespace vd::rtl {
@@ -202,6 +203,9 @@ void WriteAll(const fs::path& p, std::string_view bytes) {
 WordFile::WordFile(const fs::path& p, Mode m) : path_(p) {
     const char* mode = m == Mode::Read ? "rb" : m == Mode::ReadWrite ? "r+b" : "w+b";
     f_ = Open(p, mode, "open");
+    // A file being made is marked while it is open, so that no reader takes a recording in
+    // progress for a finished one.
+    if (m == Mode::Create) MarkBeingWritten(fileno(f_));
 }
 
 WordFile::~WordFile() {

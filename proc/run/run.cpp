@@ -38,6 +38,30 @@ std::string NoPeaksText() {
 std::string RebuildClippedQuestion() {
     return rtl::W("Достраивать зашкаленные пики ?");
 }
+std::string FolderBusyText() {
+    return rtl::W("Папка занята другой обработкой");
+}
+
+fs::path FolderLockPath(const fs::path& workDir) {
+    return workDir / ".vdlock";
+}
+
+FolderGuard::FolderGuard(const fs::path& workDir, RunUi& ui) : ui_(ui) {
+    if (ui.folderHolds_ == 0) {
+        auto lock = std::make_unique<rtl::FileLock>(FolderLockPath(workDir), FolderWait);
+        if (!lock->Held()) {
+            ui.Info(FolderBusyText());
+            return;
+        }
+        ui.folderLock_ = std::move(lock);
+    }
+    ++ui.folderHolds_;
+    held_ = true;
+}
+
+FolderGuard::~FolderGuard() {
+    if (held_ && --ui_.folderHolds_ == 0) ui_.folderLock_.reset();
+}
 
 fs::path ChromPathOf(const ProgramFiles& files) {
     return rtl::Resolve(DataDirPath(files) / rtl::HostPathOf(files.ChromFileName.str()));
@@ -59,6 +83,8 @@ void MarkAndIdentify(ProcState& st, RunUi& ui) {
 }
 
 bool OpenChromatogram(ProcState& st, RunUi& ui) {
+    const FolderGuard hold(WorkDirPath(st.files), ui);
+    if (!hold) return false;
     ui.Step(UiStep::Opening, st);
     if (!Load(st, ui)) return false;
     st.view.PassportChanged = false;
@@ -77,6 +103,8 @@ bool OpenChromatogram(ProcState& st, RunUi& ui) {
 }
 
 bool AcceptChooserSelection(ProcState& st, RunUi& ui, std::string_view subtractedName) {
+    const FolderGuard hold(WorkDirPath(st.files), ui);
+    if (!hold) return false;
     ViewStateRecord& v = st.view;
     ProgramFiles& f = st.files;
     if (v.SecondLoad && !v.SubtractMode) {
@@ -135,6 +163,8 @@ void StoreStandardSuffix(ProcState& st) {
 }
 
 bool InvertChromatogram(ProcState& st, RunUi& ui) {
+    const FolderGuard hold(WorkDirPath(st.files), ui);
+    if (!hold) return false;
     InvertHrmFile(ChromPathOf(st.files));
     st.view.ViewState = 1;
     return OpenChromatogram(st, ui);
@@ -146,6 +176,11 @@ RunResult ProcessingRun(ProcState& st, RunUi& ui) {
     PeakTable& pk = st.peaks;
     ProgramFiles& f = st.files;
     if (v.ViewState == 0) return result;
+    const FolderGuard hold(WorkDirPath(f), ui);
+    if (!hold) {
+        result.Outcome = RunOutcome::Busy;
+        return result;
+    }
     if (v.ViewState == 2 || v.ViewState == 3) {
         ui.Step(UiStep::LeaveEditor, st);
         // Whatever the window does to leave the editor, the run goes on from the plain view.
