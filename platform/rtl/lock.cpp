@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "files.h"
+#include "paths.h"
 
 namespace vd::rtl {
 
@@ -39,6 +40,11 @@ FileLock::FileLock(const std::filesystem::path& lockFile, std::chrono::milliseco
 
 FileLock::~FileLock() {
     if (fd_ >= 0) ::close(fd_);
+}
+
+std::filesystem::path FolderLockPath(const std::filesystem::path& workDir) {
+    // In "space": both programs write there, so it is writable wherever either works.
+    return Resolve(workDir / "space") / ".vdlock";
 }
 
 bool MarkBeingWritten(int fd) {

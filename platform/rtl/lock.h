@@ -22,6 +22,11 @@ private:
     int fd_ = -1;
 };
 
+// The lock file of a working folder, held by every run of the processing program and by the
+// acquisition program while it names a finished run, and how long either waits for the other.
+std::filesystem::path FolderLockPath(const std::filesystem::path& workDir);
+inline constexpr std::chrono::milliseconds FolderWait{3000};
+
 // Marks the open file of `fd` as being written by this process, for as long as it stays open.
 // False when another process has it marked already.
 bool MarkBeingWritten(int fd);

@@ -182,7 +182,7 @@ TEST_F(Headless, BusyFolderAndRecordingInProgressAreRefused) {
         std::optional<rtl::FileLock> otherRun;
         std::optional<rtl::WordFile> recording;
         if (folder) {
-            otherRun.emplace(FolderLockPath(site.Work()), 0ms);
+            otherRun.emplace(rtl::FolderLockPath(site.Work()), 0ms);
             ASSERT_TRUE(otherRun->Held());
         } else {
             recording.emplace(site.Data() / "HA.HRM", rtl::WordFile::Mode::Create);

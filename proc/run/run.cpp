@@ -42,13 +42,9 @@ std::string FolderBusyText() {
     return rtl::W("Папка занята другой обработкой");
 }
 
-fs::path FolderLockPath(const fs::path& workDir) {
-    return workDir / ".vdlock";
-}
-
 FolderGuard::FolderGuard(const fs::path& workDir, RunUi& ui) : ui_(ui) {
     if (ui.folderHolds_ == 0) {
-        auto lock = std::make_unique<rtl::FileLock>(FolderLockPath(workDir), FolderWait);
+        auto lock = std::make_unique<rtl::FileLock>(rtl::FolderLockPath(workDir), rtl::FolderWait);
         if (!lock->Held()) {
             ui.Info(FolderBusyText());
             return;

@@ -4,7 +4,6 @@
 // program and the headless run share this code; everything that needs a window goes through
 // RunUi.
 #pragma once
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -53,13 +52,10 @@ private:
     int folderHolds_ = 0;
 };
 
-// How long a command waits for another program's run in the same working folder.
-inline constexpr std::chrono::milliseconds FolderWait{3000};
-
 // The lock of the working folder's shared files ("tabl.txt", "stt.dat", "grad.dat", "space",
 // the chromatograms being rewritten) for one command of the program whose boxes `ui` shows.
 // The outermost command takes it and the commands it calls keep it; when another program
-// keeps the folder past FolderWait the busy box is shown and the guard is false: the command
+// keeps the folder past rtl::FolderWait the busy box is shown and the guard is false: the command
 // must change nothing.
 class FolderGuard {
 public:
@@ -73,9 +69,6 @@ private:
     RunUi& ui_;
     bool held_ = false;
 };
-
-// The lock file of a working folder.
-fs::path FolderLockPath(const fs::path& workDir);
 
 // DataDir / ChromFileName as a host path, found without regard to case.
 fs::path ChromPathOf(const ProgramFiles& files);

@@ -176,12 +176,12 @@ TEST(ProcessingRun, AFolderKeptByAnotherRunIsWaitedForThenBusy) {
     WriteChromatogram(site.Data() / "H1a.hrm", StandardPeaks());
     site.StandardCalibration("H1a.hrm");
     auto o = Open(site, {"H1a.hrm"});
-    EXPECT_TRUE(rtl::FileLock(FolderLockPath(site.Work()), 0ms).Held());
+    EXPECT_TRUE(rtl::FileLock(rtl::FolderLockPath(site.Work()), 0ms).Held());
     const auto marksBefore = ReadHrmFile(site.Data() / "H1a.hrm").Marks;
     const std::string fileBefore = test::ReadBytes(site.Data() / "H1a.hrm");
     const std::vector<std::string> busy{"Папка занята другой обработкой"};
     {
-        const rtl::FileLock other(FolderLockPath(site.Work()), 0ms);
+        const rtl::FileLock other(rtl::FolderLockPath(site.Work()), 0ms);
         ASSERT_TRUE(other.Held());
         EXPECT_EQ(ProcessingRun(*o->st, o->ui).Outcome, RunOutcome::Busy);
         EXPECT_EQ(o->ui.infos, busy);
@@ -194,7 +194,7 @@ TEST(ProcessingRun, AFolderKeptByAnotherRunIsWaitedForThenBusy) {
         EXPECT_EQ(test::ReadBytes(site.Data() / "H1a.hrm"), fileBefore);
     }
     // A run that ends within the wait lets the command go on.
-    auto other = std::make_unique<rtl::FileLock>(FolderLockPath(site.Work()), 0ms);
+    auto other = std::make_unique<rtl::FileLock>(rtl::FolderLockPath(site.Work()), 0ms);
     std::thread release([&] {
         std::this_thread::sleep_for(500ms);
         other.reset();
@@ -202,7 +202,7 @@ TEST(ProcessingRun, AFolderKeptByAnotherRunIsWaitedForThenBusy) {
     EXPECT_EQ(ProcessingRun(*o->st, o->ui).Outcome, RunOutcome::Processed);
     release.join();
     EXPECT_EQ(o->ui.infos.size(), 3u);
-    EXPECT_TRUE(rtl::FileLock(FolderLockPath(site.Work()), 0ms).Held());
+    EXPECT_TRUE(rtl::FileLock(rtl::FolderLockPath(site.Work()), 0ms).Held());
 }
 
 TEST(ProcessingRun, EnterInTheEditorLeavesItFirst) {
