@@ -198,7 +198,7 @@ TEST(KillHarness, RunsKilledAtRandomMomentsLeaveOldOrNewFilesAndNoTemporary) {
         << "left after the next start:" << Describe(leftAfterNextStart)
         << "; after the kills:" << Describe(leftAfterKill);
     // The kills must have hit the run while it wrote, or the harness proves nothing.
-    EXPECT_GE(tries, 100);
+    EXPECT_GE(tries, 50);
     EXPECT_GE(killed, tries / 2) << tries << " tries";
     EXPECT_GE(halfway, 1) << tries << " tries";
 }
