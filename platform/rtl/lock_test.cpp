@@ -77,7 +77,8 @@ TEST(BeingWritten, AWordFileIsMarkedWhileItIsMade) {
         EXPECT_FALSE(IsBeingWritten(p));
     }
     ASSERT_EQ(::mkfifo((t / "fifo.hrm").c_str(), 0600), 0);
-    for (const char* name : {"HA.HR", "fifo.hrm", "missing.hrm"}) EXPECT_FALSE(IsBeingWritten(t / name)) << name;
+    for (const char* name : {"HA.HR", "fifo.hrm", "missing.hrm"})
+        EXPECT_FALSE(IsBeingWritten(t / name)) << name;
 }
 
 }  // namespace

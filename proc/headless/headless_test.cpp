@@ -190,8 +190,8 @@ TEST_F(Headless, BusyFolderAndRecordingInProgressAreRefused) {
         }
         const Result r = Run({"data/H1a.hrm", folder ? "data/H1a.hrm" : "data/ha.hrm"});
         EXPECT_EQ(r.status, ExitInOut) << r.err;
-        EXPECT_EQ(r.err, folder ? "Папка занята другой обработкой\n"
-                                : "Файл ha.hrm еще записывается.\n");
+        EXPECT_EQ(r.err,
+                  folder ? "Папка занята другой обработкой\n" : "Файл ha.hrm еще записывается.\n");
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(test::ReadBytes(site.Data() / "H1a.hrm"), chrom);
         EXPECT_EQ(test::ReadBytes(site.Data() / "HA.HRM"), chrom);

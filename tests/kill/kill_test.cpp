@@ -11,8 +11,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <iostream>
 #include <cstdlib>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <random>
@@ -86,10 +86,8 @@ public:
         const std::string bin = (fs::path(env ? env : "") / "vdproc").string();
         posix_spawn_file_actions_t fa;
         posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 1, Out().c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_addopen(&fa, 2, Err().c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
+        posix_spawn_file_actions_addopen(&fa, 1, Out().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&fa, 2, Err().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         std::vector<std::string> args{bin, "--process", file};
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
@@ -192,7 +190,8 @@ TEST(KillHarness, RunsKilledAtRandomMomentsLeaveOldOrNewFilesAndNoTemporary) {
     std::cout << tries << " runs, " << killed << " killed, " << halfway
               << " stopped between two files\n";
     std::string tornText;
-    for (const auto& [path, n] : torn) tornText += " " + path.string() + " (" + std::to_string(n) + ")";
+    for (const auto& [path, n] : torn)
+        tornText += " " + path.string() + " (" + std::to_string(n) + ")";
     EXPECT_TRUE(torn.empty()) << "neither old nor new after a kill:" << tornText;
     EXPECT_TRUE(leftAfterNextStart.empty())
         << "left after the next start:" << Describe(leftAfterNextStart)
