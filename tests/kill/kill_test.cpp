@@ -164,13 +164,11 @@ TEST(KillHarness, RunsKilledAtRandomMomentsLeaveOldOrNewFilesAndNoTemporary) {
                 b == before.end() ? std::nullopt : std::optional(b->second);
             const std::optional<std::string> made =
                 a == after.end() ? std::nullopt : std::optional(a->second);
-            if (old == made) continue;
-            if (state == old) {
-                someOld = true;
-            } else if (state == made) {
-                someNew = true;
-            } else {
+            // A file the run leaves as it was must stay so too.
+            if (state != old && state != made) {
                 ++torn[path];
+            } else if (old != made) {
+                (state == old ? someOld : someNew) = true;
             }
         }
         halfway += someOld && someNew;
