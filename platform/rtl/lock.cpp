@@ -48,7 +48,14 @@ std::filesystem::path FolderLockPath(const std::filesystem::path& workDir) {
 }
 
 bool MarkBeingWritten(int fd) {
-    return ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    // A reader's question holds the file for an instant: a few tries get past it, a real
+    // writer elsewhere is not waited for.
+    for (int i = 0; i < 20; ++i) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno != EWOULDBLOCK && errno != EINTR) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
 }
 
 bool IsBeingWritten(const std::filesystem::path& p) {
