@@ -216,6 +216,8 @@ bool RenameNoReplace(const fs::path& from, const fs::path& to) {
 }
 
 fs::path MoveToFreeName(const AcqState& st, int c) {
+    // The processing program numbers and rewrites files in these folders too: one at a time.
+    const rtl::FileLock folderLock(rtl::FolderLockPath(st.WorkDir), rtl::FolderWait);
     const fs::path folder = ChannelFolder(st, c);
     const fs::path from = TempPath(st, c);
     // Another program may put a file of the chosen name there at any moment: the run then

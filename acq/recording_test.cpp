@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
+#include <thread>
 #include <utility>
 
 #include "acq/acq_testing.h"
@@ -399,6 +401,27 @@ TEST_F(Recording, DrainAndDriverInterleavedLoseAndRepeatNothing) {
     EXPECT_EQ(BlockWord(st, 0, kIndexWord), 0);
     want.push_back(word(800));
     EXPECT_EQ(got, want);
+}
+
+// The run file is marked while it is recorded, so that the processing program refuses it, and
+// it takes its number when no processing run holds the working folder.
+TEST_F(Recording, TheRunFileIsMarkedWhileRecordedAndNamedOutsideAProcessingRun) {
+    using namespace std::chrono_literals;
+    OpenRunFile(st, 0);
+    EXPECT_TRUE(rtl::IsBeingWritten(folderA / "HA.HR"));
+    auto run = std::make_unique<rtl::FileLock>(rtl::FolderLockPath(st.WorkDir), 0ms);
+    ASSERT_TRUE(run->Held());
+    bool namedDuringTheRun = true;
+    std::thread processing([&] {
+        std::this_thread::sleep_for(300ms);
+        namedDuringTheRun = fs::exists(folderA / "H1A.HRM");
+        run.reset();
+    });
+    const fs::path done = CloseRunFile(st, 0);
+    processing.join();
+    EXPECT_FALSE(namedDuringTheRun);
+    EXPECT_EQ(done, folderA / "H1A.HRM");
+    EXPECT_FALSE(rtl::IsBeingWritten(done));
 }
 
 }  // namespace

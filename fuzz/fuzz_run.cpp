@@ -33,6 +33,15 @@ fs::path SiteDir() {
     return fs::path(__FILE__).parent_path().parent_path() / "site";
 }
 
+// Every run flushes each file it replaces to the disk, a dozen times per input: on a disk the
+// fuzzer would wait for those more than it runs. A memory file system, where there is one,
+// makes flushing free.
+fs::path ScratchBase() {
+    if (::access("/dev/shm", W_OK | X_OK) == 0) return "/dev/shm";
+    const char* base = std::getenv("TMPDIR");
+    return base && *base ? base : "/tmp";
+}
+
 // The working folder (the site without its chromatograms), drive C: with the documents folder,
 // and every file of the working folder as it was, put back before each input so no run sees
 // what an earlier one wrote.
@@ -47,9 +56,7 @@ struct Site {
     std::unique_ptr<ProcState> started;
 
     Site() {
-        const char* base = std::getenv("TMPDIR");
-        root =
-            fs::path(base && *base ? base : "/tmp") / ("vd_fuzz_run." + std::to_string(::getpid()));
+        root = ScratchBase() / ("vd_fuzz_run." + std::to_string(::getpid()));
         work = root / "work";
         data = work / "data";
         fs::remove_all(root);

@@ -12,6 +12,7 @@
 #include <random>
 
 #include "codepage.h"
+#include "lock.h"
 #include "numtext.h"
 
 namespace vd::rtl {
@@ -360,6 +361,9 @@ WordFile::WordFile(const fs::path& p, Mode m) : path_(p) {
                       : m == Mode::ReadWrite ? O_RDWR
                                              : O_RDWR | O_CREAT | O_TRUNC;
     f_ = OpenRegular(p, flags, mode, "open");
+    // A file being made is marked while it is open, so that no reader takes a recording in
+    // progress for a finished one.
+    if (m == Mode::Create) MarkBeingWritten(fileno(f_));
 }
 
 WordFile::WordFile(AtomicFile& temporary) : path_(temporary.TempPath()) {

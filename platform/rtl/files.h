@@ -96,6 +96,7 @@ void WriteAll(const std::filesystem::path& p, std::string_view bytes);
 // ---- files of 16-bit little-endian words ------------------------------------------------
 class WordFile {
 public:
+    // Create marks the file as being written while it is open (IsBeingWritten, lock.h).
     enum class Mode { Read, ReadWrite, Create };
     WordFile(const std::filesystem::path& p, Mode m);
     explicit WordFile(AtomicFile& temporary);  // the replacement's temporary, read and write

@@ -2,6 +2,7 @@
 #pragma once
 #include "codepage.h"
 #include "files.h"
+#include "lock.h"
 #include "numtext.h"
 #include "paths.h"
 #include "shortstring.h"

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 
+#include "platform/rtl/lock.h"
 #include "platform/rtl/rtl.h"
 
 namespace vd::proc {
@@ -89,6 +90,14 @@ std::string SectionExistsText(std::string_view name) {
 
 std::string FileExistsText(std::string_view name) {
     return W("Файл ") + std::string(name) + W(" уже есть.");
+}
+
+bool BeingRecorded(const fs::path& file) {
+    return rtl::IsBeingWritten(file);
+}
+
+std::string BeingRecordedText(std::string_view name) {
+    return W("Файл ") + std::string(name) + W(" еще записывается.");
 }
 
 std::string MoveRenameQuestion(std::string_view name, std::string_view newName) {

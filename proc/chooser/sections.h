@@ -26,6 +26,10 @@ std::string DeleteFilesQuestion(int k);
 std::string DeleteSectionQuestion(std::string_view sectionName);
 std::string SectionExistsText(std::string_view name);
 std::string FileExistsText(std::string_view name);
+// A chromatogram the acquisition program is still recording (it keeps the file open marked
+// as being written) is refused: processing would rewrite a file that is still growing.
+bool BeingRecorded(const fs::path& file);
+std::string BeingRecordedText(std::string_view name);
 // The question before a moved file takes the name with "n".
 std::string MoveRenameQuestion(std::string_view name, std::string_view newName);
 

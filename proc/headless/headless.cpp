@@ -10,6 +10,7 @@
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/paths.h"
+#include "proc/chooser/sections.h"
 #include "proc/core/config.h"
 #include "proc/core/hrm_file.h"
 
@@ -146,9 +147,20 @@ int ProcessFiles(const HeadlessArgs& args, std::ostream& out, std::ostream& err)
         const fs::path workDir = rtl::CurrentDir();
         StartUpConfiguration(st, workDir);
         if (!ChooseFiles(args, st, err)) return ExitRefused;
+        // The whole command is one run of the folder: a series' files, "arc.txt" and
+        // "grad.dat" must not mix with another program's.
+        const FolderGuard hold(workDir, ui);
+        if (!hold) return ExitInOut;
         if (!rtl::FindPath(ChromPathOf(st.files))) {
             ui.Info(rtl::W("Нет указанного файла или раздела."));
             return ExitInOut;
+        }
+        for (int i = 1; i <= st.files.BatchSize; ++i) {
+            const std::string name = st.files.BatchNames[i].str();
+            if (BeingRecorded(rtl::Resolve(DataDirPath(st.files) / rtl::HostPathOf(name)))) {
+                ui.Info(BeingRecordedText(name));
+                return ExitInOut;
+            }
         }
         if (!AcceptChooserSelection(st, ui)) return ExitEmptyFile;
 

@@ -23,7 +23,8 @@ inline constexpr int HeadlessEdit1Top = 36;
 // Exit statuses.
 inline constexpr int ExitOk = 0;
 inline constexpr int ExitEmptyFile = 1;  // "Файл пустой"
-inline constexpr int ExitInOut = 2;      // an input/output error, or the file is not there
+inline constexpr int ExitInOut = 2;      // an input/output error, the file is not there or
+                                         // still recorded, or the folder is busy
 inline constexpr int ExitRefused = 3;    // the command line asks for what cannot be done
 
 // The command line of vdproc, for its refusals.

@@ -8,11 +8,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 
 #include "platform/pictures/pictures.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/files.h"
+#include "platform/rtl/lock.h"
 #include "proc/core/config.h"
 #include "proc/core/hrm_file.h"
 #include "proc/run/run_testing.h"
@@ -167,6 +169,37 @@ TEST_F(Headless, ExitStatuses) {
     EXPECT_EQ(r.status, ExitInOut);
     EXPECT_NE(r.err.find("cal.grd"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
+}
+
+// Files another program is busy with: the folder kept by another run (waited for, then
+// refused), a chromatogram still being recorded. Nothing is written either way.
+TEST_F(Headless, BusyFolderAndRecordingInProgressAreRefused) {
+    using namespace std::chrono_literals;
+    const std::string chrom = test::ReadBytes(site.Data() / "H1a.hrm");
+    fs::copy_file(site.Data() / "H1a.hrm", site.Data() / "HA.HRM");
+    for (const bool folder : {true, false}) {
+        SCOPED_TRACE(folder);
+        std::optional<rtl::FileLock> otherRun;
+        std::optional<rtl::WordFile> recording;
+        if (folder) {
+            otherRun.emplace(rtl::FolderLockPath(site.Work()), 0ms);
+            ASSERT_TRUE(otherRun->Held());
+        } else {
+            recording.emplace(site.Data() / "HA.HRM", rtl::WordFile::Mode::Create);
+            recording->Write(reinterpret_cast<const int16_t*>(chrom.data()), chrom.size() / 2);
+        }
+        const Result r = Run({"data/H1a.hrm", folder ? "data/H1a.hrm" : "data/ha.hrm"});
+        EXPECT_EQ(r.status, ExitInOut) << r.err;
+        EXPECT_EQ(r.err,
+                  folder ? "Папка занята другой обработкой\n" : "Файл ha.hrm еще записывается.\n");
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(test::ReadBytes(site.Data() / "H1a.hrm"), chrom);
+        EXPECT_EQ(test::ReadBytes(site.Data() / "HA.HRM"), chrom);
+        for (const char* f : {"tabl.txt", "arc.txt", "pasp.txt", "space/grad.dat"})
+            EXPECT_FALSE(fs::exists(site.Work() / f)) << f;
+    }
+    // Once the other program is done, the same command runs.
+    EXPECT_EQ(Run({"data/H1a.hrm", "data/ha.hrm"}).status, ExitOk);
 }
 
 TEST_F(Headless, ConfirmationsAreCancelledUnlessYes) {

@@ -56,6 +56,26 @@ std::string NoPeaksText() {
 std::string RebuildClippedQuestion() {
     return rtl::W("Достраивать зашкаленные пики ?");
 }
+std::string FolderBusyText() {
+    return rtl::W("Папка занята другой обработкой");
+}
+
+FolderGuard::FolderGuard(const fs::path& workDir, RunUi& ui) : ui_(ui) {
+    if (ui.folderHolds_ == 0) {
+        auto lock = std::make_unique<rtl::FileLock>(rtl::FolderLockPath(workDir), rtl::FolderWait);
+        if (!lock->Held()) {
+            ui.Info(FolderBusyText());
+            return;
+        }
+        ui.folderLock_ = std::move(lock);
+    }
+    ++ui.folderHolds_;
+    held_ = true;
+}
+
+FolderGuard::~FolderGuard() {
+    if (held_ && --ui_.folderHolds_ == 0) ui_.folderLock_.reset();
+}
 
 fs::path ChromPathOf(const ProgramFiles& files) {
     return rtl::Resolve(DataDirPath(files) / rtl::HostPathOf(files.ChromFileName.str()));
@@ -76,6 +96,8 @@ void MarkAndIdentify(ProcState& st, RunUi& ui) {
 }
 
 bool OpenChromatogram(ProcState& st, RunUi& ui) {
+    const FolderGuard hold(WorkDirPath(st.files), ui);
+    if (!hold) return false;
     ui.Step(UiStep::Opening, st);
     rtl::RemoveLeftoverTemporaries(ChromPathOf(st.files).parent_path(),
                                    fs::file_time_type::clock::now());
@@ -96,6 +118,8 @@ bool OpenChromatogram(ProcState& st, RunUi& ui) {
 }
 
 bool AcceptChooserSelection(ProcState& st, RunUi& ui, std::string_view subtractedName) {
+    const FolderGuard hold(WorkDirPath(st.files), ui);
+    if (!hold) return false;
     ViewStateRecord& v = st.view;
     ProgramFiles& f = st.files;
     if (v.SecondLoad && !v.SubtractMode) {
@@ -154,6 +178,8 @@ void StoreStandardSuffix(ProcState& st) {
 }
 
 bool InvertChromatogram(ProcState& st, RunUi& ui) {
+    const FolderGuard hold(WorkDirPath(st.files), ui);
+    if (!hold) return false;
     InvertHrmFile(ChromPathOf(st.files));
     st.view.ViewState = 1;
     return OpenChromatogram(st, ui);
@@ -165,6 +191,11 @@ RunResult ProcessingRun(ProcState& st, RunUi& ui) {
     PeakTable& pk = st.peaks;
     ProgramFiles& f = st.files;
     if (v.ViewState == 0) return result;
+    const FolderGuard hold(WorkDirPath(f), ui);
+    if (!hold) {
+        result.Outcome = RunOutcome::Busy;
+        return result;
+    }
     if (v.ViewState == 2 || v.ViewState == 3) {
         ui.Step(UiStep::LeaveEditor, st);
         // Whatever the window does to leave the editor, the run goes on from the plain view.

@@ -5,9 +5,11 @@
 // RunUi.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "platform/rtl/lock.h"
 #include "proc/run/pictures_run.h"
 #include "proc/core/state.h"
 
@@ -43,6 +45,29 @@ public:
     virtual bool Confirm(const std::string& text) = 0;
     virtual PaintBoxGeometry PaintBox() = 0;
     virtual void Step(UiStep step, ProcState& st) {}
+
+private:
+    friend class FolderGuard;
+    std::unique_ptr<rtl::FileLock> folderLock_;
+    int folderHolds_ = 0;
+};
+
+// The lock of the working folder's shared files ("tabl.txt", "stt.dat", "grad.dat", "space",
+// the chromatograms being rewritten) for one command of the program whose boxes `ui` shows.
+// The outermost command takes it and the commands it calls keep it; when another program
+// keeps the folder past rtl::FolderWait the busy box is shown and the guard is false: the command
+// must change nothing.
+class FolderGuard {
+public:
+    FolderGuard(const fs::path& workDir, RunUi& ui);
+    ~FolderGuard();
+    FolderGuard(const FolderGuard&) = delete;
+    FolderGuard& operator=(const FolderGuard&) = delete;
+    explicit operator bool() const { return held_; }
+
+private:
+    RunUi& ui_;
+    bool held_ = false;
 };
 
 // DataDir / ChromFileName as a host path, found without regard to case.
@@ -52,8 +77,8 @@ fs::path ChromPathOf(const ProgramFiles& files);
 void LoadTempProgram(ProcState& st);
 
 // Opens ChromFileName: load, temperature program, plot frame, marking with identification,
-// "pasp.txt". Returns false when the file was empty (the box has been shown, nothing else
-// happened).
+// "pasp.txt". Returns false when the file was empty or the folder busy (the box has been
+// shown, nothing else happened).
 bool OpenChromatogram(ProcState& st, RunUi& ui);
 
 // Marking and identification of a freshly loaded chromatogram, as opening and the next file
@@ -72,6 +97,7 @@ enum class RunOutcome {
     SeriesNext,  // a file of a series processed, the next one loaded and marked
     SeriesDone,  // the last file of a series processed, "tabsum.txt" written
     NextEmpty,   // the next file of a series was empty: the series ends there
+    Busy,        // another program's run keeps the working folder: nothing happened
 };
 
 struct RunResult {
@@ -100,5 +126,6 @@ bool InvertChromatogram(ProcState& st, RunUi& ui);
 // Box texts (cp1251).
 std::string NoPeaksText();
 std::string RebuildClippedQuestion();
+std::string FolderBusyText();
 
 }  // namespace vd::proc

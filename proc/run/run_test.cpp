@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
 #include "platform/pictures/pictures.h"
 #include "platform/rtl/codepage.h"
@@ -167,6 +168,44 @@ TEST(ProcessingRun, NothingOpenOrNoPeaks) {
     o->st->view.ViewState = 0;
     EXPECT_EQ(ProcessingRun(*o->st, o->ui).Outcome, RunOutcome::NotOpen);
     EXPECT_EQ(o->ui.infos.size(), 1u);
+}
+
+// Another program's run in the same working folder: the commands wait for it a while, then
+// say the folder is busy and change nothing; the lock is the program's only while a command
+// runs.
+TEST(ProcessingRun, AFolderKeptByAnotherRunIsWaitedForThenBusy) {
+    using namespace std::chrono_literals;
+    RunSite site;
+    WriteChromatogram(site.Data() / "H1a.hrm", StandardPeaks());
+    site.StandardCalibration("H1a.hrm");
+    auto o = Open(site, {"H1a.hrm"});
+    EXPECT_TRUE(rtl::FileLock(rtl::FolderLockPath(site.Work()), 0ms).Held());
+    const auto marksBefore = ReadHrmFile(site.Data() / "H1a.hrm").Marks;
+    const std::string fileBefore = test::ReadBytes(site.Data() / "H1a.hrm");
+    const std::vector<std::string> busy{"Папка занята другой обработкой"};
+    {
+        const rtl::FileLock other(rtl::FolderLockPath(site.Work()), 0ms);
+        ASSERT_TRUE(other.Held());
+        EXPECT_EQ(ProcessingRun(*o->st, o->ui).Outcome, RunOutcome::Busy);
+        EXPECT_EQ(o->ui.infos, busy);
+        EXPECT_EQ(ReadHrmFile(site.Data() / "H1a.hrm").Marks, marksBefore);
+        EXPECT_FALSE(fs::exists(site.Work() / "tabl.txt"));
+        EXPECT_EQ(o->st->view.ViewState, 1);
+        EXPECT_FALSE(AcceptChooserSelection(*o->st, o->ui));
+        EXPECT_FALSE(InvertChromatogram(*o->st, o->ui));
+        EXPECT_EQ(o->ui.infos.size(), 3u);
+        EXPECT_EQ(test::ReadBytes(site.Data() / "H1a.hrm"), fileBefore);
+    }
+    // A run that ends within the wait lets the command go on.
+    auto other = std::make_unique<rtl::FileLock>(rtl::FolderLockPath(site.Work()), 0ms);
+    std::thread release([&] {
+        std::this_thread::sleep_for(500ms);
+        other.reset();
+    });
+    EXPECT_EQ(ProcessingRun(*o->st, o->ui).Outcome, RunOutcome::Processed);
+    release.join();
+    EXPECT_EQ(o->ui.infos.size(), 3u);
+    EXPECT_TRUE(rtl::FileLock(rtl::FolderLockPath(site.Work()), 0ms).Held());
 }
 
 TEST(ProcessingRun, EnterInTheEditorLeavesItFirst) {

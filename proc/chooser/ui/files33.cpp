@@ -457,6 +457,13 @@ void TForm17::HandOverSelection() {
         Inform(W("Нет указанного файла или раздела."));
         return;
     }
+    for (int i = 1; i <= f.BatchSize; ++i) {
+        const std::string name = f.BatchSize > 1 ? f.BatchNames[i].str() : f.ChromFileName.str();
+        if (BeingRecorded(rtl::Resolve(DataDirPath(f) / rtl::HostPathOf(name)))) {
+            Inform(BeingRecordedText(name));
+            return;
+        }
+    }
     if (windows_.AcceptSelection) windows_.AcceptSelection();
 }
 

@@ -152,6 +152,30 @@ TEST_F(Chooser, RussianSectionAndFileAreShownAndOpened) {
     EXPECT_EQ(p.st->files.DataDir.str(), W(oil.string()));
 }
 
+// A chromatogram the acquisition program is still writing is not handed over, alone or in a
+// series; the file stays as the recording writes it.
+TEST_F(Chooser, ARecordingInProgressIsRefused) {
+    const std::string bytes = vd::test::ReadBytes(samples / "H5a.hrm");
+    rtl::WordFile recording(samples / "H9a.hrm", rtl::WordFile::Mode::Create);
+    recording.Write(reinterpret_cast<const int16_t*>(bytes.data()), bytes.size() / 2);
+    for (const bool series : {false, true}) {
+        SCOPED_TRACE(series);
+        p.answers.Clear();
+        p.answers.Push(vcl::mrOk);
+        p.st->files.ChromFileName = "H9a.hrm";
+        Open();
+        if (series) {
+            Select({"H5a.hrm", "H9a.hrm"});
+            chooser->SpeedButton3->Click();
+        } else {
+            chooser->SendChar('\r');
+        }
+        EXPECT_EQ(AskedTexts(), std::vector<std::string>{W("Файл H9a.hrm еще записывается.")});
+        EXPECT_EQ(p.st->view.ViewState, 0);
+        EXPECT_EQ(vd::test::ReadBytes(samples / "H9a.hrm"), bytes);
+    }
+}
+
 TEST_F(Chooser, EscCancelsARequestAndOpensNothing) {
     Open();
     p.st->view.SecondLoad = true;
