@@ -22,7 +22,9 @@ namespace {
 bool Load(ProcState& st, RunUi& ui) {
     const LoadResult r = LoadChromatogram(st);
     for (const std::string& notice : r.Notices) ui.Info(notice);
-    return r.Status == LoadStatus::Loaded;
+    if (r.Status != LoadStatus::Loaded) return false;
+    ui.Step(UiStep::Loaded, st);
+    return true;
 }
 
 void Identification(ProcState& st, RunUi& ui) {
@@ -61,6 +63,9 @@ void MarkAndIdentify(ProcState& st, RunUi& ui) {
 bool OpenChromatogram(ProcState& st, RunUi& ui) {
     ui.Step(UiStep::Opening, st);
     if (!Load(st, ui)) return false;
+    // Whatever was shown before (a processed table, the editor), an opened file starts at
+    // the plain view, where Enter and the marking keys work.
+    st.view.ViewState = 1;
     st.view.PassportChanged = false;
     LoadTempProgram(st);
 

@@ -1,6 +1,8 @@
 // The main window while a chromatogram is opened, processed and looked at.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/rtl/rtl.h"
 #include "platform/vcl/vcl.h"
 #include "proc/core/navigation.h"
@@ -214,6 +216,44 @@ TEST_F(OpenSample, LeavingChangedParametersReopensTheShownChromatogram) {
         EXPECT_EQ(p.st->view.HelpTopic, 12);
         EXPECT_EQ(p.st->view.VZoom, c.reopened ? 1 : 4) << int(c.viewState) << c.changed;
         EXPECT_EQ(p.st->ParametersChanged, c.changed && !c.reopened);
+    }
+}
+
+// A processed table, the editor on over it, or a table grid of another file: whatever the
+// window showed, an opening leaves it as a fresh one, the keys of the plain view working.
+TEST_F(OpenSample, EveryOpeningStartsAFreshView) {
+    const ViewStateRecord& v = p.st->view;
+    struct Case {
+        const char* opening;
+        std::function<void()> open;
+    };
+    const Case cases[] = {
+        {"main window activated after the passport",
+         [&] {
+             p.st->view.PassportChanged = true;
+             form->SimulateActivate();
+         }},
+        {"chooser", [&] { ASSERT_TRUE(AcceptChooserSelection(*p.st, form->Ui())); }},
+        {"inversion", [&] { ASSERT_TRUE(InvertChromatogram(*p.st, form->Ui())); }},
+    };
+    for (const Case& c : cases) {
+        form->SendChar('\r');
+        ASSERT_EQ(v.ViewState, 4) << c.opening;
+        ASSERT_EQ(form->Panel3->Height(), 120);
+        form->Edit1->SetText("old note");
+        c.open();
+        EXPECT_EQ(v.ViewState, 1) << c.opening;
+        EXPECT_EQ(form->Panel3->Height(), 4) << c.opening;
+        EXPECT_EQ(form->StringGrid1->Cell(0, 1), "") << c.opening;
+        EXPECT_FALSE(form->ComboBox1->Visible()) << c.opening;
+        EXPECT_EQ(form->Edit1->Text(), p.st->chrom.RunNote.str()) << c.opening;
+        EXPECT_TRUE(form->SpeedButton12->Enabled()) << c.opening;
+        form->SendChar('k');
+        EXPECT_EQ(v.ViewState, 2) << c.opening;
+        form->SendChar('k');
+        form->SendChar('w');
+        EXPECT_EQ(form->Armed(), TForm1::Rectangle::Setting) << c.opening;
+        form->Disarm();
     }
 }
 

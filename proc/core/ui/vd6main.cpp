@@ -895,6 +895,18 @@ void TForm1::RefreshParameterGrid() {
     if (windows_.Form3) windows_.Form3->ShowParameters();
 }
 
+void TForm1::RefreshPassportGrid() {
+    if (windows_.Form4) windows_.Form4->FillPassportGrid();
+}
+
+void TForm1::CloseTable() {
+    peakTableShown_ = false;
+    ComboBox1->Hide();
+    StringGrid1->ClearCells();
+    StringGrid1->SetRowCount(2);
+    Panel3->SetHeight(4);
+}
+
 void TForm1::ShowForm(vcl::TForm* form) {
     if (form) form->Show();
 }
