@@ -219,6 +219,52 @@ TEST_F(OpenSample, LeavingChangedParametersReopensTheShownChromatogram) {
     }
 }
 
+// A file chosen in a dialog of the parameters window, while the toolkit deactivates the
+// window around the dialog (and may activate the main window meanwhile): the choice is what
+// the next table is made with once the window is left.
+TEST_F(OpenSample, FilesChosenInTheParametersWindowAreAppliedWhenItIsLeft) {
+    auto& form3 = p.app.CreateForm<TForm3>(*p.st, p.windows);
+    p.windows.Form3 = &form3;
+    p.windows.Reopen = [this] { OpenChromatogram(*p.st, form->Ui()); };
+    vcl::ToolkitDialogEvents toolkit(p.answers, form);
+    auto trimmed = [](std::string t) {
+        t.erase(0, t.find_first_not_of(' '));
+        t.erase(t.find_last_not_of(' ') + 1);
+        return t;
+    };
+    auto concentration = [&](const char* substance) -> std::string {
+        for (int r = 1; r < form->StringGrid1->RowCount(); ++r)
+            if (trimmed(form->StringGrid1->Cell(8, r)) == W(substance))
+                return trimmed(form->StringGrid1->Cell(7, r));
+        return "none";
+    };
+    form3.Show();
+    form3.SimulateActivate();
+    // "Up min" typed far too high, then the method chosen in the "Методика" row.
+    form3.StringGrid1->ClickCell(1, 1);
+    form3.StringGrid1SetEditText(1, 1, "30");
+    p.answers.PushFiles({work.Space("uvs.trp")});
+    form3.StringGrid1->ClickCell(1, 11);
+    EXPECT_EQ(form3.StringGrid1->Cell(1, 1), "    0.50");
+    // The calibration file and a channel's method chosen the same way stay chosen.
+    p.answers.PushFiles({work.Space("uvs1.grd")});
+    form3.SpeedButton2->Click();
+    p.answers.PushFiles({work.Space("uvsdr.trp")});
+    form3.StringGrid2->ClickCell(1, 1);
+    EXPECT_EQ(p.st->files.CalibFileName.str(), "uvs1");
+    EXPECT_EQ(p.st->files.ChannelMethods[2].str(), "uvsdr.trp");
+    EXPECT_EQ(form3.Label1->Caption(), "uvs1");
+    EXPECT_TRUE(p.st->ParametersChanged);
+
+    form->SimulateActivate();
+    EXPECT_FALSE(p.st->ParametersChanged);
+    EXPECT_DOUBLE_EQ(p.st->method.MinPeakMv, 0.5);
+    form->SendChar('\r');
+    ASSERT_EQ(p.st->view.ViewState, 4);
+    EXPECT_NE(concentration("гексан"), "none");
+    EXPECT_EQ(concentration("бензол"), "0.250");
+}
+
 // A processed table, the editor on over it, or a table grid of another file: whatever the
 // window showed, an opening leaves it as a fresh one, the keys of the plain view working.
 TEST_F(OpenSample, EveryOpeningStartsAFreshView) {
