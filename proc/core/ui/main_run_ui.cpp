@@ -71,6 +71,7 @@ void MainRunUi::Step(UiStep step, ProcState& st) {
             f.CloseTable();
             f.SetCaption(f.BaseCaption() + W(" Файл ") + st.files.ChromFileName.str());
             f.Edit1->SetText(st.chrom.RunNote.str());
+            f.RefreshPassportGrid();  // with the peaks the marking found
             f.RepaintView();
             break;
         case UiStep::SeriesNext:

@@ -5,9 +5,13 @@
 
 #include "platform/rtl/rtl.h"
 #include "platform/vcl/vcl.h"
+#include "proc/core/hrm_file.h"
 #include "proc/core/navigation.h"
 #include "proc/run/run.h"
+#include "proc/core/passport.h"
+#include "proc/core/ui/parameter_rows.h"
 #include "proc/core/ui/parameters.h"
+#include "proc/core/ui/pasport3.h"
 #include "proc/core/ui/ui_testing.h"
 #include "proc/core/ui/vd6main.h"
 
@@ -263,6 +267,54 @@ TEST_F(OpenSample, FilesChosenInTheParametersWindowAreAppliedWhenItIsLeft) {
     ASSERT_EQ(p.st->view.ViewState, 4);
     EXPECT_NE(concentration("гексан"), "none");
     EXPECT_EQ(concentration("бензол"), "0.250");
+}
+
+// A series handed over after a processed table: the table panel closes, and each file of
+// the series shows its own name and note while its marking is checked.
+TEST_F(OpenSample, ASeriesShowsEachFilesNameAndNote) {
+    form->SendChar('\r');
+    ASSERT_EQ(form->Panel3->Height(), 120);
+    ProgramFiles& f = p.st->files;
+    const char* names[] = {"H1a.hrm", "H3a.hrm", "H4a.hrm"};
+    f.BatchSize = 3;
+    for (int i = 0; i < 3; ++i) {
+        f.BatchNames[i + 1] = names[i];
+        f.ChromFileName = names[i];
+        SaveRunNote(ChromPathOf(f), std::string("note of ") + names[i]);
+    }
+    ASSERT_TRUE(AcceptChooserSelection(*p.st, form->Ui()));
+    EXPECT_EQ(form->Panel3->Height(), 4);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(form->Caption(), W("Ведалит-6.  Файл ") + names[i]);
+        EXPECT_EQ(form->Edit1->Text(), std::string("note of ") + names[i]);
+        form->SendChar('\r');
+    }
+    EXPECT_EQ(form->Panel3->Height(), 120);
+}
+
+// Both grids follow every load: an overlay whose marking brings its own Tф, and a file
+// opened while the passport window stays on screen.
+TEST_F(OpenSample, ParametersAndPassportGridsShowWhatTheLastLoadBrought) {
+    auto& form3 = p.app.CreateForm<TForm3>(*p.st, p.windows);
+    auto& form4 = p.app.CreateForm<TForm4>(*p.st, p.windows);
+    p.windows.Form3 = &form3;
+    p.windows.Form4 = &form4;
+    ProgramFiles& f = p.st->files;
+    f.ChromFileName = "H3a.hrm";
+    SaveMarking(ChromPathOf(f), p.st->peaks, 1, 520);
+    f.ChromFileName = "H5a.hrm";
+    p.st->method.MarkingMode = 2;  // Tф and marks from the file
+    form->RequestSecond(false);
+    f.ChromFileName = "H3a.hrm";
+    ASSERT_TRUE(AcceptChooserSelection(*p.st, form->Ui()));
+    EXPECT_EQ(p.st->method.FilterTimeMs, 520);
+    EXPECT_EQ(form3.StringGrid1->Cell(1, 0), "     520");
+    EXPECT_EQ(form4.GridValues(), PassportValues(*p.st));
+
+    f.ChromFileName = "H4a.hrm";
+    ASSERT_TRUE(AcceptChooserSelection(*p.st, form->Ui()));
+    EXPECT_EQ(form4.GridValues(), PassportValues(*p.st));
+    EXPECT_EQ(form3.StringGrid1->Cell(1, 0), ShowParameterRows(*p.st)[0].Value);
 }
 
 // A processed table, the editor on over it, or a table grid of another file: whatever the
