@@ -14,8 +14,10 @@
 #include <QTranslator>
 #include <QUrl>
 #include <algorithm>
+#include <filesystem>
 #include <utility>
 
+#include "platform/rtl/codepage.h"
 #include "platform/vcl/controls.h"
 
 namespace vd::vcl {
@@ -856,7 +858,18 @@ void TForm::SendChar(char cp1251) {
 }
 
 bool ShellOpen(const std::string& hostPath) {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(hostPath)));
+    // The desktop's own complaints go to the standard error only, where nobody at the
+    // keyboard reads them.
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(hostPath, ec) &&
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(hostPath))))
+        return true;
+    Dialogs::Error(ShellOpenFailureText(hostPath));
+    return false;
+}
+
+std::string ShellOpenFailureText(const std::string& hostPath) {
+    return rtl::W("Не удалось открыть файл ") + rtl::Utf8ToCp1251(hostPath);
 }
 
 }  // namespace vd::vcl

@@ -241,7 +241,9 @@ private:
     int reserved_ = 0;  // the menu's height above the client area as laid out
 };
 
-// Opens a local file with the desktop's associated program (the shell's "open").
+// Opens a local file with the desktop's associated program (the shell's "open"). A missing
+// file or a desktop that cannot open it is told in an error box; false then.
 bool ShellOpen(const std::string& hostPath);
+std::string ShellOpenFailureText(const std::string& hostPath);  // cp1251
 
 }  // namespace vd::vcl
