@@ -263,6 +263,8 @@ TEST_F(OpenSample, FilesChosenInTheParametersWindowAreAppliedWhenItIsLeft) {
     form->SimulateActivate();
     EXPECT_FALSE(p.st->ParametersChanged);
     EXPECT_DOUBLE_EQ(p.st->method.MinPeakMv, 0.5);
+    EXPECT_EQ(p.st->files.CalibFileName.str(), "uvs1");
+    EXPECT_EQ(p.st->files.ChannelMethods[2].str(), "uvsdr.trp");
     form->SendChar('\r');
     ASSERT_EQ(p.st->view.ViewState, 4);
     EXPECT_NE(concentration("гексан"), "none");
