@@ -127,10 +127,19 @@ void Application::FormActivated(TForm* f, bool always) {
     switching_ = false;
 }
 
+// A form activated while the one left is still in its FormDeactivate waits for it.
 void Application::FormLeft(TForm* f) {
     if (activeForm_ != f) return;
     activeForm_ = nullptr;
+    if (switching_) {
+        f->DeliverDeactivate();
+        return;
+    }
+    switching_ = true;
+    pendingForm_ = nullptr;
     f->DeliverDeactivate();
+    switching_ = false;
+    if (TForm* next = std::exchange(pendingForm_, nullptr)) FormActivated(next, false);
 }
 
 void Application::Forget(TForm* f) {

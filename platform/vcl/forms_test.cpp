@@ -297,11 +297,16 @@ TEST_F(Switching, TheFormLeftFinishesItsDeactivationBeforeTheNextIsActivated) {
     a.SendWindowDeactivate();
     a.SendWindowActivate();
     EXPECT_TRUE(log.empty());
-    // A form hidden is left.
+    // A form hidden is left; a form the toolkit activates meanwhile waits for the end of it.
     a.Show();
+    a.onDeactivate = [&] {
+        b.SendWindowActivate();
+        log.push_back("a done");
+    };
     a.Hide();
-    EXPECT_EQ(log, std::vector<std::string>{"-a"});
-    EXPECT_EQ(app.ActiveForm(), nullptr);
+    a.onDeactivate = nullptr;
+    EXPECT_EQ(log, (std::vector<std::string>{"-a", "a done", "+b"}));
+    EXPECT_EQ(app.ActiveForm(), &b);
 }
 
 TEST_F(Switching, BoxesAndDialogsOpenedByAFormDoNotDeactivateIt) {
