@@ -6,11 +6,11 @@
 #include <QBitmap>
 #include <QFile>
 #include <QMenu>
-#include <QStyle>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QStyle>
 #include <algorithm>
 #include <cerrno>
 #include <fstream>

@@ -8,8 +8,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <algorithm>
-#include <functional>
 #include <cerrno>
+#include <functional>
 
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/files.h"

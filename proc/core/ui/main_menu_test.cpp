@@ -264,11 +264,16 @@ TEST_F(MainMenu, CommandsNotBuiltYetSaySoInOneBox) {
     auto item = [&](const char* name) { return [this, name] { Item(name).Click(); }; };
     auto button = [](vcl::TSpeedButton* b) { return [b] { b->Click(); }; };
     const Case cases[] = {
-        {"N5", item("N5")},          {"N13", item("N13")},
-        {"N7", item("N7")},          {"N18", item("N18")},
-        {"HTML1", item("HTML1")},    {"Excel1", item("Excel1")},
-        {"X1", item("X1")},          {"Y1", item("Y1")},
-        {"N12", item("N12")},        {"N11", item("N11")},
+        {"N5", item("N5")},
+        {"N13", item("N13")},
+        {"N7", item("N7")},
+        {"N18", item("N18")},
+        {"HTML1", item("HTML1")},
+        {"Excel1", item("Excel1")},
+        {"X1", item("X1")},
+        {"Y1", item("Y1")},
+        {"N12", item("N12")},
+        {"N11", item("N11")},
         {"L", [&] { form->SendChar('l'); }},
         {"P", button(form->SpeedButton22)},
         {"St", button(form->SpeedButton23)},

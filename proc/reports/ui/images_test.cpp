@@ -2,11 +2,10 @@
 #include "proc/reports/ui/images.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <QImage>
 #include <QScrollBar>
-#include <stdlib.h>
-
 #include <cstdlib>
 #include <optional>
 
