@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
+#include <QStyle>
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
@@ -643,6 +644,7 @@ void TImage::LoadFromFile(const std::string& hostPath) {
     buffer_ = picture_.copy();
     pictureBuffer_ = true;
     if (AutoSize) resize(picture_.size());
+    PlaceScrollBars();
     update();
 }
 
@@ -651,7 +653,53 @@ void TImage::Clear() {
     buffer_ = QImage();
     pictureBuffer_ = false;
     Sync();
+    PlaceScrollBars();
     update();
+}
+
+void TImage::SetScrollBars(bool on) {
+    if (on && !across_) {
+        across_ = new QScrollBar(Qt::Horizontal, this);
+        down_ = new QScrollBar(Qt::Vertical, this);
+        for (QScrollBar* b : {across_, down_}) {
+            b->hide();
+            connect(b, &QScrollBar::valueChanged, this, [this] { update(); });
+        }
+    } else if (!on && across_) {
+        delete across_;
+        delete down_;
+        across_ = down_ = nullptr;
+    }
+    PlaceScrollBars();
+    update();
+}
+
+// A bar takes room from the other direction, which may then need its own bar too.
+void TImage::PlaceScrollBars() {
+    if (!across_) return;
+    const bool plain = pictureBuffer_ && !Stretch && !Center;
+    const int pw = plain ? buffer_.width() : 0, ph = plain ? buffer_.height() : 0;
+    const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    bool wide = pw > width(), tall = ph > height();
+    tall = tall || (wide && ph > height() - extent);
+    wide = wide || (tall && pw > width() - extent);
+    const int viewW = std::max(0, width() - (tall ? extent : 0));
+    const int viewH = std::max(0, height() - (wide ? extent : 0));
+    across_->setGeometry(0, viewH, viewW, extent);
+    across_->setRange(0, std::max(0, pw - viewW));
+    across_->setPageStep(std::max(1, viewW));
+    across_->setVisible(wide);
+    down_->setGeometry(viewW, 0, extent, viewH);
+    down_->setRange(0, std::max(0, ph - viewH));
+    down_->setPageStep(std::max(1, viewH));
+    down_->setVisible(tall);
+    if (!wide) across_->setValue(0);
+    if (!tall) down_->setValue(0);
+}
+
+void TImage::resizeEvent(QResizeEvent* e) {
+    TGraphicSurface::resizeEvent(e);
+    PlaceScrollBars();
 }
 
 void TImage::paintEvent(QPaintEvent*) {
@@ -662,6 +710,8 @@ void TImage::paintEvent(QPaintEvent*) {
         p.drawImage(rect(), buffer_);
     else if (Center)
         p.drawImage((width() - buffer_.width()) / 2, (height() - buffer_.height()) / 2, buffer_);
+    else if (across_)
+        p.drawImage(-across_->value(), -down_->value(), buffer_);
     else
         p.drawImage(0, 0, buffer_);
 }

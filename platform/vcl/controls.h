@@ -440,12 +440,18 @@ public:
     bool Stretch = false;
     int PictureWidth() const { return picture_.width(); }
     int PictureHeight() const { return picture_.height(); }
+    // A picture larger than the control gets scroll bars instead of being cut off.
+    void SetScrollBars(bool on);
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
+    void PlaceScrollBars();
     QImage picture_;
+    QScrollBar* across_ = nullptr;
+    QScrollBar* down_ = nullptr;
 };
 
 enum TTrackBarOrientation { trHorizontal, trVertical };

@@ -2,6 +2,7 @@
 #include "platform/vcl/dialogs.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -74,6 +75,7 @@ QString QtFileFilter(std::string_view filter) {
 namespace {
 
 TModalResult ShowBox(const BoxRequest& r) {
+    const DialogScope dialog;
     if (g_answerer) return g_answerer->Answer(r).result;
     const QString title = CaptionOr(r.caption);
     const QString text = ToQ(r.text);
@@ -205,6 +207,34 @@ void ScriptedAnswers::Clear() {
     asked_.clear();
 }
 
+// ---- ToolkitDialogEvents ------------------------------------------------------------------
+
+namespace {
+void SendWindowEvent(QWidget* w, QEvent::Type type) {
+    if (!w) return;
+    QEvent e(type);
+    QApplication::sendEvent(w, &e);
+}
+}  // namespace
+
+ToolkitDialogEvents::ToolkitDialogEvents(Answerer& inner, QWidget* other)
+    : inner_(inner), other_(other), previous_(SetAnswerer(this)) {}
+
+ToolkitDialogEvents::~ToolkitDialogEvents() {
+    SetAnswerer(previous_);
+}
+
+BoxAnswer ToolkitDialogEvents::Answer(const BoxRequest& request) {
+    Application* app = Application::Instance();
+    QWidget* opener = app ? app->ActiveForm() : QApplication::activeWindow();
+    SendWindowEvent(opener, QEvent::WindowDeactivate);
+    SendWindowEvent(other_, QEvent::WindowActivate);
+    BoxAnswer a = inner_.Answer(request);
+    SendWindowEvent(other_, QEvent::WindowDeactivate);
+    SendWindowEvent(opener, QEvent::WindowActivate);
+    return a;
+}
+
 // ---- NonInteractiveAnswers ----------------------------------------------------------------
 
 NonInteractiveAnswers::NonInteractiveAnswers(std::function<void(const BoxRequest&)> sink,
@@ -262,6 +292,7 @@ TModalResult ConfirmYesNo(std::string_view text, std::string_view caption) {
 
 bool InputQuery(std::string_view caption, std::string_view prompt, std::string& value) {
     BoxRequest r = Request(BoxKind::Input, prompt, caption);
+    const DialogScope dialog;
     if (g_answerer) {
         const BoxAnswer a = g_answerer->Answer(r);
         if (a.result != mrOk) return false;
@@ -278,6 +309,7 @@ bool InputQuery(std::string_view caption, std::string_view prompt, std::string& 
 std::vector<std::filesystem::path> Open(const FileDialogOptions& o) {
     BoxRequest r = Request(BoxKind::OpenFile, o.Title, o.Title);
     r.file = o;
+    const DialogScope dialog;
     if (g_answerer) {
         BoxAnswer a = g_answerer->Answer(r);
         if (a.result != mrOk) return {};
@@ -303,6 +335,7 @@ std::vector<std::filesystem::path> Open(const FileDialogOptions& o) {
 std::filesystem::path Save(const FileDialogOptions& o) {
     BoxRequest r = Request(BoxKind::SaveFile, o.Title, o.Title);
     r.file = o;
+    const DialogScope dialog;
     std::filesystem::path chosen;
     if (g_answerer) {
         const BoxAnswer a = g_answerer->Answer(r);

@@ -12,6 +12,7 @@
 #include <vector>
 
 class QString;
+class QWidget;
 
 namespace vd::vcl {
 
@@ -105,6 +106,24 @@ private:
     std::vector<BoxAnswer> planned_;
     std::size_t next_ = 0;
     std::vector<BoxRequest> asked_;
+    Answerer* previous_;
+};
+
+// Tests: answers through another answerer while sending, around every box, the activation
+// events a window system sends around a real dialog: the form that opened it is deactivated
+// and, when the box goes, activated again; `other` (when given) is activated and deactivated
+// in between, as a window manager may do. Installed while it lives.
+class ToolkitDialogEvents : public Answerer {
+public:
+    explicit ToolkitDialogEvents(Answerer& inner, QWidget* other = nullptr);
+    ~ToolkitDialogEvents() override;
+    ToolkitDialogEvents(const ToolkitDialogEvents&) = delete;
+    ToolkitDialogEvents& operator=(const ToolkitDialogEvents&) = delete;
+    BoxAnswer Answer(const BoxRequest& request) override;
+
+private:
+    Answerer& inner_;
+    QWidget* other_;
     Answerer* previous_;
 };
 

@@ -14,7 +14,10 @@
 #include <QTranslator>
 #include <QUrl>
 #include <algorithm>
+#include <filesystem>
+#include <utility>
 
+#include "platform/rtl/codepage.h"
 #include "platform/vcl/controls.h"
 
 namespace vd::vcl {
@@ -99,6 +102,66 @@ void Application::Terminate() {
 
 void Application::ProcessMessages() {
     QApplication::processEvents();
+}
+
+// An activation asked for while a switch is under way (a box shown by a FormDeactivate
+// makes the toolkit activate windows again) only names the form the switch ends at.
+void Application::FormActivated(TForm* f, bool always) {
+    if (switching_) {
+        pendingForm_ = f;
+        return;
+    }
+    switching_ = true;
+    pendingForm_ = f;
+    while (TForm* next = std::exchange(pendingForm_, nullptr)) {
+        if (activeForm_ == next && !always) continue;
+        if (activeForm_ && activeForm_ != next) {
+            TForm* left = std::exchange(activeForm_, nullptr);
+            left->DeliverDeactivate();
+            if (pendingForm_) continue;
+        }
+        activeForm_ = next;
+        always = false;
+        next->DeliverActivate();
+    }
+    switching_ = false;
+}
+
+// A form activated while the one left is still in its FormDeactivate waits for it.
+void Application::FormLeft(TForm* f) {
+    if (activeForm_ != f) return;
+    activeForm_ = nullptr;
+    if (switching_) {
+        f->DeliverDeactivate();
+        return;
+    }
+    switching_ = true;
+    pendingForm_ = nullptr;
+    f->DeliverDeactivate();
+    switching_ = false;
+    if (TForm* next = std::exchange(pendingForm_, nullptr)) FormActivated(next, false);
+}
+
+void Application::Forget(TForm* f) {
+    if (activeForm_ == f) activeForm_ = nullptr;
+    if (pendingForm_ == f) pendingForm_ = nullptr;
+}
+
+// The window system may hand the focus to another window when a dialog goes; the form that
+// opened it is still the active one and gets the keyboard back.
+void Application::DialogClosed() {
+    if (--dialogs_ > 0 || !activeForm_ || !activeForm_->isVisible()) return;
+    if (QApplication::activeWindow() != activeForm_ &&
+        QGuiApplication::platformName() != "offscreen")
+        activeForm_->activateWindow();
+}
+
+DialogScope::DialogScope() {
+    if (Application* a = Application::Instance()) ++a->dialogs_;
+}
+
+DialogScope::~DialogScope() {
+    if (Application* a = Application::Instance(); a && a->dialogs_ > 0) a->DialogClosed();
 }
 
 // ---- the form's client area ---------------------------------------------------------------
@@ -379,7 +442,9 @@ TForm::TForm(std::string_view name, std::string_view captionCp1251)
     Layout();
 }
 
-TForm::~TForm() = default;
+TForm::~TForm() {
+    if (Application* a = Application::Instance()) a->Forget(this);
+}
 
 std::string TForm::Caption() const {
     return FromQ(windowTitle());
@@ -610,33 +675,61 @@ void TForm::ClientPaint(QPaintEvent*) {
 }
 
 bool TForm::event(QEvent* e) {
-    switch (e->type()) {
-        case QEvent::WindowActivate:
-            if (!active_) {
-                active_ = true;
-                Guard([&] { FormActivate(); });
+    const auto type = e->type();
+    if (type == QEvent::WindowActivate || type == QEvent::WindowDeactivate) {
+        Application* app = Application::Instance();
+        if (!app) {
+            // Forms living without the application (some tests) take the events as they come.
+            if (type == QEvent::WindowActivate && !active_) DeliverActivate();
+            if (type == QEvent::WindowDeactivate && active_) DeliverDeactivate();
+        } else if (!app->InDialog()) {
+            if (type == QEvent::WindowActivate) {
+                app->FormActivated(this, false);
+            } else {
+                // Leaving is certain only when the focus goes to another form of the
+                // program; otherwise it went to a box or to another program, and the
+                // form's deactivation waits for the next form to be activated.
+                auto* next = dynamic_cast<TForm*>(QApplication::activeWindow());
+                if (next && next != this) app->FormLeft(this);
             }
-            break;
-        case QEvent::WindowDeactivate:
-            if (active_) {
-                active_ = false;
-                Guard([&] { FormDeactivate(); });
-            }
-            break;
-        default:
-            break;
+        }
     }
     return QWidget::event(e);
 }
 
-void TForm::SimulateActivate() {
+void TForm::DeliverActivate() {
     active_ = true;
     Guard([&] { FormActivate(); });
 }
 
-void TForm::SimulateDeactivate() {
+void TForm::DeliverDeactivate() {
     active_ = false;
     Guard([&] { FormDeactivate(); });
+}
+
+void TForm::SimulateActivate() {
+    if (Application* app = Application::Instance())
+        app->FormActivated(this, true);
+    else
+        DeliverActivate();
+}
+
+void TForm::SimulateDeactivate() {
+    Application* app = Application::Instance();
+    if (app && app->ActiveForm() == this)
+        app->FormLeft(this);
+    else
+        DeliverDeactivate();
+}
+
+void TForm::SendWindowActivate() {
+    QEvent e(QEvent::WindowActivate);
+    QApplication::sendEvent(this, &e);
+}
+
+void TForm::SendWindowDeactivate() {
+    QEvent e(QEvent::WindowDeactivate);
+    QApplication::sendEvent(this, &e);
 }
 
 void TForm::showEvent(QShowEvent* e) {
@@ -647,6 +740,8 @@ void TForm::showEvent(QShowEvent* e) {
 
 void TForm::hideEvent(QHideEvent* e) {
     QWidget::hideEvent(e);
+    // A hidden form is left, whether or not the window system activates another one.
+    if (Application* app = Application::Instance(); app && !e->spontaneous()) app->FormLeft(this);
     Guard([&] { FormHide(); });
 }
 
@@ -772,7 +867,18 @@ void TForm::SendChar(char cp1251) {
 }
 
 bool ShellOpen(const std::string& hostPath) {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(hostPath)));
+    // The desktop's own complaints go to the standard error only, where nobody at the
+    // keyboard reads them.
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(hostPath, ec) &&
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(hostPath))))
+        return true;
+    Dialogs::Error(ShellOpenFailureText(hostPath));
+    return false;
+}
+
+std::string ShellOpenFailureText(const std::string& hostPath) {
+    return rtl::W("Не удалось открыть файл ") + rtl::Utf8ToCp1251(hostPath);
 }
 
 }  // namespace vd::vcl

@@ -58,7 +58,21 @@ public:
     bool Terminated() const { return terminated_; }
     void ProcessMessages();
 
+    // The one form the program counts as active. The window system's activation events are
+    // turned into FormActivate/FormDeactivate through it, so that the form left always
+    // finishes its FormDeactivate before the next one's FormActivate starts, whatever order
+    // the events come in, and switching to another program or opening a box or a file,
+    // print or input dialog is not leaving the form.
+    TForm* ActiveForm() const { return activeForm_; }
+    bool InDialog() const { return dialogs_ > 0; }
+
 private:
+    friend class TForm;
+    friend class DialogScope;
+    void FormActivated(TForm* f, bool always);
+    void FormLeft(TForm* f);
+    void Forget(TForm* f);
+    void DialogClosed();
     void Adopt(std::unique_ptr<TForm> f);
     void Setup(std::string_view titleCp1251);
     std::unique_ptr<QApplication> ownApp_;
@@ -66,6 +80,20 @@ private:
     std::string title_;
     std::vector<std::unique_ptr<TForm>> forms_;
     bool terminated_ = false;
+    TForm* activeForm_ = nullptr;
+    TForm* pendingForm_ = nullptr;  // the latest activation asked for during a switch
+    bool switching_ = false;
+    int dialogs_ = 0;
+};
+
+// Held while a box or a common dialog of the toolkit is open: the activation events the
+// window system sends around it are not the user turning to another form.
+class DialogScope {
+public:
+    DialogScope();
+    ~DialogScope();
+    DialogScope(const DialogScope&) = delete;
+    DialogScope& operator=(const DialogScope&) = delete;
 };
 
 namespace detail {
@@ -147,9 +175,15 @@ public:
     // control, or the form).
     void SendKey(uint16_t vk, TShiftState shift = 0);
     void SendChar(char cp1251);
-    // Tests and start-up: the activation events as the window system would send them.
+    // Tests and start-up: the user turns to this form (the form left before finishes its
+    // FormDeactivate first), or leaves it; the handler runs whether or not the form already
+    // counted as active.
     void SimulateActivate();
     void SimulateDeactivate();
+    // Tests: the toolkit's own WindowActivate and WindowDeactivate events, in the order a
+    // test chooses, through the same route as the window system's.
+    void SendWindowActivate();
+    void SendWindowDeactivate();
 
     // Events, named as in the system. FormKeyDown/FormKeyPress receive the keys of the form
     // and, with KeyPreview, those of its controls first; setting key to 0 consumes it.
@@ -189,6 +223,8 @@ private:
     void ClientResized();
     void ClientPaint(QPaintEvent* e);
     void EnsureBuffer();
+    void DeliverActivate();
+    void DeliverDeactivate();
     detail::FormClient* client_;
     QImage buffer_;
     QtCanvas canvas_;
@@ -205,7 +241,9 @@ private:
     int reserved_ = 0;  // the menu's height above the client area as laid out
 };
 
-// Opens a local file with the desktop's associated program (the shell's "open").
+// Opens a local file with the desktop's associated program (the shell's "open"). A missing
+// file or a desktop that cannot open it is told in an error box; false then.
 bool ShellOpen(const std::string& hostPath);
+std::string ShellOpenFailureText(const std::string& hostPath);  // cp1251
 
 }  // namespace vd::vcl

@@ -5,8 +5,11 @@
 #include <QFile>
 #include <QLibraryInfo>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/files.h"
@@ -62,12 +65,14 @@ TEST(ApplicationTest, FormsAreCreatedInOrderAndFirstIsMain) {
     EXPECT_EQ(order, (std::vector<std::string>{"Form1", "Form2", "~Form2", "~Form1"}));
 }
 
-TEST(ApplicationTest, ToolkitWordsAreRussianWhereTheTranslationIsInstalled) {
+TEST(ApplicationTest, ToolkitWordsAreRussian) {
     const QString qm = QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_ru.qm";
-    if (!QFile::exists(qm)) GTEST_SKIP() << "no " << qm.toStdString();
+    ASSERT_TRUE(QFile::exists(qm)) << qm.toStdString() << ": the toolkit's translations";
     {
         Application app(W("ВД-6. Обработка."));
-        EXPECT_EQ(QApplication::translate("QPlatformTheme", "Cancel"), QString::fromUtf8("Отмена"));
+        QMessageBox box(QMessageBox::Question, "t", "?", QMessageBox::Ok | QMessageBox::Cancel);
+        EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), QString::fromUtf8("Отмена"));
+        EXPECT_EQ(QApplication::translate("QPlatformTheme", "Open"), QString::fromUtf8("Открыть"));
     }
     EXPECT_EQ(QApplication::translate("QPlatformTheme", "Cancel"), "Cancel");
 }
@@ -234,6 +239,100 @@ TEST(FormTest, ActivationAndCloseRunTheirHandlers) {
     EXPECT_EQ(f.log[0], "activate");
     EXPECT_EQ(f.log[1], "deactivate");
     EXPECT_EQ(f.log.back(), "close");
+}
+
+// Forms that log their activation as "+name" and their deactivation as "-name".
+struct Switching : ::testing::Test {
+    struct F : TForm {
+        F(std::vector<std::string>& log, const char* name) : TForm(name), log_(log), n_(name) {}
+        void FormActivate() override { log_.push_back("+" + n_); }
+        void FormDeactivate() override {
+            log_.push_back("-" + n_);
+            if (onDeactivate) onDeactivate();
+        }
+        std::function<void()> onDeactivate;
+        std::vector<std::string>& log_;
+        std::string n_;
+    };
+    Application app{W("ВД-6. Обработка.")};
+    std::vector<std::string> log;
+    F a{log, "a"}, b{log, "b"};
+};
+
+TEST_F(Switching, TheFormLeftFinishesItsDeactivationBeforeTheNextIsActivated) {
+    ScriptedAnswers answers;
+    a.SimulateActivate();
+    struct Case {
+        bool activationFirst;  // the order X11 may deliver them in
+        bool boxOnLeaving;     // the form left asks something, and the toolkit re-activates
+    };
+    const Case cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    for (const Case& c : cases) {
+        for (F* from : {&a, &b}) {
+            F* to = from == &a ? &b : &a;
+            log.clear();
+            if (c.boxOnLeaving) {
+                answers.Push(mrOk);
+                from->onDeactivate = [&] {
+                    to->SendWindowDeactivate();
+                    Dialogs::ConfirmOkCancel("?");
+                    to->SendWindowActivate();
+                };
+            }
+            if (c.activationFirst) {
+                to->SendWindowActivate();
+                from->SendWindowDeactivate();
+            } else {
+                from->SendWindowDeactivate();
+                to->SendWindowActivate();
+            }
+            from->onDeactivate = nullptr;
+            EXPECT_EQ(log, (std::vector<std::string>{"-" + from->n_, "+" + to->n_}))
+                << c.activationFirst << c.boxOnLeaving;
+            EXPECT_EQ(app.ActiveForm(), to);
+        }
+    }
+    // Another program taking the focus and giving it back is no leaving of the form.
+    log.clear();
+    a.SendWindowDeactivate();
+    a.SendWindowActivate();
+    EXPECT_TRUE(log.empty());
+    // A form hidden is left; a form the toolkit activates meanwhile waits for the end of it.
+    a.Show();
+    a.onDeactivate = [&] {
+        b.SendWindowActivate();
+        log.push_back("a done");
+    };
+    a.Hide();
+    a.onDeactivate = nullptr;
+    EXPECT_EQ(log, (std::vector<std::string>{"-a", "a done", "+b"}));
+    EXPECT_EQ(app.ActiveForm(), &b);
+}
+
+TEST_F(Switching, BoxesAndDialogsOpenedByAFormDoNotDeactivateIt) {
+    ScriptedAnswers answers;
+    ToolkitDialogEvents toolkit(answers, &b);
+    TPrinter printer;
+    a.SimulateActivate();
+    log.clear();
+    const std::function<void()> dialogs[] = {
+        [] { Dialogs::Information("i"); },
+        [] { Dialogs::ConfirmYesNo("?"); },
+        [] {
+            std::string v;
+            Dialogs::InputQuery("c", "p", v);
+        },
+        [] { Dialogs::Open({}); },
+        [] { Dialogs::Save({}); },
+        [&] { printer.ExecuteSetup(); },
+    };
+    for (const auto& open : dialogs) {
+        answers.Push(mrCancel);
+        open();
+    }
+    EXPECT_EQ(answers.Asked().size(), std::size(dialogs));
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(app.ActiveForm(), &a);
 }
 
 TEST(GuardTest, ExceptionFromAHandlerShowsOneErrorBoxAndAbandonsOnlyThatHandler) {

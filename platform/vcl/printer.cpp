@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "platform/vcl/dialogs.h"
+#include "platform/vcl/forms.h"
 #include "platform/vcl/qtcanvas.h"
 
 namespace vd::vcl {
@@ -37,6 +38,7 @@ int TPrinter::PageHeight() const {
 
 bool TPrinter::ExecuteSetup() {
     if (painter_) throw std::runtime_error("printing is already in progress");
+    const DialogScope scope;
     if (Answerer* a = CurrentAnswerer()) {
         BoxRequest r;
         r.kind = BoxKind::PrinterSetup;

@@ -25,7 +25,9 @@ namespace {
 bool Load(ProcState& st, RunUi& ui) {
     const LoadResult r = LoadChromatogram(st);
     for (const std::string& notice : r.Notices) ui.Info(notice);
-    return r.Status == LoadStatus::Loaded;
+    if (r.Status != LoadStatus::Loaded) return false;
+    ui.Step(UiStep::Loaded, st);
+    return true;
 }
 
 // The installation files the run goes on to read, looked at before the marking is saved, so
@@ -102,6 +104,9 @@ bool OpenChromatogram(ProcState& st, RunUi& ui) {
     rtl::RemoveLeftoverTemporaries(ChromPathOf(st.files).parent_path(),
                                    fs::file_time_type::clock::now());
     if (!Load(st, ui)) return false;
+    // Whatever was shown before (a processed table, the editor), an opened file starts at
+    // the plain view, where Enter and the marking keys work.
+    st.view.ViewState = 1;
     st.view.PassportChanged = false;
     LoadTempProgram(st);
 

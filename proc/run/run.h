@@ -26,7 +26,9 @@ struct PaintBoxGeometry {
 // already changed the records when a step is announced.
 enum class UiStep {
     Opening,        // before loading: buttons enabled, caption with the file name
-    Opened,         // the chromatogram is marked and identified: repaint
+    Loaded,         // a file was loaded (opened, overlaid, next of a series): the
+                    // parameters and passport grids show what it brought
+    Opened,         // marked and identified: table panel closed, name, run note, repaint
     OverlayLoaded,  // draw the overlaid curve over the picture without clearing it
     Subtracted,     // redraw all layers
     SingleShown,    // chooser hand-over of one file: panels shown, run note in Edit1

@@ -106,8 +106,8 @@ TEST(ProcessingRun, SingleChromatogramWritesMarkingTablesAndPicture) {
     EXPECT_EQ(st.temp.TempValues[0], 50);
     EXPECT_TRUE(fs::exists(site.Work() / "pasp.txt"));
     EXPECT_TRUE(fs::exists(site.Space() / "stt.dat"));
-    EXPECT_EQ(o->ui.steps,
-              (std::vector<UiStep>{UiStep::Opening, UiStep::Opened, UiStep::SingleShown}));
+    EXPECT_EQ(o->ui.steps, (std::vector<UiStep>{UiStep::Opening, UiStep::Loaded, UiStep::Opened,
+                                                UiStep::SingleShown}));
     EXPECT_FALSE(fs::exists(site.Work() / "tabl.txt"));
 
     const RunResult r = ProcessingRun(st, o->ui);

@@ -2,10 +2,11 @@
 #pragma once
 #include "platform/vcl/forms.h"
 #include "proc/core/state.h"
+#include "proc/core/ui/proc_windows.h"
 
 namespace vd::proc {
 
-class TForm6 : public vcl::TForm {
+class TForm6 : public vcl::TForm, public PendingWindow {
 public:
     explicit TForm6(ProcState& state);
 

@@ -6,6 +6,8 @@
 #include <QDesktopServices>
 #include <QTextBrowser>
 #include <QUrl>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -236,9 +238,82 @@ TEST_F(MainMenu, ProtocolItemOpensTheLastProtocolOfItsMode) {
     for (const auto& c : cases) {
         lines[2] = c.line3;
         rtl::WriteLines(protDat, lines);
+        rtl::WriteLines(rtl::VdDocDir() / c.page, {"<html></html>"});
         OpenedFiles opened;
         form->SendKey('P', vcl::ssCtrl);
         EXPECT_EQ(opened.Last(), rtl::VdDocDir() / c.page) << c.line3;
+    }
+}
+
+// Commands whose windows or work come later say so in one box; nothing else happens.
+TEST_F(MainMenu, CommandsNotBuiltYetSaySoInOneBox) {
+    struct Pending : vcl::TForm, PendingWindow {
+        Pending() : vcl::TForm("Pending") {}
+    };
+    auto& pending = p.app.CreateForm<Pending>();
+    ProcWindows& w = p.windows;
+    for (vcl::TForm** slot : {&w.Form5, &w.Form6, &w.Form7, &w.Form8, &w.Form9, &w.Form10,
+                              &w.Form13, &w.Form15, &w.Form16})
+        *slot = &pending;
+    form->SendChar('\r');
+    ASSERT_EQ(view().ViewState, 4);
+    struct Case {
+        const char* command;
+        std::function<void()> run;
+    };
+    auto item = [&](const char* name) { return [this, name] { Item(name).Click(); }; };
+    auto button = [](vcl::TSpeedButton* b) { return [b] { b->Click(); }; };
+    const Case cases[] = {
+        {"N5", item("N5")},
+        {"N13", item("N13")},
+        {"N7", item("N7")},
+        {"N18", item("N18")},
+        {"HTML1", item("HTML1")},
+        {"Excel1", item("Excel1")},
+        {"X1", item("X1")},
+        {"Y1", item("Y1")},
+        {"N12", item("N12")},
+        {"N11", item("N11")},
+        {"L", [&] { form->SendChar('l'); }},
+        {"P", button(form->SpeedButton22)},
+        {"St", button(form->SpeedButton23)},
+        {"Excel", button(form->SpeedButton25)},
+        {"HTML", button(form->SpeedButton30)},
+        {"point export", button(form->SpeedButton37)},
+        {"C'=a*C/b", button(form->SpeedButton31)},
+        {"normal conditions", button(form->SpeedButton34)},
+    };
+    for (const Case& c : cases) {
+        const std::size_t asked = p.answers.Asked().size();
+        c.run();
+        ASSERT_EQ(p.answers.Asked().size(), asked + 1) << c.command;
+        EXPECT_EQ(p.answers.Asked().back().kind, vcl::BoxKind::Information) << c.command;
+        EXPECT_EQ(p.answers.Asked().back().text, NotYetAvailableText()) << c.command;
+        EXPECT_FALSE(pending.Visible()) << c.command;
+    }
+}
+
+// A file the desktop cannot open, or one that is not there, is told in a box with its name.
+TEST_F(MainMenu, AFileThatCannotBeOpenedIsToldInABox) {
+    form->SendChar('\r');
+    std::error_code ec;
+    fs::remove(rtl::VdDocDir() / "prot.htm", ec);
+    fs::remove(rtl::VdDocDir() / "protb.htm", ec);
+    struct Case {
+        const char* command;
+        char key;
+        bool desktop;  // a desktop that opens files
+    };
+    const Case cases[] = {{"Таблица TXT", 'A', false}, {"Протокол HTML", 'P', true}};
+    for (const Case& c : cases) {
+        std::optional<OpenedFiles> opened;
+        if (c.desktop) opened.emplace();
+        const std::size_t asked = p.answers.Asked().size();
+        form->SendKey(uint16_t(c.key), vcl::ssCtrl);
+        ASSERT_EQ(p.answers.Asked().size(), asked + 1) << c.command;
+        EXPECT_EQ(p.answers.Asked().back().kind, vcl::BoxKind::Error) << c.command;
+        EXPECT_EQ(p.answers.Asked().back().text.rfind(W("Не удалось открыть файл "), 0), 0u)
+            << c.command;
     }
 }
 

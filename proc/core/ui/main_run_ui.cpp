@@ -50,6 +50,7 @@ void MainRunUi::Step(UiStep step, ProcState& st) {
     TForm1& f = form_;
     switch (step) {
         case UiStep::Opening:
+            if (st.view.ViewState == 2 || st.view.ViewState == 3) f.LeaveEditor();
             for (auto* b : {f.SpeedButton10, f.SpeedButton35, f.SpeedButton12, f.SpeedButton15})
                 b->SetEnabled(true);
             f.SpeedButton13->Show();
@@ -60,10 +61,20 @@ void MainRunUi::Step(UiStep step, ProcState& st) {
             f.Splitter1->SetEnabled(false);
             f.Disarm();
             break;
-        case UiStep::Opened:
-        case UiStep::SeriesNext:
-            // Loading may have taken the method of the file's channel.
+        case UiStep::Loaded:
+            // Loading may have taken the method of the file's channel or a new Tф.
             f.RefreshParameterGrid();
+            f.RefreshPassportGrid();
+            break;
+        case UiStep::Opened:
+            // A series goes from file to file without a new opening: name and note follow.
+            f.CloseTable();
+            f.SetCaption(f.BaseCaption() + W(" Файл ") + st.files.ChromFileName.str());
+            f.Edit1->SetText(st.chrom.RunNote.str());
+            f.RefreshPassportGrid();  // with the peaks the marking found
+            f.RepaintView();
+            break;
+        case UiStep::SeriesNext:
             f.RepaintView();
             break;
         case UiStep::Subtracted:
@@ -80,10 +91,8 @@ void MainRunUi::Step(UiStep step, ProcState& st) {
             f.SpeedButton10->Show();
             f.SpeedButton35->Show();
             if (f.WindowState() == vcl::wsMaximized) f.Panel5->Show();
-            f.Panel3->SetHeight(4);
             f.Edit1->Show();
             f.Panel1->SetEnabled(true);
-            f.Edit1->SetText(st.chrom.RunNote.str());
             f.RepaintView();
             break;
         case UiStep::LeaveEditor:

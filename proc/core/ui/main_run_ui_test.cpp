@@ -1,11 +1,17 @@
 // The main window while a chromatogram is opened, processed and looked at.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/rtl/rtl.h"
 #include "platform/vcl/vcl.h"
+#include "proc/core/hrm_file.h"
 #include "proc/core/navigation.h"
 #include "proc/run/run.h"
+#include "proc/core/passport.h"
+#include "proc/core/ui/parameter_rows.h"
 #include "proc/core/ui/parameters.h"
+#include "proc/core/ui/pasport3.h"
 #include "proc/core/ui/ui_testing.h"
 #include "proc/core/ui/vd6main.h"
 
@@ -214,6 +220,140 @@ TEST_F(OpenSample, LeavingChangedParametersReopensTheShownChromatogram) {
         EXPECT_EQ(p.st->view.HelpTopic, 12);
         EXPECT_EQ(p.st->view.VZoom, c.reopened ? 1 : 4) << int(c.viewState) << c.changed;
         EXPECT_EQ(p.st->ParametersChanged, c.changed && !c.reopened);
+    }
+}
+
+// A file chosen in a dialog of the parameters window, while the toolkit deactivates the
+// window around the dialog (and may activate the main window meanwhile): the choice is what
+// the next table is made with once the window is left.
+TEST_F(OpenSample, FilesChosenInTheParametersWindowAreAppliedWhenItIsLeft) {
+    auto& form3 = p.app.CreateForm<TForm3>(*p.st, p.windows);
+    p.windows.Form3 = &form3;
+    p.windows.Reopen = [this] { OpenChromatogram(*p.st, form->Ui()); };
+    vcl::ToolkitDialogEvents toolkit(p.answers, form);
+    auto trimmed = [](std::string t) {
+        t.erase(0, t.find_first_not_of(' '));
+        t.erase(t.find_last_not_of(' ') + 1);
+        return t;
+    };
+    auto concentration = [&](const char* substance) -> std::string {
+        for (int r = 1; r < form->StringGrid1->RowCount(); ++r)
+            if (trimmed(form->StringGrid1->Cell(8, r)) == W(substance))
+                return trimmed(form->StringGrid1->Cell(7, r));
+        return "none";
+    };
+    form3.Show();
+    form3.SimulateActivate();
+    // "Up min" typed far too high, then the method chosen in the "Методика" row.
+    form3.StringGrid1->ClickCell(1, 1);
+    form3.StringGrid1SetEditText(1, 1, "30");
+    p.answers.PushFiles({work.Space("uvs.trp")});
+    form3.StringGrid1->ClickCell(1, 11);
+    EXPECT_EQ(form3.StringGrid1->Cell(1, 1), "    0.50");
+    // The calibration file and a channel's method chosen the same way stay chosen.
+    p.answers.PushFiles({work.Space("uvs1.grd")});
+    form3.SpeedButton2->Click();
+    p.answers.PushFiles({work.Space("uvsdr.trp")});
+    form3.StringGrid2->ClickCell(1, 1);
+    EXPECT_EQ(p.st->files.CalibFileName.str(), "uvs1");
+    EXPECT_EQ(p.st->files.ChannelMethods[2].str(), "uvsdr.trp");
+    EXPECT_EQ(form3.Label1->Caption(), "uvs1");
+    EXPECT_TRUE(p.st->ParametersChanged);
+
+    form->SimulateActivate();
+    EXPECT_FALSE(p.st->ParametersChanged);
+    EXPECT_DOUBLE_EQ(p.st->method.MinPeakMv, 0.5);
+    EXPECT_EQ(p.st->files.CalibFileName.str(), "uvs1");
+    EXPECT_EQ(p.st->files.ChannelMethods[2].str(), "uvsdr.trp");
+    form->SendChar('\r');
+    ASSERT_EQ(p.st->view.ViewState, 4);
+    EXPECT_NE(concentration("гексан"), "none");
+    EXPECT_EQ(concentration("бензол"), "0.250");
+}
+
+// A series handed over after a processed table: the table panel closes, and each file of
+// the series shows its own name and note while its marking is checked.
+TEST_F(OpenSample, ASeriesShowsEachFilesNameAndNote) {
+    form->SendChar('\r');
+    ASSERT_EQ(form->Panel3->Height(), 120);
+    ProgramFiles& f = p.st->files;
+    const char* names[] = {"H1a.hrm", "H3a.hrm", "H4a.hrm"};
+    f.BatchSize = 3;
+    for (int i = 0; i < 3; ++i) {
+        f.BatchNames[i + 1] = names[i];
+        f.ChromFileName = names[i];
+        SaveRunNote(ChromPathOf(f), std::string("note of ") + names[i]);
+    }
+    ASSERT_TRUE(AcceptChooserSelection(*p.st, form->Ui()));
+    EXPECT_EQ(form->Panel3->Height(), 4);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(form->Caption(), W("Ведалит-6.  Файл ") + names[i]);
+        EXPECT_EQ(form->Edit1->Text(), std::string("note of ") + names[i]);
+        form->SendChar('\r');
+    }
+    EXPECT_EQ(form->Panel3->Height(), 120);
+}
+
+// Both grids follow every load: an overlay whose marking brings its own Tф, and a file
+// opened while the passport window stays on screen.
+TEST_F(OpenSample, ParametersAndPassportGridsShowWhatTheLastLoadBrought) {
+    auto& form3 = p.app.CreateForm<TForm3>(*p.st, p.windows);
+    auto& form4 = p.app.CreateForm<TForm4>(*p.st, p.windows);
+    p.windows.Form3 = &form3;
+    p.windows.Form4 = &form4;
+    ProgramFiles& f = p.st->files;
+    f.ChromFileName = "H3a.hrm";
+    SaveMarking(ChromPathOf(f), p.st->peaks, 1, 520);
+    f.ChromFileName = "H5a.hrm";
+    p.st->method.MarkingMode = 2;  // Tф and marks from the file
+    form->RequestSecond(false);
+    f.ChromFileName = "H3a.hrm";
+    ASSERT_TRUE(AcceptChooserSelection(*p.st, form->Ui()));
+    EXPECT_EQ(p.st->method.FilterTimeMs, 520);
+    EXPECT_EQ(form3.StringGrid1->Cell(1, 0), "     520");
+    EXPECT_EQ(form4.GridValues(), PassportValues(*p.st));
+
+    f.ChromFileName = "H4a.hrm";
+    ASSERT_TRUE(AcceptChooserSelection(*p.st, form->Ui()));
+    EXPECT_EQ(form4.GridValues(), PassportValues(*p.st));
+    EXPECT_EQ(form3.StringGrid1->Cell(1, 0), ShowParameterRows(*p.st)[0].Value);
+}
+
+// A processed table, the editor on over it, or a table grid of another file: whatever the
+// window showed, an opening leaves it as a fresh one, the keys of the plain view working.
+TEST_F(OpenSample, EveryOpeningStartsAFreshView) {
+    const ViewStateRecord& v = p.st->view;
+    struct Case {
+        const char* opening;
+        std::function<void()> open;
+    };
+    const Case cases[] = {
+        {"main window activated after the passport",
+         [&] {
+             p.st->view.PassportChanged = true;
+             form->SimulateActivate();
+         }},
+        {"chooser", [&] { ASSERT_TRUE(AcceptChooserSelection(*p.st, form->Ui())); }},
+        {"inversion", [&] { ASSERT_TRUE(InvertChromatogram(*p.st, form->Ui())); }},
+    };
+    for (const Case& c : cases) {
+        form->SendChar('\r');
+        ASSERT_EQ(v.ViewState, 4) << c.opening;
+        ASSERT_EQ(form->Panel3->Height(), 120);
+        form->Edit1->SetText("old note");
+        c.open();
+        EXPECT_EQ(v.ViewState, 1) << c.opening;
+        EXPECT_EQ(form->Panel3->Height(), 4) << c.opening;
+        EXPECT_EQ(form->StringGrid1->Cell(0, 1), "") << c.opening;
+        EXPECT_FALSE(form->ComboBox1->Visible()) << c.opening;
+        EXPECT_EQ(form->Edit1->Text(), p.st->chrom.RunNote.str()) << c.opening;
+        EXPECT_TRUE(form->SpeedButton12->Enabled()) << c.opening;
+        form->SendChar('k');
+        EXPECT_EQ(v.ViewState, 2) << c.opening;
+        form->SendChar('k');
+        form->SendChar('w');
+        EXPECT_EQ(form->Armed(), TForm1::Rectangle::Setting) << c.opening;
+        form->Disarm();
     }
 }
 

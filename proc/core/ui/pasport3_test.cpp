@@ -66,6 +66,33 @@ TEST_F(Passport, AClickIntoAValueAsksOnLeavingAndCancelWritesNothing) {
     EXPECT_EQ(p.st->view.VZoom, 1);
 }
 
+// Back from the passport into the main window, the toolkit's two events in either order:
+// the passport asks first and its answer counts, then the main window opens the file again.
+TEST_F(Passport, EditsAreAskedForBeforeTheMainWindowOpensTheFileAgain) {
+    for (bool activationFirst : {false, true}) {
+        for (vcl::TModalResult answer : {vcl::mrOk, vcl::mrCancel}) {
+            passport->Show();
+            passport->SimulateActivate();
+            passport->StringGrid1->ClickCell(1, 5);
+            ASSERT_TRUE(p.st->view.PassportChanged);
+            const std::size_t files = Files(), asked = p.answers.Asked().size();
+            p.answers.Push(answer);
+            if (activationFirst) {
+                form->SendWindowActivate();
+                passport->SendWindowDeactivate();
+            } else {
+                passport->SendWindowDeactivate();
+                form->SendWindowActivate();
+            }
+            ASSERT_EQ(p.answers.Asked().size(), asked + 1) << activationFirst;
+            EXPECT_EQ(p.answers.Asked().back().text, W("Файл изменен. Сохранить его?"));
+            EXPECT_EQ(Files(), files + (answer == vcl::mrOk)) << activationFirst;
+            EXPECT_FALSE(p.st->view.PassportChanged) << activationFirst;
+            EXPECT_EQ(p.st->files.ChromFileName.str(), "H5a.hrm");
+        }
+    }
+}
+
 TEST_F(Passport, AChosenListItemGoesIntoTheCopy) {
     passport->Show();
     passport->SimulateActivate();

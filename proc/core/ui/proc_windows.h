@@ -4,6 +4,7 @@
 #pragma once
 #include <filesystem>
 #include <functional>
+#include <string>
 
 #include "platform/vcl/forms.h"
 
@@ -15,6 +16,16 @@ namespace vd::proc {
 
 class TForm3;
 class TForm4;
+
+// Marks a window whose content comes with later work: the main window says so in a box
+// instead of showing the window empty. A window loses the mark when it is built.
+struct PendingWindow {
+    virtual ~PendingWindow() = default;
+};
+
+// The one box of every command not available yet (cp1251 text).
+std::string NotYetAvailableText();
+void SayNotYetAvailable();
 
 struct ProcWindows {
     common::TForm2* Form2 = nullptr;  // help

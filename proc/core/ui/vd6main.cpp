@@ -101,8 +101,8 @@ void TForm1::CreateMenu() {
     settings.Add("N15", W("Принтер")).OnClick = [this] { PrinterSetup(); };
     settings.Add("N16", W("Картинка")).OnClick = [this] { Panel7->Show(); };
     auto& more = MainMenu1->Add("N6", W("Дополнительно"));
-    more.Add("N12", W("Усреднение"), ctrl('K'));
-    more.Add("N11", W("Нормализация"), ctrl('Z'));
+    more.Add("N12", W("Усреднение"), ctrl('K')).OnClick = SayNotYetAvailable;
+    more.Add("N11", W("Нормализация"), ctrl('Z')).OnClick = SayNotYetAvailable;
     more.Add("CaCbd1", W("C'=a*C/b"), ctrl('M')).OnClick = [this] {
         ShowRecalculationPanel(Panel8, 28);
     };
@@ -160,6 +160,9 @@ void TForm1::CreateControls() {
     ComboBox1->SetHint(W("Выберите вещество"));
     ComboBox1->SetBounds(8, kTablePanelTitle, 120, 22);
     ComboBox1->Hide();
+    // The printout, the calibration entry and both protocols of the table come later.
+    for (auto* b : {SpeedButton22, SpeedButton23, SpeedButton25, SpeedButton30})
+        b->OnClick = SayNotYetAvailable;
     Panel3->OnClick = [this] { StringGrid1->SetEnabled(true); };
     Panel3->OnResize = [this] { Panel3Resize(); };
 
@@ -284,6 +287,7 @@ void TForm1::CreateControls() {
     SpeedButton36 = new vcl::TSpeedButton(Panel6, "SpeedButton36", W("Отмена"));
     SpeedButton36->SetBounds(138, 3, 56, 24);
     SpeedButton36->OnClick = [this] { Panel6->Hide(); };
+    SpeedButton37->OnClick = SayNotYetAvailable;
     Edit7->OnKeyPress = [this](char& key) {
         if (key != 27) return;
         key = 0;
@@ -306,6 +310,7 @@ void TForm1::CreateControls() {
     SpeedButton32 = new vcl::TSpeedButton(Panel8, "SpeedButton32", W("Отмена"));
     SpeedButton32->SetBounds(210, 3, 66, 24);
     SpeedButton32->OnClick = [this] { CancelRecalculation(Panel8); };
+    SpeedButton31->OnClick = SayNotYetAvailable;
     Panel8->Hide();
 
     Panel9 = new vcl::TPanel(this, "Panel9");
@@ -321,6 +326,7 @@ void TForm1::CreateControls() {
     SpeedButton33 = new vcl::TSpeedButton(Panel9, "SpeedButton33", W("Отмена"));
     SpeedButton33->SetBounds(210, 3, 66, 24);
     SpeedButton33->OnClick = [this] { CancelRecalculation(Panel9); };
+    SpeedButton34->OnClick = SayNotYetAvailable;
     Panel9->Hide();
 
     Edit1 = new vcl::TEdit(this, "Edit1");
@@ -895,8 +901,23 @@ void TForm1::RefreshParameterGrid() {
     if (windows_.Form3) windows_.Form3->ShowParameters();
 }
 
+void TForm1::RefreshPassportGrid() {
+    if (windows_.Form4) windows_.Form4->FillPassportGrid();
+}
+
+void TForm1::CloseTable() {
+    peakTableShown_ = false;
+    ComboBox1->Hide();
+    StringGrid1->ClearCells();
+    StringGrid1->SetRowCount(2);
+    Panel3->SetHeight(4);
+}
+
 void TForm1::ShowForm(vcl::TForm* form) {
-    if (form) form->Show();
+    if (dynamic_cast<PendingWindow*>(form))
+        SayNotYetAvailable();
+    else if (form)
+        form->Show();
 }
 
 void TForm1::ShowHelp() {

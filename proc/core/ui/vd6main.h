@@ -88,6 +88,10 @@ public:
     void CancelRecalculation(vcl::TPanel* panel);
     // The parameters window shows the method as the records now hold it.
     void RefreshParameterGrid();
+    // The passport window shows the chromatogram as the records now hold it.
+    void RefreshPassportGrid();
+    // The table panel of an earlier run closed and emptied, for a file opened anew.
+    void CloseTable();
 
     // Context help at the current topic (F1, "Помощь", the "?" buttons of every window).
     void ShowHelp();

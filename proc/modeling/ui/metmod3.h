@@ -2,10 +2,11 @@
 #pragma once
 #include "platform/vcl/forms.h"
 #include "proc/core/state.h"
+#include "proc/core/ui/proc_windows.h"
 
 namespace vd::proc {
 
-class TForm15 : public vcl::TForm {
+class TForm15 : public vcl::TForm, public PendingWindow {
 public:
     explicit TForm15(ProcState& state);
 

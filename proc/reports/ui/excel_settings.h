@@ -2,10 +2,11 @@
 #pragma once
 #include "platform/vcl/forms.h"
 #include "proc/core/state.h"
+#include "proc/core/ui/proc_windows.h"
 
 namespace vd::proc {
 
-class TForm16 : public vcl::TForm {
+class TForm16 : public vcl::TForm, public PendingWindow {
 public:
     explicit TForm16(ProcState& state);
 

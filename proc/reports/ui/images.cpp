@@ -46,6 +46,7 @@ TForm14::TForm14(ProcState& state) : vcl::TForm("Form14", W("Изображен�
     SetClientHeight(450);
     Picture1 = new vcl::TImage(this, "Picture1");
     Picture1->SetColor(vcl::clWhite);
+    Picture1->SetScrollBars(true);
     SpeedButton1 = new vcl::TSpeedButton(this, "SpeedButton1");
     SpeedButton1->SetHint(W("Выбор и загрузка (F3)"));
     SpeedButton1->SetCaption(W("Выбор и загрузка (F3)"));

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <QImage>
+#include <QScrollBar>
 #include <cstdlib>
 #include <optional>
 
@@ -237,6 +239,50 @@ TEST_F(Viewer, PictureAreaAndButtonsFollowTheWindowSize) {
     EXPECT_EQ(f.SpeedButton1->Top(), f.ClientHeight() - 32);
     EXPECT_EQ(f.SpeedButton2->Top(), f.ClientHeight() - 32);
     EXPECT_EQ(f.SpeedButton2->Left(), f.Width() - 40);
+}
+
+// A frame picture of a wide main window (784 pixels) in the smaller viewer: scroll bars
+// reach every pixel of it; a picture that fits gets none.
+TEST_F(Viewer, PicturesLargerThanTheViewScroll) {
+    fs::copy_file(rtl::VdDocDir() / "3.bmp", work / "m4.jpg", fs::copy_options::overwrite_existing);
+    TForm14& f = Create();
+    QImage wide(784, 600, QImage::Format_RGB32);
+    wide.fill(Qt::white);
+    for (int y = 0; y < wide.height(); ++y) wide.setPixel(783, y, qRgb(255, 0, 0));
+    for (int x = 0; x < wide.width(); ++x) wide.setPixel(x, 599, qRgb(0, 0, 255));
+    const fs::path file = rtl::VdDocDir() / "784.bmp";
+    ASSERT_TRUE(wide.save(QString::fromStdString(file.string()), "BMP"));
+    auto bar = [&](Qt::Orientation o) -> QScrollBar* {
+        for (QScrollBar* b : f.Picture1->findChildren<QScrollBar*>())
+            if (b->orientation() == o && b->isVisibleTo(f.Picture1)) return b;
+        return nullptr;
+    };
+    EXPECT_EQ(bar(Qt::Horizontal), nullptr);
+    EXPECT_EQ(bar(Qt::Vertical), nullptr);
+
+    const int w = f.Picture1->Width(), h = f.Picture1->Height();
+    ASSERT_LT(w, 784);
+    f.LoadPicture(file);
+    EXPECT_EQ(f.Picture1->Width(), w);
+    QScrollBar* across = bar(Qt::Horizontal);
+    QScrollBar* down = bar(Qt::Vertical);
+    ASSERT_NE(across, nullptr);
+    ASSERT_NE(down, nullptr);
+    across->setValue(across->maximum());
+    down->setValue(down->maximum());
+    const QImage shown = f.Picture1->grab().toImage();
+    // The last column and row of the picture stand just inside the bars.
+    const int right = across->geometry().width() - 1, bottom = down->geometry().height() - 1;
+    EXPECT_EQ(shown.pixel(right, 10) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(shown.pixel(10, bottom) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(shown.pixel(right - 1, bottom - 1) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_LT(right, w - 1);
+    EXPECT_LT(bottom, h - 1);
+
+    f.LoadPicture(rtl::VdDocDir() / "3.bmp");
+    EXPECT_EQ(bar(Qt::Horizontal), nullptr);
+    EXPECT_EQ(bar(Qt::Vertical), nullptr);
+    EXPECT_EQ(f.Picture1->grab().toImage().pixel(0, 0) & 0xFFFFFF, 0xFF0000u);
 }
 
 }  // namespace
