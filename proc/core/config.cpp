@@ -96,6 +96,9 @@ void RemoveLeftovers(const ProgramFiles& files, const fs::path& workDir) {
     for (const fs::path& dir :
          {workDir, rtl::Resolve(workDir / "space"), rtl::Resolve(DataDirPath(files))})
         rtl::RemoveLeftoverTemporaries(dir, now);
+    // the pictures and protocols of a run go to the documents folder of drive C:
+    if (auto doc = rtl::FindPath(rtl::VdDocDir()); doc && fs::is_directory(*doc))
+        rtl::RemoveLeftoverTemporaries(*doc, now);
 }
 }  // namespace
 

@@ -125,7 +125,8 @@ TEST(Config, StartUpRemovesTemporariesOfAKilledRun) {
     WriteBytes(site.space() / "files.dat", CrLf({(site.dir / "data").string(), "H3a.hrm"}));
     const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
     const fs::path leftovers[] = {site.dir / ".vdtmp-a1b2c3d4", site.space() / ".vdtmp-killed0",
-                                  site.dir / "data" / ".vdtmp-00000000"};
+                                  site.dir / "data" / ".vdtmp-00000000",
+                                  rtl::VdDocDir() / ".vdtmp-picture0"};
     for (const fs::path& p : leftovers) {
         WriteBytes(p, "half a chromatogram");
         fs::last_write_time(p, old);
