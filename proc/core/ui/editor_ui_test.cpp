@@ -154,6 +154,30 @@ TEST_F(EditorWindow, DeleteInsertAndCorrectByClicks) {
     EXPECT_EQ(pk().Count, count + 1);
 }
 
+// Another program's run keeps the folder: the click that would delete and identify again
+// waits, then says so and changes nothing.
+TEST_F(EditorWindow, ACommandWhileAnotherRunKeepsTheFolderChangesNothing) {
+    form->SendChar('K');
+    form->SendChar('D');
+    const std::vector<int> before = Starts();
+    const fs::path grad = work.Site() / "grad.dat";
+    const bool hadGrad = fs::exists(grad);
+    const std::string gradBefore = hadGrad ? vd::test::ReadBytes(grad) : "";
+    const std::size_t asked = p.answers.Asked().size();
+    {
+        const rtl::FileLock other(rtl::FolderLockPath(work.Site()), std::chrono::milliseconds(0));
+        ASSERT_TRUE(other.Held());
+        Click(pk().Start[2]);
+    }
+    EXPECT_EQ(Starts(), before);
+    ASSERT_EQ(p.answers.Asked().size(), asked + 1);
+    EXPECT_EQ(p.answers.Asked().back().text, FolderBusyText());
+    EXPECT_EQ(fs::exists(grad), hadGrad);
+    if (hadGrad) EXPECT_EQ(vd::test::ReadBytes(grad), gradBefore);
+    Click(pk().Start[2]);
+    EXPECT_EQ(pk().Count, static_cast<int>(before.size()) - 1);
+}
+
 TEST_F(EditorWindow, GroupsFormedDissolvedAndLeftOpen) {
     form->SendChar('K');
     form->SendChar('G');

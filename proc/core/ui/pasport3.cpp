@@ -133,6 +133,17 @@ void TForm4::FormDeactivate() {
     st_.view.HelpTopic = st_.view.SavedHelpTopic;
 }
 
+// Esc hides the passport from its own window as it does from the main one; leaving it asks
+// for the edits. An open list choice is closed first.
+void TForm4::FormKeyPress(char& key) {
+    if (key != 27) return;
+    key = 0;
+    if (ComboBox1->Visible())
+        ComboBox1->Hide();
+    else
+        Hide();
+}
+
 void TForm4::StringGrid1Click() {
     const int row = StringGrid1->Row();
     if (StringGrid1->Col() == 0 || row > kLastEditedRow) return;

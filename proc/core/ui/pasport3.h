@@ -16,6 +16,7 @@ public:
     void FormCreate() override;
     void FormActivate() override;
     void FormDeactivate() override;
+    void FormKeyPress(char& key) override;
     void StringGrid1Click();
     void ComboBox1Change();
     void SpeedButton2Click();  // "Сделать образцовым"

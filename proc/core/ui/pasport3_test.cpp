@@ -114,6 +114,23 @@ TEST_F(Passport, AChosenListItemGoesIntoTheCopy) {
     EXPECT_EQ(p.st->files.ChromFileName.str(), "H5a.hrm");
 }
 
+// Esc in the passport itself: a list choice closes first, then the window, asking for the edits.
+TEST_F(Passport, EscClosesTheListChoiceThenThePassportAskingForItsEdits) {
+    passport->Show();
+    passport->SimulateActivate();
+    passport->StringGrid1->ClickCell(1, 0);
+    ASSERT_TRUE(passport->ComboBox1->Visible());
+    passport->SendChar(27);
+    EXPECT_FALSE(passport->ComboBox1->Visible());
+    EXPECT_TRUE(passport->Visible());
+    const std::size_t asked = p.answers.Asked().size();
+    p.answers.Push(vcl::mrCancel);
+    passport->SendChar(27);
+    EXPECT_FALSE(passport->Visible());
+    ASSERT_EQ(p.answers.Asked().size(), asked + 1);
+    EXPECT_EQ(p.answers.Asked().back().text, W("Файл изменен. Сохранить его?"));
+}
+
 TEST_F(Passport, SampleSavedAndAppliedLeavesThePassportAsItWas) {
     passport->Show();
     passport->SimulateActivate();

@@ -587,12 +587,18 @@ void TForm1::PaintBox1MouseDown(vcl::TMouseButton, vcl::TShiftState, int x, int 
     StringGrid1->SetEnabled(false);
 }
 
+// Editor commands identify the peaks again, which rewrites "stt.dat" and "grad.dat", and may
+// store the archive: they keep the working folder like a run does.
 void TForm1::LeaveEditor() {
+    const FolderGuard hold(WorkDirPath(st_.files), *runUi_);
+    if (!hold) return;
     ShowEditorReply(proc::LeaveEditor(st_, editor_));
 }
 
 void TForm1::EditorCommand(EditorReply (*command)(ProcState&, EditorSession&)) {
     if (!ChromatogramOpen()) return;
+    const FolderGuard hold(WorkDirPath(st_.files), *runUi_);
+    if (!hold) return;
     ShowEditorReply(command(st_, editor_));
 }
 
