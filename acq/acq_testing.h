@@ -11,8 +11,7 @@
 
 namespace vd::acq::testing {
 
-// Where the fake driver's data segment lies (as vdtsr publishes it: blocks at 642 and 906,
-// the activity flag at 92, the active-pair flag at 90).
+// Where the fake driver's data segment lies; its words lie as vdtsr lays them out.
 constexpr uint32_t kSegmentBase = 0x3150 * 16;
 
 struct FakeMachine {
@@ -30,10 +29,10 @@ struct FakeMachine {
     void Attach(AcqState& st) {
         st.Port = &port;
         st.Memory = View();
-        st.Link.Block[0] = kSegmentBase + 642;
-        st.Link.Block[1] = kSegmentBase + 906;
-        st.Link.Activity = kSegmentBase + 92;
-        st.Link.ActivePairFlag = kSegmentBase + 90;
+        st.Link.Block[0] = kSegmentBase + board::kOffBlock1;
+        st.Link.Block[1] = kSegmentBase + board::kOffBlock2;
+        st.Link.Activity = kSegmentBase + board::kOffActivity;
+        st.Link.ActivePairFlag = kSegmentBase + board::kOffActivePair;
         st.Link.Valid = true;
     }
     // What the driver does on its ticks while the channel records: each sample at the next
@@ -41,7 +40,7 @@ struct FakeMachine {
     void Store(const AcqState& st, int block, const std::vector<uint16_t>& counts) {
         int n = BlockWord(st, block, kIndexWord);
         for (uint16_t c : counts) {
-            n = n % 128 + 1;
+            n = n % kRingWords + 1;
             SetBlockWord(st, block, n - 1, c);
         }
         SetBlockWord(st, block, kIndexWord, uint16_t(n));

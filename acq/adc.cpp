@@ -19,45 +19,36 @@ void PortOut(AcqState& st, uint16_t port, uint8_t value) {
 }
 
 uint16_t ReloadOfRate(uint16_t rateSelect) {
-    return rateSelect == 1 ? 10000 : 7812;
+    return rateSelect == 1 ? board::kReload25Hz : board::kReload32Hz;
 }
 
 std::string InitBoard(AcqState& st) {
     const uint16_t v = st.Site.BoardVersion;
     if (v == 0) return W("Не известно исполнение платы");
     if (v == 1 || v == 2) return W("Программа не работает с платами данного исполнения");
-    st.BasePort = 0x280;
+    st.BasePort = board::kBase;
     const uint16_t b = st.BasePort;
     if (PortIn(st, b) == 0xFF) return W("АЦП не отвечает");
-    PortOut(st, b, 0);
-    PortOut(st, b + 19, 0x34);
-    PortOut(st, b + 19, 0x74);
-    PortOut(st, b + 19, 0xB6);
-    PortOut(st, b + 16, 0);
-    PortOut(st, b + 16, 0);
-    PortOut(st, b + 17, 0);
-    PortOut(st, b + 17, 0);
-    const uint16_t reload = ReloadOfRate(st.Site.RateSelect);
-    PortOut(st, b + 18, reload & 0xFF);
-    PortOut(st, b + 18, reload >> 8);
-    PortOut(st, b, 0);
+    // A board that answered has a port to program.
+    board::ProgramBoard(*st.Port, b, ReloadOfRate(st.Site.RateSelect));
+    PortOut(st, b, kCtlDirectAB);
     return "";
 }
 
 std::optional<uint16_t> TryReadChannel(AcqState& st, int input) {
-    const uint8_t awaited = input == 0 ? 0 : 0x80;
+    const uint8_t awaited = input == 0 ? 0 : board::kPhaseBit;
     const uint16_t b = st.BasePort;
     bool ok = false;
     for (int reads = 1; reads <= kPhaseWaitReads; ++reads) {
         const uint8_t s = PortIn(st, b);
-        if (reads >= 4 && (s & 0x80) == awaited) {
+        if (reads >= 4 && (s & board::kPhaseBit) == awaited) {
             ok = true;
             break;
         }
     }
     if (!ok) return std::nullopt;
-    const uint8_t lo = PortIn(st, b + 16 + input);
-    const uint8_t hi = PortIn(st, b + 16 + input);
+    const uint8_t lo = PortIn(st, board::InputPort(b, input));
+    const uint8_t hi = PortIn(st, board::InputPort(b, input));
     const uint16_t count = uint16_t(hi * 256 + lo);
     st.LastCount = count;
     return count;
@@ -95,7 +86,7 @@ bool CalibrateBoard(AcqState& st) {
     } catch (const BoardTimeout&) {
         answered = false;
     }
-    PortOut(st, b, 0);
+    PortOut(st, b, kCtlDirectAB);
     ReadPair(st);
     if (!answered) return false;
     BoardCalibration cal = st.Calibration;

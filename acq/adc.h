@@ -6,12 +6,17 @@
 #include <string>
 
 #include "acq/acq_state.h"
+#include "platform/board/protocol.h"
 
 namespace vd::acq {
 
-// Control bytes.
-constexpr uint8_t kCtlDriverAB = 0x01, kCtlDriverCD = 0x41, kCtlDirectAB = 0x00,
-                  kCtlDirectCD = 0x40, kCtlPoint1 = 0x60, kCtlPoint2 = 0x20;
+// The control bytes are the board's.
+using board::kCtlDirectAB;
+using board::kCtlDirectCD;
+using board::kCtlDriverAB;
+using board::kCtlDriverCD;
+using board::kCtlPoint1;
+using board::kCtlPoint2;
 // Status reads ReadChannel makes at most while waiting for the phase bit: far more than a
 // working board needs (it answers within a few reads), few enough that an absent board
 // costs no noticeable time.

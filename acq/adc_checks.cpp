@@ -19,7 +19,7 @@ void BeginTest(AcqState& st) {
     SetActivity(st, 0);
     ClearBlock(st, 0);
     ClearBlock(st, 1);
-    PortOut(st, st.BasePort, 0);
+    PortOut(st, st.BasePort, kCtlDirectAB);
     st.CalState = 1;
 }
 
@@ -44,14 +44,13 @@ uint16_t ShownCount(AcqState& st, int input) {
 PollResult PollBoard(AcqState& st) {
     PollResult p;
     const uint8_t s = PortIn(st, st.BasePort);
-    static constexpr uint8_t bit[5] = {0, 0x40, 0x20, 0x01, 0x04};
-    for (int b = 1; b <= 4; ++b) p.ButtonActive[b] = (s & bit[b]) == 0;
-    PortOut(st, st.BasePort, 0x60);
+    for (int b = 1; b <= 4; ++b) p.ButtonActive[b] = (s & board::kButtonBit[b]) == 0;
+    PortOut(st, st.BasePort, kCtlPoint1);
     ReadPair(st);
     ReadPair(st);
     p.Zero[0] = ShownCount(st, 0);
     p.Zero[1] = ShownCount(st, 1);
-    PortOut(st, st.BasePort, 0x20);
+    PortOut(st, st.BasePort, kCtlPoint2);
     ReadPair(st);
     ReadPair(st);
     p.Ref[0] = ShownCount(st, 0);
@@ -168,7 +167,7 @@ std::string CalibrateWithClosedInputs(AcqState& st) {
         return refuse(outOfRange);
     uint16_t closed[2];
     try {
-        PortOut(st, st.BasePort, 0);
+        PortOut(st, st.BasePort, kCtlDirectAB);
         ReadPair(st);
         closed[0] = ReadChannel(st, 0);
         closed[1] = ReadChannel(st, 1);
@@ -237,12 +236,12 @@ void DrawStripFrame(vcl::TCanvas& c, const StripChart& s) {
 
 Voltages ReadAllInputs(AcqState& st) {
     uint16_t cnt[4];
-    PortOut(st, st.BasePort, 0x00);
+    PortOut(st, st.BasePort, kCtlDirectAB);
     ReadPair(st);
     ReadPair(st);
     cnt[0] = ShownCount(st, 0);
     cnt[1] = ShownCount(st, 1);
-    PortOut(st, st.BasePort, 0x40);
+    PortOut(st, st.BasePort, kCtlDirectCD);
     ReadPair(st);
     ReadPair(st);
     cnt[2] = ShownCount(st, 0);

@@ -24,9 +24,9 @@ struct PortLog : machine::PortDevice {
     bool toggle = true;
     uint8_t In(uint16_t port) override {
         ++reads;
-        if (port != 0x280) return 0x12;
+        if (port != board::kBase) return 0x12;
         uint8_t s = status;
-        if (toggle && (reads & 1) == 0) s |= 0x80;
+        if (toggle && (reads & 1) == 0) s |= board::kPhaseBit;
         return s;
     }
     void Out(uint16_t port, uint8_t v) override { writes.push_back({port, v}); }
@@ -38,7 +38,7 @@ struct Board : ::testing::Test {
     machine::TPort port{bus};
     AcqState st;
     void SetUp() override {
-        bus.Register(0x280, 20, &log);
+        bus.Register(board::kBase, board::kPortCount, &log);
         st.Port = &port;
         st.Site.BoardVersion = 3;
         st.Site.RefVoltage = 0.1;
@@ -83,7 +83,7 @@ TEST_F(Board, InitBoardRefusesOtherVersionsAndProgramsTheClockOfRateSelect) {
 }
 
 TEST_F(Board, AbsentBoardIsNotProgrammedAndItsWaitEnds) {
-    bus.Unregister(0x280, 20);  // an empty slot reads 0xFF
+    bus.Unregister(board::kBase, board::kPortCount);  // an empty slot reads 0xFF
     EXPECT_EQ(InitBoard(st), W("АЦП не отвечает"));
     EXPECT_FALSE(TryReadChannel(st, 0).has_value());  // bit 7 never reads 0
     EXPECT_THROW(ReadChannel(st, 0), BoardTimeout);

@@ -33,8 +33,7 @@ DriverLink ReadBufAdr(const fs::path& file) {
     l.ActivePairFlag = lin(3);
     // A garbage file must not make the program write outside conventional memory.
     const uint32_t top = machine::kConventionalBytes;
-    const uint32_t blockBytes = 2 * 131;
-    l.Valid = l.Block[0] + blockBytes <= top && l.Block[1] + blockBytes <= top &&
+    l.Valid = l.Block[0] + board::kBlockBytes <= top && l.Block[1] + board::kBlockBytes <= top &&
               l.Activity + 2 <= top && l.ActivePairFlag + 2 <= top;
     if (!l.Valid) throw InOutError(file.string(), InOutError::BadFormat, "read");
     return l;

@@ -8,14 +8,15 @@
 #include <vector>
 
 #include "acq/acq_state.h"
+#include "platform/board/protocol.h"
 
 namespace vd::acq {
 
-// Words of a buffer block, relative to its published address.
-constexpr int kRingWords = 128;
-constexpr int kIndexWord = 128;
-constexpr int kStartMaskWord = 129;
-constexpr int kLastSampleWord = 130;
+// Words of a buffer block, relative to its published address: the driver's layout.
+using board::kIndexWord;
+using board::kLastSampleWord;
+using board::kRingWords;
+using board::kStartMaskWord;
 
 // C:\bufadr: eight words, four segment:offset pairs. Throws rtl::InOutError when it is
 // missing or short.

@@ -331,8 +331,8 @@ struct DriverOnRing {
         uint16_t count = 0;
         bool high = false;
         uint8_t In(uint16_t port) override {
-            if (port == tsr::kBoardBase) return 0xFF & ~0x08 & ~0x40;
-            if (port != tsr::kBoardBase + 16) return 0xFF;
+            if (port == board::kBase) return 0xFF & ~board::kSamplingBit & ~board::kButtonBit[1];
+            if (port != board::InputPort(board::kBase, 0)) return 0xFF;
             high = !high;
             return high ? uint8_t(count) : uint8_t(count >> 8);
         }
@@ -344,7 +344,7 @@ struct DriverOnRing {
     std::function<void()> pause;
     DriverOnRing(machine::MemoryView mem, const AcqState& st)
         : drv(mem, uint16_t(testing::kSegmentBase / 16), port) {
-        bus.Register(tsr::kBoardBase, 20, &board);
+        bus.Register(board::kBase, board::kPortCount, &board);
         drv.Prepare();
         drv.Arm();
         SetActivity(st, 1);

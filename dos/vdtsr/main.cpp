@@ -41,7 +41,8 @@ int Install() {
         driver.Prepare();
         rtl::fs::path workDir = rtl::CurrentDir();
         tsr::Settings st = tsr::ReadSettings(workDir / "space");
-        tsr::ProgramBoard(ports.Port(), st.delayFactor, tsr::ReloadFor(st.lastPersLine), Pause);
+        board::ProgramBoard(ports.Port(), board::kBase, tsr::ReloadFor(st.lastPersLine),
+                            st.delayFactor, Pause);
         for (const std::string& line : tsr::ScreenLines(segment)) Say(line);
         tsr::WriteBufAdr(rtl::BufAdrPath(), segment);
         Pause(unsigned(st.delayFactor) * 1024);

@@ -47,14 +47,14 @@ int main(int argc, char** argv) {
     machine::SimBus bus;
     board.AttachTo(bus);
     machine::TPort port(bus);
-    tsr::ProgramBoard(port, 0, reload, [](unsigned) {});
+    board::ProgramBoard(port, board::kBase, reload);
     uint16_t seg = pc->LoadSegment(tsr::kDataParagraphs);
     tsr::Driver driver(pc->Memory(), seg, port);
     driver.Prepare();
     driver.Arm();
     machine::MemoryView m = pc->Memory();
     uint32_t ds = machine::Linear(seg, 0);
-    uint32_t index = ds + tsr::kOffBlock1 + 2 * tsr::kWordIndex;
+    uint32_t index = ds + tsr::kOffBlock1 + 2 * tsr::kIndexWord;
     machine::TimerInterrupt timer(m);
     driver.Hook(timer);
     HandlerTiming timing;

@@ -29,30 +29,6 @@ uint16_t ReloadFor(const std::string& lastPersLine) {
     return lastPersLine.size() <= 2 ? kReload32Hz : kReload25Hz;
 }
 
-void ProgramBoard(machine::TPort& port, uint8_t delayFactor, uint16_t reload,
-                  const std::function<void(unsigned)>& pause) {
-    const uint16_t b = kBoardBase;
-    const unsigned d = delayFactor;
-    port.Out(b, 0);
-    pause(d * 40);
-    port.Out(b + 19, 0x34);
-    pause(d);
-    port.Out(b + 19, 0x74);
-    pause(d);
-    port.Out(b + 19, 0xB6);
-    pause(d);
-    port.Out(b + 16, 0);
-    pause(d);
-    port.Out(b + 16, 0);
-    port.Out(b + 17, 0);
-    pause(d);
-    port.Out(b + 17, 0);
-    pause(d);
-    port.Out(b + 18, uint8_t(reload & 0xFF));
-    pause(d);
-    port.Out(b + 18, uint8_t(reload >> 8));
-}
-
 std::vector<uint16_t> BufAdrWords(uint16_t segment) {
     return {segment, kOffBlock1,   segment, kOffBlock2,
             segment, kOffActivity, segment, kOffActivePair};
@@ -111,8 +87,8 @@ uint32_t Driver::BlockAddress(int block) const {
 
 void Driver::Prepare() {
     for (uint16_t blk : {kOffBlock1, kOffBlock2}) {
-        SetWord(blk + 2 * kWordIndex, 0);
-        SetWord(blk + 2 * kWordStartMask, 64);
+        SetWord(blk + 2 * kIndexWord, 0);
+        SetWord(blk + 2 * kStartMaskWord, board::kStartMaskAtInstall);
     }
 }
 
@@ -126,25 +102,25 @@ void Driver::Tick() {
     static constexpr uint16_t kBlock[2] = {kOffBlock1, kOffBlock2};
     if (Word(kOffActivity) == 0) return;
     for (int b = 0; b < 2; ++b)
-        if (Word(kBlock[b] + 2 * kWordIndex) == 0) started_[b] = 0;
-    mask_[0] = uint8_t(Word(kOffBlock1 + 2 * kWordStartMask));
-    mask_[1] = uint8_t(Word(kOffBlock2 + 2 * kWordStartMask));
+        if (Word(kBlock[b] + 2 * kIndexWord) == 0) started_[b] = 0;
+    mask_[0] = uint8_t(Word(kOffBlock1 + 2 * kStartMaskWord));
+    mask_[1] = uint8_t(Word(kOffBlock2 + 2 * kStartMaskWord));
     if ((port_->In(base_) & mask_[0]) == 0) started_[0] = 1;
     if ((port_->In(base_) & mask_[1]) == 0) started_[1] = 1;
-    if (port_->In(base_) & 0x08) {
+    if (port_->In(base_) & board::kSamplingBit) {
         phase_ = 0;
         return;
     }
     if (phase_ > 1) phase_ = 0;
     if (phase_ != 1) {
         for (int b = 0; b < 2; ++b) {
-            uint16_t port = uint16_t(base_ + 16 + b);
+            uint16_t port = board::InputPort(base_, b);
             uint8_t lo = port_->In(port);
             uint8_t hi = port_->In(port);
             count_[b] = uint16_t(lo | (hi << 8));
         }
         for (int b = 0; b < 2; ++b) {
-            SetWord(kBlock[b] + 2 * kWordLastSample, count_[b]);
+            SetWord(kBlock[b] + 2 * kLastSampleWord, count_[b]);
             if (started_[b]) StoreSample(b + 1, count_[b]);
         }
     }
@@ -156,13 +132,13 @@ void Driver::Tick() {
 // read-then-write would undo vdacq's reset and have stale samples recorded twice.
 void Driver::StoreSample(int block, uint16_t count) {
     const uint16_t blk = block == 1 ? kOffBlock1 : kOffBlock2;
-    const uint32_t indexAt = ds_ + blk + 2 * kWordIndex;
-    uint16_t old = Word(blk + 2 * kWordIndex);
+    const uint32_t indexAt = ds_ + blk + 2 * kIndexWord;
+    uint16_t old = Word(blk + 2 * kIndexWord);
     for (int attempt = 0; attempt < kIndexAttempts; ++attempt) {
         uint16_t index = uint16_t(old + 1);
         // A garbage index (a program that died mid-write, a stray store) must not send the
         // sample outside the ring.
-        if (index == 0 || index > kRingPositions) index = 1;
+        if (index == 0 || index > kRingWords) index = 1;
         // The sample before the index: a reader that sees the new index must find the
         // sample already there.
         SetWord(uint16_t(blk + 2 * (index - 1)), count);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/board/protocol.h"
 #include "platform/machine/memory.h"
 #include "platform/machine/ports.h"
 #include "platform/machine/tick.h"
@@ -15,24 +16,21 @@ namespace vd::tsr {
 
 namespace fs = std::filesystem;
 
-// Offsets in the driver's data segment, published through bufadr.
-constexpr uint16_t kOffActivePair = 90;
-constexpr uint16_t kOffActivity = 92;
-constexpr uint16_t kOffBlock1 = 642;
-constexpr uint16_t kOffBlock2 = 906;
-// Words of a buffer block.
-constexpr int kRingPositions = 128;  // words 0..127 hold positions 1..128
-constexpr int kWordIndex = 128;
-constexpr int kWordStartMask = 129;
-constexpr int kWordLastSample = 130;
-constexpr int kBlockWords = 131;
+// The data segment's layout and the sampling clock's reloads are the PC's protocol.
+using board::kBlockWords;
+using board::kDataParagraphs;
+using board::kIndexWord;
+using board::kLastSampleWord;
+using board::kOffActivePair;
+using board::kOffActivity;
+using board::kOffBlock1;
+using board::kOffBlock2;
+using board::kReload25Hz;
+using board::kReload32Hz;
+using board::kRingWords;
+using board::kStartMaskWord;
 // Tries of one sample's index step against vdacq's resets before the sample is dropped.
 constexpr int kIndexAttempts = 4;
-constexpr uint16_t kDataParagraphs = (kOffBlock2 + 2 * kBlockWords + 15) / 16;
-
-constexpr uint16_t kBoardBase = 0x280;
-constexpr uint16_t kReload32Hz = 7812;
-constexpr uint16_t kReload25Hz = 10000;
 
 struct Settings {
     uint8_t delayFactor = 0;
@@ -43,10 +41,6 @@ struct Settings {
 Settings ReadSettings(const fs::path& space);
 // A last pers line of at most 2 characters is a board on the 32 Hz clock.
 uint16_t ReloadFor(const std::string& lastPersLine);
-
-// Programs the board with the installation's pauses; `pause` takes milliseconds.
-void ProgramBoard(machine::TPort& port, uint8_t delayFactor, uint16_t reload,
-                  const std::function<void(unsigned)>& pause);
 
 // The four screen lines of the installation (cp866, as the DOS screen shows them) and the
 // bufadr words that go with them.
@@ -92,10 +86,10 @@ private:
     uint32_t ds_;
     machine::TPort* port_;
     uint8_t started_[2] = {0, 0};
-    uint8_t mask_[2] = {64, 64};
+    uint8_t mask_[2] = {board::kStartMaskAtInstall, board::kStartMaskAtInstall};
     uint8_t phase_ = 0;
     uint16_t count_[2] = {0, 0};
-    uint16_t base_ = kBoardBase;
+    uint16_t base_ = board::kBase;
     machine::InterruptVector previous_;
     void (*storePause_)(void*) = nullptr;
     void* storePauseArg_ = nullptr;

@@ -29,8 +29,8 @@ struct FakeBoard : machine::PortDevice {
     std::vector<std::pair<uint16_t, uint8_t>> writes;
     uint8_t In(uint16_t port) override {
         ++reads;
-        if (port == kBoardBase) return status;
-        int i = port - kBoardBase - 16;
+        if (port == board::kBase) return status;
+        int i = port - board::InputPort(board::kBase, 0);
         if (i == 0 || i == 1) {
             high[i] = !high[i];
             return high[i] ? uint8_t(count[i]) : uint8_t(count[i] >> 8);
@@ -50,13 +50,13 @@ struct Rig {
     FakeBoard board;
     Driver drv{mem, kSeg, port};
     Rig() {
-        bus.Register(kBoardBase, 20, &board);
+        bus.Register(board::kBase, board::kPortCount, &board);
         drv.Prepare();
         drv.Arm();
     }
     uint16_t W(uint16_t off) const { return mem.ReadWord(Linear(kSeg, off)); }
     void SetW(uint16_t off, uint16_t v) const { mem.WriteWord(Linear(kSeg, off), v); }
-    uint16_t Index(int blk) const { return W(Block(blk) + 2 * kWordIndex); }
+    uint16_t Index(int blk) const { return W(Block(blk) + 2 * kIndexWord); }
     uint16_t Ring(int blk, int pos) const { return W(uint16_t(Block(blk) + 2 * (pos - 1))); }
     static uint16_t Block(int blk) { return blk == 1 ? kOffBlock1 : kOffBlock2; }
 };
@@ -94,19 +94,19 @@ TEST(TsrInstall, ProgramsTheBoardWithItsPauses) {
     machine::SimBus bus;
     machine::TPort port(bus);
     FakeBoard board;
-    bus.Register(kBoardBase, 20, &board);
+    bus.Register(board::kBase, board::kPortCount, &board);
     std::vector<std::string> log;
     auto pause = [&](unsigned ms) { log.push_back("p" + std::to_string(ms)); };
     machine::SimBus* unused = nullptr;
     (void)unused;
-    ProgramBoard(port, 6, 7812, [&](unsigned ms) {
+    board::ProgramBoard(port, board::kBase, 7812, 6, [&](unsigned ms) {
         for (auto& w : board.writes)
-            log.push_back(std::to_string(w.first - kBoardBase) + "<" + std::to_string(w.second));
+            log.push_back(std::to_string(w.first - board::kBase) + "<" + std::to_string(w.second));
         board.writes.clear();
         pause(ms);
     });
     for (auto& w : board.writes)
-        log.push_back(std::to_string(w.first - kBoardBase) + "<" + std::to_string(w.second));
+        log.push_back(std::to_string(w.first - board::kBase) + "<" + std::to_string(w.second));
     std::vector<std::string> want = {"0<0",    "p240", "19<52", "p6",     "19<116", "p6",
                                      "19<182", "p6",   "16<0",  "p6",     "16<0",   "17<0",
                                      "p6",     "17<0", "p6",    "18<132", "p6",     "18<30"};
@@ -156,8 +156,8 @@ TEST(TsrTick, InactiveDriverTouchesNothing) {
     for (int i = 0; i < 5; ++i) r.drv.Tick();
     EXPECT_EQ(r.board.reads, 0);
     EXPECT_EQ(r.Index(1), 0);
-    EXPECT_EQ(r.W(kOffBlock1 + 2 * kWordStartMask), 64);
-    EXPECT_EQ(r.W(kOffBlock2 + 2 * kWordStartMask), 64);
+    EXPECT_EQ(r.W(kOffBlock1 + 2 * kStartMaskWord), 64);
+    EXPECT_EQ(r.W(kOffBlock2 + 2 * kStartMaskWord), 64);
 }
 
 TEST(TsrTick, DefaultMasksStartBothBlocksOnButtonOne) {
@@ -172,7 +172,7 @@ TEST(TsrTick, DefaultMasksStartBothBlocksOnButtonOne) {
     EXPECT_EQ(r.Index(2), 1);
     EXPECT_EQ(r.Ring(1, 1), 0x1234);
     EXPECT_EQ(r.Ring(2, 1), 0xABCD);
-    EXPECT_EQ(r.W(kOffBlock2 + 2 * kWordLastSample), 0xABCD);
+    EXPECT_EQ(r.W(kOffBlock2 + 2 * kLastSampleWord), 0xABCD);
 }
 
 TEST(TsrTick, SamplingBitDecidesWhichTicksStore) {
@@ -205,13 +205,13 @@ TEST(TsrTick, SamplingBitDecidesWhichTicksStore) {
 TEST(TsrTick, MasksIndexResetAndRingWrap) {
     Rig r;
     r.SetW(kOffActivity, 1);
-    r.SetW(kOffBlock1 + 2 * kWordStartMask, 0x0120);  // button 2; only the low byte counts
-    r.SetW(kOffBlock2 + 2 * kWordStartMask, 4);       // button 4
+    r.SetW(kOffBlock1 + 2 * kStartMaskWord, 0x0120);  // button 2; only the low byte counts
+    r.SetW(kOffBlock2 + 2 * kStartMaskWord, 4);       // button 4
     r.board.status = 0xFF & ~0x08 & ~0x40;            // button 1 only: nobody starts
     r.board.count[0] = 555;
     r.drv.Tick();
     EXPECT_EQ(r.Index(1) + r.Index(2), 0);
-    EXPECT_EQ(r.W(kOffBlock1 + 2 * kWordLastSample), 555) << "last sample kept up anyway";
+    EXPECT_EQ(r.W(kOffBlock1 + 2 * kLastSampleWord), 555) << "last sample kept up anyway";
     EXPECT_EQ(r.drv.Phase(), 1);
     r.drv.Tick();                           // phase 1: no sample
     r.board.status = 0xFF & ~0x08 & ~0x20;  // button 2: block 1 starts, and stays started
@@ -232,7 +232,7 @@ TEST(TsrTick, MasksIndexResetAndRingWrap) {
     EXPECT_EQ(r.Index(1), 1) << "after 128 the ring starts again";
     EXPECT_EQ(r.Ring(1, 1), 7777);
     // vdacq ends the run: index 0 stops the block unless its button is still active.
-    r.SetW(kOffBlock1 + 2 * kWordIndex, 0);
+    r.SetW(kOffBlock1 + 2 * kIndexWord, 0);
     r.drv.Tick();
     EXPECT_FALSE(r.drv.Started(1));
     EXPECT_EQ(r.Index(1), 0);
@@ -244,7 +244,7 @@ TEST(TsrTick, MasksIndexResetAndRingWrap) {
     EXPECT_EQ(r.Ring(1, 1), 4242);
     // A button still held when vdacq ends the run starts the next one on the same tick.
     r.drv.Tick();
-    r.SetW(kOffBlock1 + 2 * kWordIndex, 0);
+    r.SetW(kOffBlock1 + 2 * kIndexWord, 0);
     r.drv.Tick();
     EXPECT_TRUE(r.drv.Started(1));
     EXPECT_EQ(r.Index(1), 1);
@@ -258,14 +258,14 @@ TEST(TsrTick, GarbageIndexRestartsTheRingInsteadOfWritingOutsideIt) {
         r.board.count[0] = 1111;
         r.drv.Tick();
         r.drv.Tick();
-        r.SetW(kOffBlock1 + 2 * kWordIndex, garbage);
+        r.SetW(kOffBlock1 + 2 * kIndexWord, garbage);
         const uint16_t before = r.W(kOffBlock1 - 2);
         r.board.count[0] = 2222;
         r.drv.Tick();
         EXPECT_EQ(r.Index(1), 1) << garbage;
         EXPECT_EQ(r.Ring(1, 1), 2222) << garbage;
         EXPECT_EQ(r.W(kOffBlock1 - 2), before) << garbage << ": the word below the ring";
-        EXPECT_EQ(r.W(kOffBlock1 + 2 * kWordStartMask), 64) << garbage;
+        EXPECT_EQ(r.W(kOffBlock1 + 2 * kStartMaskWord), 64) << garbage;
         EXPECT_EQ(r.Index(2), 2) << garbage << ": the other block goes on as before";
     }
 }
@@ -361,12 +361,12 @@ TEST(TsrProgram, InstallsOnceStaysResidentAndEndsWithTheRestart) {
     uint32_t ds = Linear(seg, 0);
     board.Press(1);
     m.WriteWord(ds + kOffActivity, 1);
-    EXPECT_TRUE(WaitFor([&] { return m.ReadWord(ds + kOffBlock2 + 2 * kWordIndex) >= 2; }));
+    EXPECT_TRUE(WaitFor([&] { return m.ReadWord(ds + kOffBlock2 + 2 * kIndexWord) >= 2; }));
     EXPECT_EQ(m.ReadWord(ds + kOffBlock1), 32768) << "idle input: 0 V";
 
     EXPECT_EQ(pc->Restart(), pid);
     EXPECT_EQ(pc->ResidentPid(), 0);
-    EXPECT_EQ(m.ReadWord(ds + kOffBlock1 + 2 * kWordIndex), 0);
+    EXPECT_EQ(m.ReadWord(ds + kOffBlock1 + 2 * kIndexWord), 0);
     uint16_t ticks = m.ReadWord(machine::kBiosTickCount);
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     EXPECT_EQ(m.ReadWord(machine::kBiosTickCount), ticks) << "no tick after the restart";

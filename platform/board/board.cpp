@@ -36,16 +36,16 @@ struct BoardState {
     std::atomic<int64_t> pressNs[5];
     std::atomic<uint32_t> statusReads;
     // 8254
-    std::atomic<uint8_t> mode[3];  // 0xFF never programmed (a zero state reads as such)
-    std::atomic<uint8_t> rw[3];    // 1 low byte, 2 high byte, 3 low then high
-    std::atomic<uint8_t> highNext[3];
-    std::atomic<uint8_t> lowByte[3];
-    std::atomic<uint8_t> running[3];
-    std::atomic<uint16_t> reload[3];
-    std::atomic<int64_t> loadNs[3];
+    std::atomic<uint8_t> mode[kCounters];  // 0xFF never programmed (a zero state reads as such)
+    std::atomic<uint8_t> rw[kCounters];    // 1 low byte, 2 high byte, 3 low then high
+    std::atomic<uint8_t> highNext[kCounters];
+    std::atomic<uint8_t> lowByte[kCounters];
+    std::atomic<uint8_t> running[kCounters];
+    std::atomic<uint16_t> reload[kCounters];
+    std::atomic<int64_t> loadNs[kCounters];
     // count ports: the low-byte read latches the count whose high byte the next read gives
-    std::atomic<uint8_t> countHighNext[2];
-    std::atomic<uint16_t> latched[2];
+    std::atomic<uint8_t> countHighNext[kInputs];
+    std::atomic<uint16_t> latched[kInputs];
     SharedScript script[4];
     std::atomic<double> offsetMv[4];
     std::atomic<uint8_t> inputsClosed;
@@ -330,15 +330,15 @@ uint16_t SimBoard::CountNow(int input) {
 uint8_t SimBoard::In(uint16_t port) {
     if (st_->absent) return 0xFF;
     uint16_t off = uint16_t(port - kBase);
-    if (off == 0) {
+    if (off == kRegStatus) {
         uint8_t s = 0;
         if (st_->statusReads.fetch_add(1) & 1) s |= kPhaseBit;
         // Sampling bit: counter 2's output through a divider by 4, high from the load on.
         bool high = true;
-        if (st_->running[2]) {
-            uint32_t n = st_->reload[2].load();
+        if (st_->running[kSamplingCounter]) {
+            uint32_t n = st_->reload[kSamplingCounter].load();
             if (n == 0) n = 65536;
-            int64_t clocks = int64_t((__int128(Now() - st_->loadNs[2]) * 250000) / 1000000000);
+            int64_t clocks = int64_t((__int128(Now() - st_->loadNs[kSamplingCounter]) * int64_t(kTimerClockHz)) / 1000000000);
             if (clocks >= 0) high = (clocks / (2 * int64_t(n))) % 2 == 0;
         }
         if (high) s |= kSamplingBit;
@@ -347,8 +347,8 @@ uint8_t SimBoard::In(uint16_t port) {
             if (!(held & (1u << b))) s |= kButtonBit[b];
         return s;
     }
-    if (off == 16 || off == 17) {
-        int i = off - 16;
+    if (off >= kRegInput0 && off < kRegInput0 + kInputs) {
+        int i = off - kRegInput0;
         if (st_->countHighNext[i].exchange(0)) return uint8_t(st_->latched[i] >> 8);
         uint16_t c = CountNow(i);
         st_->latched[i] = c;
@@ -361,32 +361,31 @@ uint8_t SimBoard::In(uint16_t port) {
 void SimBoard::Out(uint16_t port, uint8_t value) {
     if (st_->absent) return;
     uint16_t off = uint16_t(port - kBase);
-    if (off == 0) {
+    if (off == kRegControl) {
         st_->control = value;
-    } else if (off == 19) {
-        int sc = value >> 6;
-        int rw = (value >> 4) & 3;
-        if (sc == 3 || rw == 0) return;  // read-back and latch commands: nothing to read back
-        int mode = (value >> 1) & 7;
-        if (mode > 5) mode -= 4;  // modes 6 and 7 are 2 and 3
-        st_->mode[sc] = uint8_t(mode);
+    } else if (off == kRegTimerControl) {
+        int sc = TimerWordCounter(value);
+        int rw = TimerWordAccess(value);
+        // Read-back and latch commands: nothing to read back.
+        if (sc == kTimerReadBack || rw == kTimerLatch) return;
+        st_->mode[sc] = TimerWordMode(value);
         st_->rw[sc] = uint8_t(rw);
         st_->highNext[sc] = 0;
         st_->running[sc] = 0;  // a new control word stops the counter until its count comes
-    } else if (off >= 16 && off <= 18) {
-        int i = off - 16;
+    } else if (off >= kRegCounter0 && off < kRegCounter0 + kCounters) {
+        int i = off - kRegCounter0;
         if (st_->mode[i] == 0xFF) return;  // a count before any control word goes nowhere
         uint8_t rw = st_->rw[i];
         uint16_t reload;
-        if (rw == 3 && !st_->highNext[i]) {
+        if (rw == kTimerLowHigh && !st_->highNext[i]) {
             st_->lowByte[i] = value;
             st_->highNext[i] = 1;
             return;
         }
-        if (rw == 3) {
+        if (rw == kTimerLowHigh) {
             reload = uint16_t(st_->lowByte[i] | (value << 8));
             st_->highNext[i] = 0;
-        } else if (rw == 1) {
+        } else if (rw == kTimerLowByte) {
             reload = value;
         } else {
             reload = uint16_t(value << 8);
@@ -408,8 +407,9 @@ BoardStatus SimBoard::Status() {
         s.reload[i] = st_->reload[i];
         s.mode[i] = st_->running[i] ? st_->mode[i].load() : uint8_t(0xFF);
     }
-    if (st_->running[2] && (st_->mode[2] == 2 || st_->mode[2] == 3)) {
-        double n = st_->reload[2] ? double(st_->reload[2].load()) : 65536.0;
+    const int sc = kSamplingCounter;
+    if (st_->running[sc] && (st_->mode[sc] == kTimerRateGenerator || st_->mode[sc] == kTimerSquareWave)) {
+        double n = st_->reload[sc] ? double(st_->reload[sc].load()) : 65536.0;
         s.samplingHz = kTimerClockHz / n / 4.0;
     }
     for (int c = 0; c < 4; ++c) {

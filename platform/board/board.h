@@ -13,23 +13,9 @@
 
 #include "platform/machine/pc.h"
 #include "platform/machine/ports.h"
+#include "platform/board/protocol.h"
 
 namespace vd::board {
-
-constexpr uint16_t kBase = 0x280;
-constexpr uint16_t kPortCount = 20;  // base .. base + 0x13
-constexpr double kTimerClockHz = 250000.0;
-
-// Status byte bits.
-constexpr uint8_t kPhaseBit = 0x80;
-constexpr uint8_t kSamplingBit = 0x08;
-// Start buttons 1..4 (index 1..4; 0 unused), active low.
-constexpr uint8_t kButtonBit[5] = {0, 0x40, 0x20, 0x01, 0x04};
-
-// Control byte: bit 5 switches the inputs to the calibration sources, bit 6 then chooses
-// point 1 (0 V) over point 2 (the reference); without bit 5, bit 6 selects pair C/D.
-constexpr uint8_t kCtlCalibration = 0x20;
-constexpr uint8_t kCtlHigh = 0x40;
 
 // The converter: a higher voltage gives a lower count. 0 V reads kCountAtZero; each input
 // has its own slope, both within a fraction of a per cent of the factory gain that the
@@ -78,8 +64,8 @@ struct BoardStatus {
     bool absent = false;
     uint8_t control = 0;
     bool pressed[5] = {};
-    uint16_t reload[3] = {};  // counters 0, 1, 2 as programmed (0 means 65536)
-    uint8_t mode[3] = {};     // 8254 mode of each counter, 0xFF when never programmed
+    uint16_t reload[kCounters] = {};  // counters 0, 1, 2 as programmed (0 means 65536)
+    uint8_t mode[kCounters] = {};    // 8254 mode of each counter, 0xFF when never programmed
     double samplingHz = 0;    // of bit 3; 0 when counter 2 does not run
     bool hasSignal[4] = {};
     int peaks[4] = {};

@@ -1,4 +1,5 @@
 #include "platform/board/board.h"
+#include "platform/board/protocol.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -24,23 +25,14 @@ struct Bench {
     machine::TPort port{bus};
     Bench() { board.AttachTo(bus); }
     uint16_t Count(int input) {
-        uint8_t lo = port.In(kBase + 16 + input);
-        uint8_t hi = port.In(kBase + 16 + input);
+        uint8_t lo = port.In(InputPort(kBase, input));
+        uint8_t hi = port.In(InputPort(kBase, input));
         return uint16_t(lo | (hi << 8));
     }
     // As the acquisition program's board initialisation programs it.
     void ProgramTimer(uint16_t reload) {
-        port.Out(kBase, 0);
-        port.Out(kBase + 19, 0x34);
-        port.Out(kBase + 19, 0x74);
-        port.Out(kBase + 19, 0xB6);
-        port.Out(kBase + 16, 0);
-        port.Out(kBase + 16, 0);
-        port.Out(kBase + 17, 0);
-        port.Out(kBase + 17, 0);
-        port.Out(kBase + 18, uint8_t(reload));
-        port.Out(kBase + 18, uint8_t(reload >> 8));
-        port.Out(kBase, 0);
+        ProgramBoard(port, kBase, reload);
+        port.Out(kBase + kRegControl, kCtlDirectAB);
     }
     // Periods of the sampling bit (falling edges) over `seconds` of simulated time.
     int SamplingPeriods(double seconds) {
@@ -55,6 +47,52 @@ struct Bench {
         return falls;
     }
 };
+
+// The protocol's names give the bytes and addresses the board, the driver and vdacq
+// exchange; the board model decodes its own timer words back.
+TEST(BoardProtocol, NamesGiveTheWordsOnThePortsAndInMemory) {
+    struct Word {
+        uint8_t named, stated;
+        int counter;
+        uint8_t mode;
+    } words[] = {
+        {TimerControlWord(0, kTimerLowHigh, kTimerRateGenerator), 0x34, 0, 2},
+        {TimerControlWord(1, kTimerLowHigh, kTimerRateGenerator), 0x74, 1, 2},
+        {TimerControlWord(2, kTimerLowHigh, kTimerSquareWave), 0xB6, 2, 3},
+        {0x3C, 0x3C, 0, 2},  // mode 6 counts as 2
+        {0x8E, 0x8E, 2, 3},  // mode 7 as 3, low byte only
+    };
+    for (const Word& w : words) {
+        EXPECT_EQ(w.named, w.stated) << std::hex << int(w.stated);
+        EXPECT_EQ(TimerWordCounter(w.named), w.counter) << std::hex << int(w.stated);
+        EXPECT_EQ(TimerWordMode(w.named), w.mode) << std::hex << int(w.stated);
+    }
+    const uint8_t controls[6] = {kCtlDriverAB, kCtlDriverCD, kCtlDirectAB,
+                                 kCtlDirectCD, kCtlPoint1,   kCtlPoint2};
+    const uint8_t stated[6] = {0x01, 0x41, 0x00, 0x40, 0x60, 0x20};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(controls[i], stated[i]) << i;
+    EXPECT_EQ(InputPort(kBase, 1), 0x291);
+    EXPECT_EQ(CounterPort(kBase, 2), 0x292);
+    EXPECT_EQ(kBase + kRegTimerControl, 0x293);
+    EXPECT_EQ(BlockWordOffset(1, kIndexWord), 642 + 256);
+    EXPECT_EQ(BlockWordOffset(2, kLastSampleWord), 906 + 260);
+    EXPECT_EQ(kOffBlock1 + kBlockBytes, 904) << "block 1 ends below block 2";
+    EXPECT_EQ(kDataParagraphs * 16, 1168) << "the segment holds block 2 whole";
+
+    // The one programming sequence, as the board takes it: counters 0 and 1 as rate
+    // generators on 65536, counter 2 as the sampling square wave.
+    Bench b;
+    ProgramBoard(b.port, kBase, kReload25Hz);
+    const BoardStatus st = b.board.Status();
+    EXPECT_EQ(st.control, 0);
+    for (int c = 0; c < 2; ++c) {
+        EXPECT_EQ(st.mode[c], kTimerRateGenerator) << c;
+        EXPECT_EQ(st.reload[c], 0) << c;
+    }
+    EXPECT_EQ(st.mode[2], kTimerSquareWave);
+    EXPECT_EQ(st.reload[2], 10000);
+    EXPECT_DOUBLE_EQ(st.samplingHz, 6.25);
+}
 
 TEST(BoardProtocol, StatusByteButtonsPhaseAndAbsence) {
     Bench b;
@@ -114,9 +152,9 @@ TEST(BoardProtocol, ControlByteSelectsSourcesAndPairs) {
     b.port.Out(kBase, 0x60);
     EXPECT_EQ(b.Count(0), 32768);
     // The high byte belongs to the count latched with the low byte.
-    uint8_t lo = b.port.In(kBase + 16);
+    uint8_t lo = b.port.In(InputPort(kBase, 0));
     b.port.Out(kBase, 0x20);
-    uint8_t hi = b.port.In(kBase + 16);
+    uint8_t hi = b.port.In(InputPort(kBase, 0));
     EXPECT_EQ(lo | (hi << 8), 32768);
 }
 
@@ -198,10 +236,10 @@ TEST(BoardTimer, CounterTwoSetsTheSamplingRate) {
     // Reprogramming takes effect; a control word alone stops the counter.
     Bench b;
     b.ProgramTimer(7812);
-    b.port.Out(kBase + 19, 0xB6);
+    b.port.Out(kBase + kRegTimerControl, 0xB6);
     EXPECT_EQ(b.SamplingPeriods(2), 0);
-    b.port.Out(kBase + 18, 0x10);
-    b.port.Out(kBase + 18, 0x27);
+    b.port.Out(CounterPort(kBase, 2), 0x10);
+    b.port.Out(CounterPort(kBase, 2), 0x27);
     EXPECT_NEAR(b.SamplingPeriods(100), 625, 1);
     EXPECT_EQ(b.board.Status().reload[2], 10000);
 }

@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "dos/vdtsr/tsr.h"
 #include "platform/board/board.h"
+#include "platform/board/protocol.h"
 #include "platform/machine/machine.h"
 #include "platform/rtl/cmdline.h"
 #include "platform/rtl/rtl.h"
@@ -88,7 +88,7 @@ std::string Hex2(unsigned v) {
 void Status(machine::Pc& pc, board::SimBoard& b) {
     board::BoardStatus s = b.Status();
     std::printf("PC %s\n", pc.Name().c_str());
-    std::printf("board at 0x280: %s\n", s.absent ? "absent (every port reads 0xFF)" : "present");
+    std::printf("board at 0x%X: %s\n", unsigned(board::kBase), s.absent ? "absent (every port reads 0xFF)" : "present");
     std::printf("control byte %s\n", Hex2(s.control).c_str());
     for (int i = 0; i < 3; ++i) {
         if (s.mode[i] == 0xFF)
@@ -123,13 +123,13 @@ void Status(machine::Pc& pc, board::SimBoard& b) {
     uint32_t ticks = m.ReadWord(machine::kBiosTickCount) |
                      (uint32_t(m.ReadWord(machine::kBiosTickCount + 2)) << 16);
     std::printf("resident driver: process %d, data segment %u, %u ticks\n", pid, seg, ticks);
-    std::printf("activity flag %u, active pair %u\n", m.ReadWord(ds + tsr::kOffActivity),
-                m.ReadWord(ds + tsr::kOffActivePair));
+    std::printf("activity flag %u, active pair %u\n", m.ReadWord(ds + board::kOffActivity),
+                m.ReadWord(ds + board::kOffActivePair));
     for (int blk = 1; blk <= 2; ++blk) {
-        uint32_t a = ds + (blk == 1 ? tsr::kOffBlock1 : tsr::kOffBlock2);
         std::printf("block %d: index %u, start mask %u, last sample %u\n", blk,
-                    m.ReadWord(a + 2 * tsr::kWordIndex), m.ReadWord(a + 2 * tsr::kWordStartMask),
-                    m.ReadWord(a + 2 * tsr::kWordLastSample));
+                    m.ReadWord(ds + board::BlockWordOffset(blk, board::kIndexWord)),
+                    m.ReadWord(ds + board::BlockWordOffset(blk, board::kStartMaskWord)),
+                    m.ReadWord(ds + board::BlockWordOffset(blk, board::kLastSampleWord)));
     }
 }
 

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "dos/vdtsr/tsr.h"
 #include "platform/board/board.h"
+#include "platform/board/protocol.h"
 #include "tests/support/testsupport.h"
 
 namespace vd::board {
@@ -103,7 +103,7 @@ TEST_F(VdboardTool, RebootClearsMemoryAndResetsTheTimer) {
     machine::SimBus bus;
     board_->AttachTo(bus);
     machine::TPort port(bus);
-    tsr::ProgramBoard(port, 0, 7812, [](unsigned) {});
+    ProgramBoard(port, kBase, kReload32Hz);
     pc_->Memory().WriteWord(0x12340, 99);
     board_->Press(3);
     Result r = Run("reboot");
