@@ -3,7 +3,6 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,7 +16,6 @@ namespace vd::tsr {
 namespace fs = std::filesystem;
 
 // The data segment's layout and the sampling clock's reloads are the PC's protocol.
-using board::kBlockWords;
 using board::kDataParagraphs;
 using board::kIndexWord;
 using board::kLastSampleWord;

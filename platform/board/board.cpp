@@ -205,9 +205,9 @@ void SimBoard::Init() {
 void SimBoard::ResetLine() {
     st_->control = 0;
     st_->statusReads = 0;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < kCounters; ++i) {
         st_->mode[i] = 0xFF;
-        st_->rw[i] = 3;
+        st_->rw[i] = kTimerLowHigh;
         st_->highNext[i] = 0;
         st_->lowByte[i] = 0;
         st_->running[i] = 0;
@@ -338,7 +338,9 @@ uint8_t SimBoard::In(uint16_t port) {
         if (st_->running[kSamplingCounter]) {
             uint32_t n = st_->reload[kSamplingCounter].load();
             if (n == 0) n = 65536;
-            int64_t clocks = int64_t((__int128(Now() - st_->loadNs[kSamplingCounter]) * int64_t(kTimerClockHz)) / 1000000000);
+            int64_t clocks =
+                int64_t((__int128(Now() - st_->loadNs[kSamplingCounter]) * int64_t(kTimerClockHz)) /
+                        1000000000);
             if (clocks >= 0) high = (clocks / (2 * int64_t(n))) % 2 == 0;
         }
         if (high) s |= kSamplingBit;
@@ -403,12 +405,13 @@ BoardStatus SimBoard::Status() {
     s.absent = st_->absent;
     s.control = st_->control;
     for (int b = 1; b <= 4; ++b) s.pressed[b] = st_->buttons & (1u << b);
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < kCounters; ++i) {
         s.reload[i] = st_->reload[i];
         s.mode[i] = st_->running[i] ? st_->mode[i].load() : uint8_t(0xFF);
     }
     const int sc = kSamplingCounter;
-    if (st_->running[sc] && (st_->mode[sc] == kTimerRateGenerator || st_->mode[sc] == kTimerSquareWave)) {
+    if (st_->running[sc] &&
+        (st_->mode[sc] == kTimerRateGenerator || st_->mode[sc] == kTimerSquareWave)) {
         double n = st_->reload[sc] ? double(st_->reload[sc].load()) : 65536.0;
         s.samplingHz = kTimerClockHz / n / 4.0;
     }

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/board/protocol.h"
 #include "platform/machine/pc.h"
 #include "platform/machine/ports.h"
-#include "platform/board/protocol.h"
 
 namespace vd::board {
 
@@ -65,7 +65,7 @@ struct BoardStatus {
     uint8_t control = 0;
     bool pressed[5] = {};
     uint16_t reload[kCounters] = {};  // counters 0, 1, 2 as programmed (0 means 65536)
-    uint8_t mode[kCounters] = {};    // 8254 mode of each counter, 0xFF when never programmed
+    uint8_t mode[kCounters] = {};     // 8254 mode of each counter, 0xFF when never programmed
     double samplingHz = 0;    // of bit 3; 0 when counter 2 does not run
     bool hasSignal[4] = {};
     int peaks[4] = {};

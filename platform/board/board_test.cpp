@@ -1,5 +1,4 @@
 #include "platform/board/board.h"
-#include "platform/board/protocol.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/board/protocol.h"
 #include "platform/rtl/rtl.h"
 
 namespace vd::board {

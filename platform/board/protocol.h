@@ -19,7 +19,7 @@ constexpr uint16_t kPortCount = 20;  // base .. base + 0x13
 // itself; the two inputs' counts are read where timer counters 0 and 1 are loaded.
 constexpr uint16_t kRegStatus = 0;
 constexpr uint16_t kRegControl = 0;
-constexpr uint16_t kRegInput0 = 16;  // + input (0 or 1): low byte, then high byte
+constexpr uint16_t kRegInput0 = 16;    // + input (0 or 1): low byte, then high byte
 constexpr uint16_t kRegCounter0 = 16;  // + counter (0..2): reload, low byte then high byte
 constexpr uint16_t kRegTimerControl = 19;
 constexpr int kInputs = 2;
@@ -44,9 +44,9 @@ constexpr uint8_t kButtonBit[5] = {0, 0x40, 0x20, 0x01, 0x04};
 constexpr uint8_t kCtlDriver = 0x01;
 constexpr uint8_t kCtlCalibration = 0x20;
 constexpr uint8_t kCtlHigh = 0x40;
-constexpr uint8_t kCtlDirectAB = 0x00, kCtlDirectCD = kCtlHigh,
-                  kCtlDriverAB = kCtlDriver, kCtlDriverCD = kCtlDriver | kCtlHigh,
-                  kCtlPoint1 = kCtlCalibration | kCtlHigh, kCtlPoint2 = kCtlCalibration;
+constexpr uint8_t kCtlDirectAB = 0x00, kCtlDirectCD = kCtlHigh, kCtlDriverAB = kCtlDriver,
+                  kCtlDriverCD = kCtlDriver | kCtlHigh, kCtlPoint1 = kCtlCalibration | kCtlHigh,
+                  kCtlPoint2 = kCtlCalibration;
 
 // ---- the 8254 timer -------------------------------------------------------------------------
 
@@ -87,8 +87,7 @@ constexpr int kSamplingCounter = 2;
 // lets the board settle between the writes: pause(ms) gets 40 x delayFactor after the
 // control byte and delayFactor after most writes; an empty pause waits nowhere.
 inline void ProgramBoard(machine::TPort& port, uint16_t base, uint16_t reload,
-                         uint8_t delayFactor = 0,
-                         const std::function<void(unsigned)>& pause = {}) {
+                         uint8_t delayFactor = 0, const std::function<void(unsigned)>& pause = {}) {
     const unsigned d = delayFactor;
     auto wait = [&](unsigned ms) {
         if (pause) pause(ms);

@@ -88,9 +88,10 @@ std::string Hex2(unsigned v) {
 void Status(machine::Pc& pc, board::SimBoard& b) {
     board::BoardStatus s = b.Status();
     std::printf("PC %s\n", pc.Name().c_str());
-    std::printf("board at 0x%X: %s\n", unsigned(board::kBase), s.absent ? "absent (every port reads 0xFF)" : "present");
+    std::printf("board at 0x%X: %s\n", unsigned(board::kBase),
+                s.absent ? "absent (every port reads 0xFF)" : "present");
     std::printf("control byte %s\n", Hex2(s.control).c_str());
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < board::kCounters; ++i) {
         if (s.mode[i] == 0xFF)
             std::printf("counter %d: not programmed\n", i);
         else
