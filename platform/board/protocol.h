@@ -38,9 +38,9 @@ constexpr uint8_t kSamplingBit = 0x08;
 // Start buttons 1..4 (index 1..4; 0 unused), active low.
 constexpr uint8_t kButtonBit[5] = {0, 0x40, 0x20, 0x01, 0x04};
 
-// Control byte: bit 0 lets the driver sample; bit 5 switches the inputs to the calibration
-// sources, bit 6 then chooses point 1 (0 V) over point 2 (the reference); without bit 5,
-// bit 6 selects pair C/D.
+// Control byte: bit 0 is set while the driver samples; bit 5 switches the inputs to the
+// calibration sources, bit 6 then chooses point 1 (0 V) over point 2 (the reference);
+// without bit 5, bit 6 selects pair C/D.
 constexpr uint8_t kCtlDriver = 0x01;
 constexpr uint8_t kCtlCalibration = 0x20;
 constexpr uint8_t kCtlHigh = 0x40;
