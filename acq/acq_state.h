@@ -16,6 +16,58 @@ namespace vd::acq {
 
 namespace fs = std::filesystem;
 
+// Rows of the conditions grid, one analysis condition of a channel each. Rows
+// RowFirstRegime..RowLastRegime are Regime[1..12]; RowDetector, RowGas, RowColumn,
+// RowTempProgram and RowSm of them are list rows.
+enum GridRow : int {
+    RowMethod = 0,
+    RowFirstRegime = 1,
+    RowDetector = 1,     // "detect"
+    RowRange = 2,        // captioned "Диапазон усилителя" whatever regn.txt says
+    RowGas = 3,          // "gas"
+    RowColumn = 4,       // "kolon"
+    RowTempProgram = 5,  // "temp"
+    RowSm = 12,          // "sm"
+    RowLastRegime = 12,
+    RowDuration = 13,  // minutes on screen, seconds in Duration
+    RowPolarity = 14,
+    RowChannelFactor = 15,
+    RowRunNote = 16,
+    RowStartButton = 17,
+    RowDataFolder = 18,
+    GridRowCount = 19,
+};
+
+// CalState values: the test window's steps towards a board calibration.
+enum CalStates : uint8_t {
+    CalClosed = 0,        // test window closed
+    CalPolling = 1,       // cyclic polling
+    CalAsked = 2,         // "Вы уверены?"
+    CalOldReference = 3,  // "U обр старое?"
+    CalNewReference = 4,  // a new reference voltage asked for; passes at once to CalEntering
+    CalCloseInputs = 5,   // "Замкните входы"
+    CalEstimating = 6,    // the signal-estimation window is active
+    CalEntering = 99,     // waiting for the entry in Edit1
+};
+// A method's deletion borrows the entry sentinel so that the list choice its closing brings
+// loads no method.
+inline constexpr uint8_t CalMethodDeleted = CalEntering;
+
+// Topics of "vd600.hlp" that the acquisition program's windows set.
+enum HelpTopics : uint16_t {
+    HelpGrid = 0,              // the conditions grid, no editor open
+    HelpTypedEntry = 1,        // a number or text typed into a row
+    HelpMethodList = 2,        // the method row's list
+    HelpListRow = 3,           // the list of a list row
+    HelpTestPolling = 4,       // test window: cyclic polling
+    HelpTestAsked = 5,         // "Вы уверены?"
+    HelpTestOldReference = 6,  // "U обр старое?"
+    HelpTestNewReference = 7,  // the new reference voltage
+    HelpTestCloseInputs = 8,   // "Замкните входы"
+    HelpDataFolder = 200,      // the data folder row's list
+    HelpEstimation = 201,      // the signal-estimation window
+};
+
 struct SiteSettings {
     double RefVoltage = 0;
     int16_t ChannelNumber[4] = {0, 0, 0, 0};
@@ -35,7 +87,7 @@ struct BoardCalibration {
 
 struct ChannelSetup {
     rtl::ShortString<32> ConditionsMethodName;
-    int16_t Regime[13] = {};  // rows 1..12
+    int16_t Regime[RowLastRegime + 1] = {};  // [RowFirstRegime..RowLastRegime]
     uint16_t Duration = 0;    // seconds
     uint8_t Polarity = 0;
     double ChannelFactor = 1;
@@ -67,7 +119,7 @@ struct DriverLink {
 // The 19 grid cells of one channel as the main window shows them; the engine keeps them so
 // that methods are stored from what is shown, as the operator sees it.
 struct ChannelCells {
-    std::string Row[19];
+    std::string Row[GridRowCount];
 };
 
 struct AcqState {
@@ -79,9 +131,9 @@ struct AcqState {
     ChannelCells Cells[4];
     DriverLink Link;
     uint8_t ActivePair = 0;
-    rtl::ShortString<32> RowLabel[19];
-    uint16_t HelpTopic = 0;
-    uint8_t CalState = 0;
+    rtl::ShortString<32> RowLabel[GridRowCount];
+    uint16_t HelpTopic = HelpGrid;  // HelpTopics
+    uint8_t CalState = CalClosed;   // CalStates
     uint16_t BasePort = 0x280;
     uint16_t LastRead = 0;   // the last byte read from a port, widened
     uint16_t LastCount = 0;  // the last count ReadChannel returned

@@ -19,6 +19,7 @@ void PortOut(AcqState& st, uint16_t port, uint8_t value) {
 }
 
 uint16_t ReloadOfRate(uint16_t rateSelect) {
+    // Reload of the sampling clock (counter 2): 10000 for the "25 Гц" clock, 7812 for "32 Гц".
     return rateSelect == 1 ? board::kReload25Hz : board::kReload32Hz;
 }
 
@@ -65,6 +66,7 @@ void ReadPair(AcqState& st) {
 }
 
 bool CalibrationPointsOk(const BoardCalibration& cal, int input) {
+    // The two calibration points lie more than 10000 counts apart on a working input.
     return int(cal.Point1[input]) - int(cal.Point2[input]) >= 10001;
 }
 
@@ -110,6 +112,7 @@ std::string GainCheck(const AcqState& st) {
     for (int i = 0; i < 2; ++i) {
         const double ref = st.Site.RefGain[i];
         const double ratio = ref != 0 ? st.Calibration.Gain[i] / ref : 0;
+        // More than 1 % away from the stored gain.
         if (!(std::fabs(1 - ratio) <= 0.01))
             return W("Калибровка АЦП значительно отличается от заводской. Перекалибруйте.");
     }
@@ -129,6 +132,7 @@ std::string VoltageText(double volts) {
 }
 
 int16_t SampleWord(double volts) {
+    // 32767 x 0.1 x 64: +-32767 counts are the +-0.15625 V (10/64 V) full scale.
     double v = volts * 32767 * 0.1 * 64;
     if (!(v >= -32768)) v = -32768;  // NaN included: the file keeps a defined word
     if (v > 32767) v = 32767;

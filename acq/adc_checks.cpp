@@ -20,13 +20,13 @@ void BeginTest(AcqState& st) {
     ClearBlock(st, 0);
     ClearBlock(st, 1);
     PortOut(st, st.BasePort, kCtlDirectAB);
-    st.CalState = 1;
+    st.CalState = CalPolling;
 }
 
 std::string EndTest(AcqState& st) {
     std::string msg;
     if (CalibrateBoard(st)) msg = GainCheck(st);
-    st.CalState = 0;
+    st.CalState = CalClosed;
     PortOut(st, st.BasePort, DriverControl(st.ActivePair));
     SetActivity(st, 1);
     SetActivePairFlag(st);
@@ -152,7 +152,7 @@ void DrawPoll(vcl::TCanvas& c, TestDrawing& d, const PollResult& p) {
 }
 
 std::string CalibrateWithClosedInputs(AcqState& st) {
-    st.CalState = 1;
+    st.CalState = CalPolling;
     const BoardCalibration before = st.Calibration;
     const std::string noAnswer = rtl::W("АЦП не отвечает. Калибровка не выполнена.");
     const std::string outOfRange =

@@ -42,6 +42,7 @@ PreviewData LoadPreview(const fs::path& file) {
         f.Close();
     }
     // The rate word is the program's own (8 or 6); anything else reads as 8 per second.
+    // Samples in half a second: 4 at 8 a second, 3 at 6.25.
     d.GroupWidth = int(Round(d.Rate * 0.5));
     const int w = d.GroupWidth;
     const int64_t shown = words >= 21 ? (words - 21) / w : 0;
@@ -116,6 +117,7 @@ RulerText RulerTexts(const PreviewView& v, const PreviewData& d) {
     RulerText t;
     t.Time = Str(SecondsAt(v, v.RulerX) / 60, 6, 2) + W(" м");
     const int i = PointAtColumn(v, d, v.RulerX);
+    // 32767 counts are the 0.15625 V full scale.
     const double volts = i ? d.Points[i] * 0.15625 / 32767 : 0;
     if (std::fabs(volts) < 1)
         t.Value = Str(volts * 1000, 6, 1) + W(" мВ");

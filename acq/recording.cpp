@@ -256,6 +256,7 @@ void OpenRunFile(AcqState& st, int c) {
     // name, never truncated.
     CompleteLeftoverRun(st, c);
     auto f = std::make_unique<rtl::WordFile>(TempPath(st, c), rtl::WordFile::Mode::Create);
+    // Samples per second the header states for the run.
     st.Rate = st.Site.RateSelect == 0 ? 8.0 : 6.25;
     const int16_t* r = ch.Regime;
     const int16_t h[20] = {int16_t(rtl::Trunc(st.Rate)),

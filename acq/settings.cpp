@@ -17,15 +17,15 @@ bool IsListRow(int row) {
 
 const char* ListFileOfRow(int row) {
     switch (row) {
-        case 1:
+        case RowDetector:
             return "detect";
-        case 3:
+        case RowGas:
             return "gas";
-        case 4:
+        case RowColumn:
             return "kolon";
-        case 5:
+        case RowTempProgram:
             return "temp";
-        case 12:
+        case RowSm:
             return "sm";
         default:
             return nullptr;
@@ -202,19 +202,19 @@ int AppendListItem(const AcqState& st, int row, const std::string& text) {
 void LoadConditionsFiles(AcqState& st) {
     {
         Lines regn(st.WorkDir / "regn.txt");
-        for (int k = 0; k < 19; ++k) st.RowLabel[k] = regn.Next(32);
-        st.RowLabel[2] = W("Диапазон усилителя");
+        for (int k = 0; k < GridRowCount; ++k) st.RowLabel[k] = regn.Next(32);
+        st.RowLabel[RowRange] = W("Диапазон усилителя");
     }
     {
         Lines us(st.Space() / "uslow.dat");
         for (int c = 0; c < 4; ++c) {
             st.Channel[c].ConditionsMethodName = us.Next(32);
-            st.Cells[c].Row[0] = st.Channel[c].ConditionsMethodName.str();
+            st.Cells[c].Row[RowMethod] = st.Channel[c].ConditionsMethodName.str();
         }
     }
     for (int pair = 0; pair < 2; ++pair) {
         Lines rg(st.Space() / (pair == 0 ? "regim.dat" : "regimc.dat"));
-        for (int r = 1; r <= 12; ++r)
+        for (int r = RowFirstRegime; r <= RowLastRegime; ++r)
             for (int k = 0; k < 2; ++k) {
                 const int c = 2 * pair + k;
                 const std::string line = rg.Next();
@@ -243,12 +243,12 @@ void LoadConditionsFiles(AcqState& st) {
         if (DataFolderExists(st, c)) rtl::RemoveLeftoverTemporaries(ChannelFolder(st, c), now);
     for (int c = 0; c < 4; ++c) {
         const ChannelSetup& ch = st.Channel[c];
-        st.Cells[c].Row[13] = DurationCell(ch.Duration);
-        st.Cells[c].Row[14] = PolarityCell(ch.Polarity);
-        st.Cells[c].Row[15] = FactorCell(ch.ChannelFactor);
-        st.Cells[c].Row[16] = ch.RunNote.str();
-        st.Cells[c].Row[17] = StartButtonCell(ch.StartMask);
-        st.Cells[c].Row[18] = ch.DataFolder.str();
+        st.Cells[c].Row[RowDuration] = DurationCell(ch.Duration);
+        st.Cells[c].Row[RowPolarity] = PolarityCell(ch.Polarity);
+        st.Cells[c].Row[RowChannelFactor] = FactorCell(ch.ChannelFactor);
+        st.Cells[c].Row[RowRunNote] = ch.RunNote.str();
+        st.Cells[c].Row[RowStartButton] = StartButtonCell(ch.StartMask);
+        st.Cells[c].Row[RowDataFolder] = ch.DataFolder.str();
     }
 }
 
@@ -258,7 +258,7 @@ void SaveConditions(const AcqState& st) {
     Replace(st.Space() / "uslow.dat", names);
     for (int pair = 0; pair < 2; ++pair) {
         std::vector<std::string> l;
-        for (int r = 1; r <= 12; ++r)
+        for (int r = RowFirstRegime; r <= RowLastRegime; ++r)
             for (int k = 0; k < 2; ++k)
                 l.push_back(Str(int64_t(uint16_t(st.Channel[2 * pair + k].Regime[r]))));
         Replace(st.Space() / (pair == 0 ? "regim.dat" : "regimc.dat"), l);
@@ -289,7 +289,7 @@ void LoadConditionsMethod(AcqState& st, int c, const std::string& name) {
     ChannelSetup& ch = st.Channel[c];
     ChannelCells& cells = st.Cells[c];
     ch.ConditionsMethodName = name;
-    cells.Row[0] = ch.ConditionsMethodName.str();
+    cells.Row[RowMethod] = ch.ConditionsMethodName.str();
     const fs::path p = rtl::Resolve(st.Space() / "metn");
     Lines in(p);
     const std::string head = "#" + name;
@@ -297,7 +297,7 @@ void LoadConditionsMethod(AcqState& st, int c, const std::string& name) {
         if (in.Eof()) return;  // not stored: the name alone is taken
         if (in.Next() == head) break;
     }
-    for (int r = 1; r <= 12; ++r) {
+    for (int r = RowFirstRegime; r <= RowLastRegime; ++r) {
         const std::string line = in.Next();
         ch.Regime[r] = FromFileWord(rtl::ValInt(line));
         cells.Row[r] = IsListRow(r) ? ListItem(st, r, ch.Regime[r]) : line;
@@ -305,18 +305,18 @@ void LoadConditionsMethod(AcqState& st, int c, const std::string& name) {
     for (int i = 0; i < 4; ++i) in.Next();
     const std::string factor = in.Next();
     ch.ChannelFactor = rtl::ValReal(factor);
-    cells.Row[15] = factor;
+    cells.Row[RowChannelFactor] = factor;
     ch.Duration = uint16_t(in.Int());
-    cells.Row[13] = Str(ch.Duration / 60.0, 5, 1);
+    cells.Row[RowDuration] = Str(ch.Duration / 60.0, 5, 1);
     ch.Polarity = uint8_t(in.Int() & 0xFF);
-    cells.Row[14] = PolarityCell(ch.Polarity);
+    cells.Row[RowPolarity] = PolarityCell(ch.Polarity);
 }
 
 void SaveConditionsMethod(AcqState& st, int c, const std::string& name) {
     if (name == "?") return;
     const ChannelSetup& ch = st.Channel[c];
     std::vector<std::string> l{name};
-    for (int r = 1; r <= 12; ++r)
+    for (int r = RowFirstRegime; r <= RowLastRegime; ++r)
         l.push_back(IsListRow(r) ? Str(int64_t(ListPosition(st, r, st.Cells[c].Row[r])), 5)
                                  : st.Cells[c].Row[r]);
     for (int i = 0; i < 4; ++i) l.push_back(l[12]);

@@ -103,13 +103,13 @@ TEST_F(Settings, ConditionsReadAndWrittenBackByteForByte) {
     for (const char* f : files) before.push_back(ReadBytes(space / f));
     LoadConditionsFiles(st);
     EXPECT_EQ(st.RowLabel[2].str(), W("Диапазон усилителя"));
-    EXPECT_EQ(st.Cells[0].Row[0], W("Природный газ"));
-    EXPECT_EQ(st.Cells[0].Row[1], W("ПИД (пламенно-ионизационный)"));  // detect line 2
+    EXPECT_EQ(st.Cells[0].Row[RowMethod], W("Природный газ"));
+    EXPECT_EQ(st.Cells[0].Row[RowDetector], W("ПИД (пламенно-ионизационный)"));  // detect line 2
     EXPECT_EQ(st.Cells[0].Row[6], "150");
-    EXPECT_EQ(st.Cells[0].Row[13], "  10.0");
-    EXPECT_EQ(st.Cells[2].Row[14], "  +");
-    EXPECT_EQ(st.Cells[2].Row[17], "3");
-    EXPECT_EQ(st.Cells[3].Row[18], "kanal_d");
+    EXPECT_EQ(st.Cells[0].Row[RowDuration], "  10.0");
+    EXPECT_EQ(st.Cells[2].Row[RowPolarity], "  +");
+    EXPECT_EQ(st.Cells[2].Row[RowStartButton], "3");
+    EXPECT_EQ(st.Cells[3].Row[RowDataFolder], "kanal_d");
     SaveConditions(st);
     for (std::size_t i = 0; i < std::size(files); ++i)
         EXPECT_CP1251_EQ(before[i], ReadBytes(space / files[i]));
@@ -161,7 +161,7 @@ TEST_F(Settings, MethodStoredLoadedAndDeleted) {
     const std::string metn = ReadBytes(space / "metn");
     SaveConditionsMethod(st, 0, "?");
     EXPECT_EQ(ReadBytes(space / "metn"), metn);
-    st.Cells[1].Row[3] = W("новый газ");  // not in "gas": stored as its count + 1
+    st.Cells[1].Row[RowGas] = W("новый газ");  // not in "gas": stored as its count + 1
     st.Channel[1].ChannelFactor = 2.5;
     st.Channel[1].Duration = 300;
     st.Channel[1].Polarity = 1;
@@ -178,11 +178,11 @@ TEST_F(Settings, MethodStoredLoadedAndDeleted) {
 
     LoadConditionsMethod(st, 3, W("Проверка"));
     EXPECT_EQ(st.Channel[3].Regime[3], 5);
-    EXPECT_EQ(st.Cells[3].Row[3], "");  // line 5 of "gas" does not exist
+    EXPECT_EQ(st.Cells[3].Row[RowGas], "");  // line 5 of "gas" does not exist
     EXPECT_EQ(st.Cells[3].Row[6], "100");
     EXPECT_EQ(st.Channel[3].Duration, 300);
-    EXPECT_EQ(st.Cells[3].Row[13], "  5.0");
-    EXPECT_EQ(st.Cells[3].Row[14], "  -");
+    EXPECT_EQ(st.Cells[3].Row[RowDuration], "  5.0");
+    EXPECT_EQ(st.Cells[3].Row[RowPolarity], "  -");
     EXPECT_DOUBLE_EQ(st.Channel[3].ChannelFactor, 2.5);
 
     DeleteMethod(st, W("Проверка"));

@@ -57,10 +57,10 @@ void BM_LoadMarkAndAreas(benchmark::State& state) {
     st->method.FilterTimeMs = 250;
     st->method.MinPeakMv = 1;
     for (auto _ : state) {
-        st->view.ViewState = 1;
+        st->view.ViewState = vd::proc::ViewShown;
         vd::proc::LoadChromatogram(*st);
         vd::proc::MarkPeaks(*st);
-        st->view.ViewState = 4;
+        st->view.ViewState = vd::proc::ViewProcessed;
         vd::proc::SubtractBaseline(*st);
         vd::proc::AreaPerpendicular(*st);
         benchmark::DoNotOptimize(st->peaks.TotalArea);

@@ -122,9 +122,9 @@ void BM_RunComputations(benchmark::State& state) {
     StartUpConfiguration(*st, work);
     st->files.DataDir = data.string();
     st->files.ChromFileName = "H1a.hrm";
-    st->method.MarkingMode = 0;
+    st->method.MarkingMode = MarkAuto;
     st->method.AreaMethod = static_cast<uint8_t>(state.range(0));
-    st->view.ViewState = 1;
+    st->view.ViewState = ViewShown;
     LoadChromatogram(*st);
     MarkPeaks(*st);
     // The calibration is read and "grad.dat" written once; the loop works on what they gave.
@@ -133,12 +133,12 @@ void BM_RunComputations(benchmark::State& state) {
     const std::vector<ConcPoint> conc = ReadConcPoints(st->files);
     std::size_t rows = 0;
     for (auto _ : state) {
-        st->view.ViewState = 1;
+        st->view.ViewState = ViewShown;
         LoadChromatogram(*st);
         MarkPeaks(*st);
         IdentifyAbsolute(st->peaks, st->chrom, st->method.RtTolerancePct, active.Points);
         SetClipped(st->peaks);
-        st->view.ViewState = 4;
+        st->view.ViewState = ViewProcessed;
         SubtractBaseline(*st);
         if (st->method.AreaMethod == 1) {
             AreaProportional(*st);

@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         PeakTable& pk = st->peaks;
         Check(pk.Count <= MaxPeaks);
         for (int i = 1; i <= pk.Count; ++i) Check(pk.End[i] <= std::max<int>(1, c.PointCount));
-        st->view.ViewState = 4;
+        st->view.ViewState = ViewProcessed;
         WriteArchiveMarking(*st);
         for (int i = 1; i <= pk.Count; ++i) pk.Clipped[i] = (control >> 4) & 1;
         SubtractBaseline(*st);

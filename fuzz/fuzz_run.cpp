@@ -145,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     AnsweringUi ui(control & 0x40);
     try {
         if (!AcceptChooserSelection(*st, ui)) {
-            Check(st->view.ViewState == 0);
+            Check(st->view.ViewState == ViewNothing);
             return 0;
         }
         Check(st->chrom.PointCount <= MaxPoints && st->peaks.Count <= MaxPeaks);

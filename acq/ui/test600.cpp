@@ -86,7 +86,7 @@ void TForm3::FormActivate() {
     BeginTest(st_);
     Panel1->SetColor(vcl::clWhite);
     DrawFrame();
-    st_.CalState = 1;
+    st_.CalState = CalPolling;
 }
 
 void TForm3::FormClose(vcl::TCloseAction& action) {
@@ -103,17 +103,17 @@ void TForm3::FormClose(vcl::TCloseAction& action) {
 
 int TForm3::HelpTopicOfState() const {
     switch (st_.CalState) {
-        case 2:
-            return 5;
-        case 3:
-            return 6;
-        case 4:
-        case 99:
-            return 7;
-        case 5:
-            return 8;
+        case CalAsked:
+            return HelpTestAsked;
+        case CalOldReference:
+            return HelpTestOldReference;
+        case CalNewReference:
+        case CalEntering:
+            return HelpTestNewReference;
+        case CalCloseInputs:
+            return HelpTestCloseInputs;
         default:
-            return 4;
+            return HelpTestPolling;
     }
 }
 
@@ -126,12 +126,12 @@ void TForm3::SpeedButton6Click() {
 }
 
 void TForm3::Panel1Click() {
-    st_.CalState = 1;
+    st_.CalState = CalPolling;
     Image1->Show();
 }
 
 void TForm3::PaintBox1Click() {
-    st_.CalState = 1;
+    st_.CalState = CalPolling;
     Image1->Hide();
 }
 
@@ -140,18 +140,18 @@ void TForm3::Panel2Click() {
     Button1->SetWidth(40);
     Label2->SetCaption(W("Вы уверены?"));
     Image1->Hide();
-    st_.CalState = 2;
+    st_.CalState = CalAsked;
 }
 
 void TForm3::Button1Click() {
     switch (st_.CalState) {
-        case 2:
-            st_.CalState = 3;
+        case CalAsked:
+            st_.CalState = CalOldReference;
             break;
-        case 3:
-            st_.CalState = 5;
+        case CalOldReference:
+            st_.CalState = CalCloseInputs;
             break;
-        case 5:
+        case CalCloseInputs:
             if (const std::string refused = CalibrateWithClosedInputs(st_); !refused.empty())
                 vcl::Dialogs::Warning(refused);
             break;
@@ -161,11 +161,11 @@ void TForm3::Button1Click() {
 }
 
 void TForm3::Button2Click() {
-    if (st_.CalState == 2) {
-        st_.CalState = 1;
+    if (st_.CalState == CalAsked) {
+        st_.CalState = CalPolling;
         Image1->Show();
-    } else if (st_.CalState == 3) {
-        st_.CalState = 4;
+    } else if (st_.CalState == CalOldReference) {
+        st_.CalState = CalNewReference;
     }
 }
 
@@ -173,7 +173,7 @@ void TForm3::Edit1KeyPress(char& key) {
     if (key != '\r') return;
     key = 0;
     st_.Site.RefVoltage = rtl::ValReal(Edit1->Text());
-    st_.CalState = 5;
+    st_.CalState = CalCloseInputs;
 }
 
 void TForm3::SpeedButton1Click() {
@@ -189,35 +189,35 @@ void TForm3::SpeedButton2Click() {
 
 void TForm3::TestStep() {
     const uint8_t s = st_.CalState;
-    if (s == 1) {
+    if (s == CalPolling) {
         Panel1->SetColor(vcl::clWhite);
         Panel2->SetColor(vcl::clBtnFace);
-    } else if (s >= 2 && s <= 5) {
+    } else if (s >= CalAsked && s <= CalCloseInputs) {
         Panel1->SetColor(vcl::clBtnFace);
         Panel2->SetColor(vcl::clWhite);
     }
-    if (s == 1) {
+    if (s == CalPolling) {
         poll_ = PollBoard(st_);
         for (int b = 1; b <= 4; ++b)
             Panel[b + 2]->SetColor(poll_.ButtonActive[b] ? vcl::clRed : vcl::clBtnFace);
         DrawPoll(PaintBox1->Canvas(), drawing_, poll_);
         PaintBox1->Invalidate();
     }
-    const bool asking = s == 2 || s == 3;
+    const bool asking = s == CalAsked || s == CalOldReference;
     Label2->SetVisible(asking);
     Button1->SetVisible(asking);
     Button2->SetVisible(asking);
-    if (s == 3) Label2->SetCaption(W("U обр старое?"));
-    if (s == 4) {
+    if (s == CalOldReference) Label2->SetCaption(W("U обр старое?"));
+    if (s == CalNewReference) {
         Label2->SetCaption(W("Введите"));
         Edit1->SetText(rtl::Str(st_.Site.RefVoltage, 5, 3));
         Edit1->Show();
         Label2->Show();
         Edit1->SetFocus();
-        st_.CalState = 99;
+        st_.CalState = CalEntering;
     }
-    if (s == 99) Label2->Show();
-    if (s == 5) {
+    if (s == CalEntering) Label2->Show();
+    if (s == CalCloseInputs) {
         Label2->SetCaption(W("Замкните входы"));
         Label2->Show();
         Edit1->Hide();
@@ -225,7 +225,7 @@ void TForm3::TestStep() {
         Button1->SetCaption(W("Готово"));
         Button1->Show();
     }
-    if (s == 6 && w_.Estimation) w_.Estimation->Step();
+    if (s == CalEstimating && w_.Estimation) w_.Estimation->Step();
 }
 
 // ---- TForm4 ---------------------------------------------------------------------------------
@@ -243,22 +243,22 @@ TForm4::TForm4(AcqState& st, AcqWindows& w)
 
 void TForm4::FormActivate() {
     savedHelpTopic_ = st_.HelpTopic;
-    st_.HelpTopic = 201;
+    st_.HelpTopic = HelpEstimation;
     InitStrip(strip_, PaintBox1->Width(), PaintBox1->Height());
     DrawStripFrame(PaintBox1->Canvas(), strip_);
     PaintBox1->Invalidate();
-    st_.CalState = 6;
+    st_.CalState = CalEstimating;
     if (w_.Main) w_.Main->Timer1->SetInterval(55);
 }
 
 void TForm4::FormDeactivate() {
-    st_.CalState = 1;
+    st_.CalState = CalPolling;
     if (w_.Main) w_.Main->Timer1->SetInterval(1000);
     st_.HelpTopic = savedHelpTopic_;
 }
 
 void TForm4::FormClose(vcl::TCloseAction& action) {
-    st_.CalState = 1;
+    st_.CalState = CalPolling;
     if (w_.Main) w_.Main->Timer1->SetInterval(1000);
     action = vcl::caHide;
 }

@@ -65,10 +65,10 @@ TForm1::TForm1(AcqState& st, AcqWindows& w)
 
     Bevel5 = new vcl::TPanel(this, "Bevel5");
     Bevel5->SetBevelOuter(vcl::bvLowered);
-    Bevel5->SetBounds(kColLeft - 2, kGridTop - 1, 4 * kColWidth + 6, 19 * 13 + 3);
+    Bevel5->SetBounds(kColLeft - 2, kGridTop - 1, 4 * kColWidth + 6, GridRowCount * 13 + 3);
     Grid1 = new vcl::TStringGrid(this, "Grid1");
     Grid1->SetColCount(4);
-    Grid1->SetRowCount(19);
+    Grid1->SetRowCount(GridRowCount);
     Grid1->SetFixedCols(0);
     Grid1->SetFixedRows(0);
     Grid1->SetDefaultColWidth(kColWidth);
@@ -79,7 +79,7 @@ TForm1::TForm1(AcqState& st, AcqWindows& w)
     small.Name = "Small Fonts";
     small.Size = 7;
     Grid1->SetFont(small);
-    Grid1->SetBounds(kColLeft, kGridTop, 4 * kColWidth + 4, 19 * 13);
+    Grid1->SetBounds(kColLeft, kGridTop, 4 * kColWidth + 4, GridRowCount * 13);
     Grid1->Select(0, 0);
     Grid1->OnClick = [this] { Grid1Click(); };
 
@@ -166,7 +166,7 @@ void TForm1::FormCreate() {
 
 void TForm1::ShowCells() {
     for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 19; ++r) Grid1->SetCell(c, r, st_.Cells[c].Row[r]);
+        for (int r = 0; r < GridRowCount; ++r) Grid1->SetCell(c, r, st_.Cells[c].Row[r]);
 }
 
 void TForm1::LoadConditions() {
@@ -210,7 +210,7 @@ void TForm1::MoveLabels() {
 
 void TForm1::FormActivate() {
     vcl::Guard([&] { LoadConditions(); });
-    st_.HelpTopic = 0;
+    st_.HelpTopic = HelpGrid;
     Label5->SetCaption(st_.ActivePair == 1 ? "CD" : "AB");
 }
 
@@ -236,12 +236,14 @@ void TForm1::PaintRowCaptions() {
     vcl::TCanvas& c = Canvas();
     c.Brush = {vcl::clBtnFace, vcl::bsSolid};
     c.Pen = vcl::TPen{};
-    c.FillRect({0, Bevel5->Top(), Bevel5->Left(), Bevel5->Top() + 19 * 13 + 2});
+    c.FillRect({0, Bevel5->Top(), Bevel5->Left(), Bevel5->Top() + GridRowCount * 13 + 2});
     c.Font = vcl::TFont{};
     c.Font.Name = "Small Fonts";
     c.Font.Size = 7;
-    for (int k = 0; k < 19; ++k) {
-        c.Font.Color = k <= 12 ? vcl::clNavy : k <= 15 ? vcl::clMaroon : vcl::clBlack;
+    for (int k = 0; k < GridRowCount; ++k) {
+        c.Font.Color = k <= RowLastRegime      ? vcl::clNavy
+                       : k <= RowChannelFactor ? vcl::clMaroon
+                                               : vcl::clBlack;
         c.TextOut(6, Bevel5->Top() + 13 * k + 1, st_.RowLabel[k].str());
     }
 }
@@ -280,46 +282,48 @@ void TForm1::Grid1Click() {
 }
 
 void TForm1::BeginEdit(int c, int r) {
-    if (c < 0 || c > 3 || r < 0 || r > 18) return;
+    if (c < 0 || c > 3 || r < 0 || r >= GridRowCount) return;
     Image1->Hide();
     if (st_.Run[c].Running) return;
     editCol_ = c;
     editRow_ = r;
     ChannelCells& cells = st_.Cells[c];
-    if (r >= 1 && r <= 15) {
+    if (r >= RowFirstRegime && r <= RowChannelFactor) {
         st_.Channel[c].ConditionsMethodName = "?";
-        cells.Row[0] = "?";
-        Grid1->SetCell(c, 0, "?");
+        cells.Row[RowMethod] = "?";
+        Grid1->SetCell(c, RowMethod, "?");
     }
     Edit1->Hide();
     ComboBox1->Hide();
-    if (IsListRow(r) || r == 0 || r == 18) {
+    if (IsListRow(r) || r == RowMethod || r == RowDataFolder) {
         Label6->SetCaption(W("Выберите:"));
         std::vector<std::string> items;
         vcl::Guard([&] {
-            items = r == 0    ? MethodNames(st_)
-                    : r == 18 ? DataFolderNames(st_)
-                              : ReadList(st_, r, 64);
+            items = r == RowMethod       ? MethodNames(st_)
+                    : r == RowDataFolder ? DataFolderNames(st_)
+                                         : ReadList(st_, r, 64);
         });
         ComboBox1->SetItems(items);
         ComboBox1->SetText(cells.Row[r]);
-        st_.HelpTopic = r == 0 ? 2 : r == 18 ? 200 : 3;
+        st_.HelpTopic = r == RowMethod       ? HelpMethodList
+                        : r == RowDataFolder ? HelpDataFolder
+                                             : HelpListRow;
         ComboBox1->Show();
         ComboBox1->SetFocus();
         Label1->Hide();
         return;
     }
-    if (r == 14) {
+    if (r == RowPolarity) {
         st_.Channel[c].Polarity = st_.Channel[c].Polarity ? 0 : 1;
-        cells.Row[14] = PolarityCell(st_.Channel[c].Polarity);
-        Grid1->SetCell(c, 14, cells.Row[14]);
+        cells.Row[RowPolarity] = PolarityCell(st_.Channel[c].Polarity);
+        Grid1->SetCell(c, RowPolarity, cells.Row[RowPolarity]);
         Image1->Show();
         editCol_ = editRow_ = -1;
         return;
     }
     Label6->SetCaption(W("Введите:"));
     Edit1->SetText(cells.Row[r]);
-    st_.HelpTopic = 1;
+    st_.HelpTopic = HelpTypedEntry;
     Edit1->Show();
     Edit1->SetFocus();
     Edit1->SelectAll();
@@ -330,7 +334,7 @@ void TForm1::CloseEditor() {
     Edit1->Hide();
     ComboBox1->Hide();
     Label6->SetCaption("");
-    st_.HelpTopic = 0;
+    st_.HelpTopic = HelpGrid;
     Image1->Show();
     Grid1->SetFocus();
 }
@@ -344,22 +348,22 @@ void TForm1::Edit1KeyPress(char& key) {
         ChannelSetup& ch = st_.Channel[c];
         std::string t = Edit1->Text();
         std::string cell;
-        if (r == 16) {
+        if (r == RowRunNote) {
             ch.RunNote = t;
             cell = ch.RunNote.str();
-        } else if (r == 17) {
+        } else if (r == RowStartButton) {
             const auto n = rtl::TryValInt(t);
             cell = n && *n >= 1 && *n <= 4 ? std::to_string(*n) : "1";
             ch.StartMask = MaskOfButton(cell[0]);
             SwitchPairWindow();
         } else {
             const double x = rtl::ValReal(t);
-            cell = r < 13 ? Str(x, 4, 0) : Str(x, 6, 1);
-            if (r >= 1 && r <= 12)
+            cell = r < RowDuration ? Str(x, 4, 0) : Str(x, 6, 1);
+            if (r >= RowFirstRegime && r <= RowLastRegime)
                 ch.Regime[r] = int16_t(rtl::Trunc(std::clamp(x, -32768.0, 32767.0)));
-            else if (r == 13)
+            else if (r == RowDuration)
                 ch.Duration = uint16_t(rtl::Trunc(std::clamp(x * 60, 0.0, 65535.0)));
-            else if (r == 15)
+            else if (r == RowChannelFactor)
                 ch.ChannelFactor = x;
         }
         st_.Cells[c].Row[r] = cell;
@@ -375,19 +379,19 @@ void TForm1::ComboBox1Click() {
     const std::string text = ComboBox1->Item(i);
     st_.Cells[c].Row[r] = text;
     Grid1->SetCell(c, r, text);
-    if (r >= 1 && r <= 12) st_.Channel[c].Regime[r] = int16_t(i + 1);
-    if (r == 18) {
+    if (r >= RowFirstRegime && r <= RowLastRegime) st_.Channel[c].Regime[r] = int16_t(i + 1);
+    if (r == RowDataFolder) {
         st_.Channel[c].DataFolder = text;
-        st_.Cells[c].Row[18] = st_.Channel[c].DataFolder.str();
-        Grid1->SetCell(c, 18, st_.Cells[c].Row[18]);
+        st_.Cells[c].Row[RowDataFolder] = st_.Channel[c].DataFolder.str();
+        Grid1->SetCell(c, RowDataFolder, st_.Cells[c].Row[RowDataFolder]);
     }
     editCol_ = editRow_ = -1;
     CloseEditor();
-    if (r == 0 && st_.CalState != 99) {
+    if (r == RowMethod && st_.CalState != CalMethodDeleted) {
         LoadConditionsMethod(st_, c, text);
         ShowCells();
     }
-    st_.CalState = 0;
+    st_.CalState = CalClosed;
 }
 
 void TForm1::ComboBox1KeyPress(char& key) {
@@ -398,7 +402,7 @@ void TForm1::ComboBox1KeyPress(char& key) {
         CloseEditor();
         return;
     }
-    if (key != '\r' || editRow_ == 18) return;
+    if (key != '\r' || editRow_ == RowDataFolder) return;
     key = 0;
     const int c = editCol_, r = editRow_;
     if (c < 0 || r < 0) return;
@@ -407,16 +411,16 @@ void TForm1::ComboBox1KeyPress(char& key) {
     Grid1->SetCell(c, r, text);
     editCol_ = editRow_ = -1;
     CloseEditor();
-    if (r == 0) SaveConditionsMethod(st_, c, text);
+    if (r == RowMethod) SaveConditionsMethod(st_, c, text);
     if (IsListRow(r)) st_.Channel[c].Regime[r] = int16_t(AppendListItem(st_, r, text));
 }
 
 void TForm1::ComboBox1KeyDown(uint16_t& key, vcl::TShiftState) {
-    if (key != vcl::VK_F8 || editRow_ != 0) return;
+    if (key != vcl::VK_F8 || editRow_ != RowMethod) return;
     key = 0;
     const std::string name = ComboBox1->Text();
     if (ConfirmOkCancel(W("Удалить методику ") + name + " ?") != vcl::mrOk) return;
-    st_.CalState = 99;
+    st_.CalState = CalMethodDeleted;
     DeleteMethod(st_, name);
     editCol_ = editRow_ = -1;
     CloseEditor();

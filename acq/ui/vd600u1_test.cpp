@@ -87,8 +87,8 @@ TEST_F(Program, StartUpProgramsTheBoardLinksTheDriverAndShowsTheConditions) {
     const board::BoardStatus b = m.board.Status();
     EXPECT_EQ(b.control, 0x01);
     EXPECT_EQ(b.reload[2], 7812);
-    EXPECT_EQ(F().Grid1->Cell(0, 0), W("Природный газ"));
-    EXPECT_EQ(F().Grid1->Cell(3, 18), "kanal_d");
+    EXPECT_EQ(F().Grid1->Cell(0, RowMethod), W("Природный газ"));
+    EXPECT_EQ(F().Grid1->Cell(3, RowDataFolder), "kanal_d");
     EXPECT_EQ(F().Label5->Caption(), "AB");
     EXPECT_EQ(F().Timer1->Interval(), 1000);
     EXPECT_EQ(F().Caption(), W("Ведалит-6. Прием. Условия анализа."));
@@ -217,18 +217,18 @@ TEST_F(Program, TypedRows) {
     const struct {
         int row;
         std::string text, cell;
-    } cases[] = {{17, "7", "1"},
-                 {17, "", "1"},
-                 {17, "3", "3"},
-                 {13, "0.5", "   0.5"},
+    } cases[] = {{RowStartButton, "7", "1"},
+                 {RowStartButton, "", "1"},
+                 {RowStartButton, "3", "3"},
+                 {RowDuration, "0.5", "   0.5"},
                  {6, "12.7", "  13"},
-                 {15, "2.25", "   2.3"},
-                 {16, W("проба 2"), W("проба 2")}};
+                 {RowChannelFactor, "2.25", "   2.3"},
+                 {RowRunNote, W("проба 2"), W("проба 2")}};
     for (const auto& c : cases) {
         Type(0, c.row, c.text);
         EXPECT_EQ(F().Grid1->Cell(0, c.row), c.cell) << c.row << " " << c.text;
         EXPECT_FALSE(F().Edit1->Visible());
-        EXPECT_EQ(st.HelpTopic, 0);
+        EXPECT_EQ(st.HelpTopic, HelpGrid);
     }
     EXPECT_EQ(st.Channel[0].StartMask, 1);
     EXPECT_EQ(BlockWord(st, 0, kStartMaskWord), 1);  // the driver got it at once
@@ -236,16 +236,16 @@ TEST_F(Program, TypedRows) {
     EXPECT_EQ(st.Channel[0].Regime[6], 12);
     EXPECT_DOUBLE_EQ(st.Channel[0].ChannelFactor, 2.25);
     EXPECT_EQ(st.Channel[0].RunNote.str(), W("проба 2"));
-    EXPECT_EQ(F().Grid1->Cell(0, 0), "?");  // changed by hand
+    EXPECT_EQ(F().Grid1->Cell(0, RowMethod), "?");  // changed by hand
     // Esc keeps the old value; polarity flips on a click.
-    F().BeginEdit(0, 13);
+    F().BeginEdit(0, RowDuration);
     F().Edit1->SetText("9");
     char esc = 27;
     F().Edit1KeyPress(esc);
     EXPECT_EQ(st.Channel[0].Duration, 30);
-    F().BeginEdit(1, 14);
+    F().BeginEdit(1, RowPolarity);
     EXPECT_EQ(st.Channel[1].Polarity, 1);
-    EXPECT_EQ(F().Grid1->Cell(1, 14), "  -");
+    EXPECT_EQ(F().Grid1->Cell(1, RowPolarity), "  -");
     F().SimulateDeactivate();  // written when the window loses the focus
     EXPECT_EQ(rtl::ReadLines(space / "startbit")[0], "1");
     EXPECT_EQ(rtl::ReadLines(space / "rsv.dat")[5], "30");
@@ -254,62 +254,62 @@ TEST_F(Program, TypedRows) {
 
 TEST_F(Program, ListRowsMethodsAndDataFolders) {
     Start();
-    F().BeginEdit(1, 3);  // gas
+    F().BeginEdit(1, RowGas);
     EXPECT_EQ(F().Label6->Caption(), W("Выберите:"));
-    EXPECT_EQ(st.HelpTopic, 3);
+    EXPECT_EQ(st.HelpTopic, HelpListRow);
     ASSERT_EQ(F().ComboBox1->ItemCount(), 4);
     F().ComboBox1->Choose(2);
     EXPECT_EQ(st.Channel[1].Regime[3], 3);
-    EXPECT_EQ(F().Grid1->Cell(1, 3), W("водород"));
+    EXPECT_EQ(F().Grid1->Cell(1, RowGas), W("водород"));
     // A typed item is appended, also when it is already in the list.
-    F().BeginEdit(1, 3);
+    F().BeginEdit(1, RowGas);
     F().ComboBox1->SetText(W("азот"));
     char enter = '\r';
     F().ComboBox1KeyPress(enter);
     EXPECT_EQ(st.Channel[1].Regime[3], 5);
     EXPECT_EQ(rtl::ReadLines(space / "gas").size(), 5u);
     // A method chosen fills the column from "metn".
-    F().BeginEdit(3, 0);
-    EXPECT_EQ(st.HelpTopic, 2);
+    F().BeginEdit(3, RowMethod);
+    EXPECT_EQ(st.HelpTopic, HelpMethodList);
     const std::vector<std::string> names = F().ComboBox1->Items();
     const auto it = std::find(names.begin(), names.end(), W("Постоянные газы"));
     ASSERT_NE(it, names.end());
     F().ComboBox1->Choose(int(it - names.begin()));
-    EXPECT_EQ(F().Grid1->Cell(3, 0), W("Постоянные газы"));
+    EXPECT_EQ(F().Grid1->Cell(3, RowMethod), W("Постоянные газы"));
     EXPECT_EQ(st.Channel[3].Duration, 900);
-    EXPECT_EQ(F().Grid1->Cell(3, 13), " 15.0");
+    EXPECT_EQ(F().Grid1->Cell(3, RowDuration), " 15.0");
     EXPECT_EQ(st.Channel[3].Regime[4], 2);
     // A typed name stores the column as a method; F8 deletes it after the question.
-    F().BeginEdit(3, 0);
+    F().BeginEdit(3, RowMethod);
     F().ComboBox1->SetText(W("Моя"));
     enter = '\r';
     F().ComboBox1KeyPress(enter);
     EXPECT_EQ(enter, 0);  // consumed
     EXPECT_EQ(MethodNames(st).size(), 4u);
-    F().BeginEdit(3, 0);
+    F().BeginEdit(3, RowMethod);
     F().ComboBox1->SetText(W("Моя"));
     answers.Push(vcl::mrOk);
     uint16_t f8 = vcl::VK_F8;
     F().ComboBox1KeyDown(f8, 0);
     EXPECT_EQ(answers.Asked().back().text, W("Удалить методику Моя ?"));
     EXPECT_EQ(MethodNames(st).size(), 3u);
-    EXPECT_EQ(st.CalState, 99);
+    EXPECT_EQ(st.CalState, CalEntering);
     // Data folder.
-    F().BeginEdit(2, 18);
-    EXPECT_EQ(st.HelpTopic, 200);
+    F().BeginEdit(2, RowDataFolder);
+    EXPECT_EQ(st.HelpTopic, HelpDataFolder);
     const std::vector<std::string> folders = F().ComboBox1->Items();
     const auto a = std::find(folders.begin(), folders.end(), "kanal_a");
     ASSERT_NE(a, folders.end());
     F().ComboBox1->Choose(int(a - folders.begin()));
     EXPECT_EQ(st.Channel[2].DataFolder.str(), "kanal_a");
-    EXPECT_EQ(st.CalState, 0);
+    EXPECT_EQ(st.CalState, CalClosed);
 }
 
 // Esc from the keyboard leaves a list editor of any kind without choosing or storing.
 TEST_F(Program, EscClosesTheListEditor) {
     Start();
     const std::size_t methods = MethodNames(st).size();
-    for (int row : {0, 3, 18}) {
+    for (int row : {RowMethod, RowGas, RowDataFolder}) {
         const std::string cell = F().Grid1->Cell(1, row);
         F().BeginEdit(1, row);
         ASSERT_TRUE(F().ComboBox1->Visible()) << row;
@@ -317,7 +317,7 @@ TEST_F(Program, EscClosesTheListEditor) {
         F().SendKey(vcl::VK_ESCAPE);
         EXPECT_FALSE(F().ComboBox1->Visible()) << row;
         EXPECT_EQ(F().Label6->Caption(), "") << row;
-        EXPECT_EQ(st.HelpTopic, 0) << row;
+        EXPECT_EQ(st.HelpTopic, HelpGrid) << row;
         EXPECT_TRUE(F().Image1->Visible()) << row;
         EXPECT_EQ(F().Grid1->Cell(1, row), cell) << row;
     }
@@ -340,7 +340,7 @@ TEST_F(Program, RecordingFromTheStartBitToTheCompletedFile) {
     EXPECT_FALSE(w.Test->Visible());
     F().SpeedButton5Click();
     EXPECT_EQ(st.ActivePair, 0);
-    F().BeginEdit(0, 13);
+    F().BeginEdit(0, RowDuration);
     EXPECT_FALSE(F().Edit1->Visible());
     // The preview shows the growing file.
     F().SBClick(0);
@@ -513,13 +513,15 @@ TEST_F(Program, HelpOpensAtTheTopicOfWhatTheOperatorDoes) {
     F().SpeedButton6Click();
     ASSERT_TRUE(w.Help->Visible());
     EXPECT_FALSE(w.Help->Viewer().Lines().empty());
-    EXPECT_EQ(w.Help->Viewer().Lines(), common::ReadHelpTopic(hlp, 0, common::kAcqHelpCapacity));
+    EXPECT_EQ(w.Help->Viewer().Lines(),
+              common::ReadHelpTopic(hlp, HelpGrid, common::kAcqHelpCapacity));
     w.Help->Hide();
-    F().BeginEdit(0, 5);  // a list row: topic 3
+    F().BeginEdit(0, RowTempProgram);  // a list row
     uint16_t f1 = vcl::VK_F1;
     F().FormKeyDown(f1, 0);
     EXPECT_TRUE(w.Help->Visible());
-    EXPECT_EQ(w.Help->Viewer().Lines(), common::ReadHelpTopic(hlp, 3, common::kAcqHelpCapacity));
+    EXPECT_EQ(w.Help->Viewer().Lines(),
+              common::ReadHelpTopic(hlp, HelpListRow, common::kAcqHelpCapacity));
     EXPECT_EQ(w.Help->Viewer().Capacity(), 80u);
     w.Help->Hide();
 }
@@ -542,7 +544,7 @@ TEST_F(Program, TestWindowStatesAndCalibration) {
     w.Test->SimulateActivate();
     TForm3& t = *w.Test;
     EXPECT_EQ(Word(st.Link.Activity), 0);
-    EXPECT_EQ(st.CalState, 1);
+    EXPECT_EQ(st.CalState, CalPolling);
     m.board.Press(2);
     F().Timer1->Fire();
     EXPECT_EQ(t.Panel[4]->Color(), vcl::clRed);  // button 2
@@ -550,21 +552,21 @@ TEST_F(Program, TestWindowStatesAndCalibration) {
     EXPECT_TRUE(t.LastPoll().Ok(0) && t.LastPoll().Ok(1));
     // Calibration asked, refused, asked again; a new reference entered; inputs closed.
     t.Panel2Click();
-    EXPECT_EQ(st.CalState, 2);
+    EXPECT_EQ(st.CalState, CalAsked);
     F().Timer1->Fire();
     EXPECT_TRUE(t.Button1->Visible());
     EXPECT_EQ(t.Label2->Caption(), W("Вы уверены?"));
-    EXPECT_EQ(t.HelpTopicOfState(), 5);
+    EXPECT_EQ(t.HelpTopicOfState(), HelpTestAsked);
     t.Button2Click();
-    EXPECT_EQ(st.CalState, 1);
+    EXPECT_EQ(st.CalState, CalPolling);
     t.Panel2Click();
     t.Button1Click();
     F().Timer1->Fire();
     EXPECT_EQ(t.Label2->Caption(), W("U обр старое?"));
     t.Button2Click();
-    EXPECT_EQ(st.CalState, 4);
+    EXPECT_EQ(st.CalState, CalNewReference);
     F().Timer1->Fire();
-    EXPECT_EQ(st.CalState, 99);
+    EXPECT_EQ(st.CalState, CalEntering);
     EXPECT_EQ(t.Edit1->Text(), "0.100");
     t.Edit1->SetText("0.1");
     char enter = '\r';
@@ -575,7 +577,7 @@ TEST_F(Program, TestWindowStatesAndCalibration) {
     EXPECT_EQ(t.Button1->Width(), 104);
     const std::string oldPers = test::ReadBytes(space / "pers");
     t.Button1Click();
-    EXPECT_EQ(st.CalState, 1);
+    EXPECT_EQ(st.CalState, CalPolling);
     EXPECT_EQ(test::ReadBytes(space / "pers.bak"), oldPers);
     const std::vector<std::string> pers = rtl::ReadLines(space / "pers");
     ASSERT_EQ(pers.size(), 18u);
@@ -588,7 +590,7 @@ TEST_F(Program, TestWindowStatesAndCalibration) {
     EXPECT_EQ(rtl::ReadLines(space / "regadc")[0], "1");
     EXPECT_EQ(m.board.Status().reload[2], 10000);
     t.Close();
-    EXPECT_EQ(st.CalState, 0);
+    EXPECT_EQ(st.CalState, CalClosed);
     EXPECT_EQ(Word(st.Link.Activity), 1);
     EXPECT_EQ(F().Label6->Caption(), "");
 }
@@ -609,7 +611,7 @@ TEST_F(Program, CalibrationThatCannotBeMadeLeavesPersAlone) {
         s.baseline = c.baselineMv;
         m.board.SetSignal(0, s);
         TForm3& t = ToClosedInputs();
-        ASSERT_EQ(st.CalState, 5);
+        ASSERT_EQ(st.CalState, CalCloseInputs);
         m.board.SetAbsent(c.absent);
         const BoardCalibration before = st.Calibration;
         const double zero = st.Site.ZeroTerm[0];
@@ -624,7 +626,7 @@ TEST_F(Program, CalibrationThatCannotBeMadeLeavesPersAlone) {
         EXPECT_EQ(st.Site.ZeroTerm[0], zero);
         EXPECT_EQ(st.Calibration.Gain[0], before.Gain[0]);
         EXPECT_EQ(st.Calibration.Offset[1], before.Offset[1]);
-        EXPECT_EQ(st.CalState, 1);
+        EXPECT_EQ(st.CalState, CalPolling);
         m.board.SetAbsent(false);
         t.Close();
     }
@@ -652,7 +654,7 @@ TEST_F(Program, ZeroCalibrationRemovesTheInputOffset) {
     m.board.SetInputsClosed(true);
     t.Button1Click();
     m.board.SetInputsClosed(false);
-    EXPECT_EQ(st.CalState, 1);
+    EXPECT_EQ(st.CalState, CalPolling);
     t.Close();
     EXPECT_NEAR(st.Site.ZeroTerm[0], -0.0003, 2e-5);
     EXPECT_NEAR(st.Site.ZeroTerm[3], 0.0002, 2e-5);
@@ -696,14 +698,14 @@ TEST_F(Program, SignalEstimationTicksEvery55Milliseconds) {
     ASSERT_TRUE(w.Estimation->Visible());
     w.Estimation->SimulateActivate();
     EXPECT_EQ(F().Timer1->Interval(), 55);
-    EXPECT_EQ(st.CalState, 6);
-    EXPECT_EQ(st.HelpTopic, 201);
+    EXPECT_EQ(st.CalState, CalEstimating);
+    EXPECT_EQ(st.HelpTopic, HelpEstimation);
     F().Timer1->Fire();
     F().Timer1->Fire();
     EXPECT_EQ(w.Estimation->Strip().X, 2);
     w.Estimation->SimulateDeactivate();
     EXPECT_EQ(F().Timer1->Interval(), 1000);
-    EXPECT_EQ(st.CalState, 1);
+    EXPECT_EQ(st.CalState, CalPolling);
 }
 
 }  // namespace

@@ -105,11 +105,12 @@ IdentOutcome IdentifyRelative(PeakTable& peaks, const Chromatogram& c, const Pro
 
 void SetClipped(PeakTable& peaks) {
     for (int i = 1; i <= peaks.Count; ++i)
+        // Within 767 counts of either end of the 16-bit range an apex is taken as cut off.
         peaks.Clipped[i] = (peaks.ApexLevel[i] > 32000 || peaks.ApexLevel[i] < -32000) ? 1 : 0;
 }
 
 IdentOutcome Identify(ProcState& s) {
-    if (s.view.ViewState < 4)
+    if (s.view.ViewState < ViewProcessed)
         for (int i = 1; i <= s.peaks.Count; ++i) s.peaks.Substance[i] = "?";
     std::string conditions = ConditionsLine(s.chrom);
     WriteStt(s.files, conditions);

@@ -144,11 +144,11 @@ TEST(Identify, ProcessedChromatogramKeepsNamesGivenByHand) {
     site.Write("test.grd", {SiteConditions, Point(100, "A"), "#"});
     site.Peaks({100, 300});
     site.s->peaks.Substance[2] = "hand";
-    site.s->view.ViewState = 4;
+    site.s->view.ViewState = ViewProcessed;
     Identify(*site.s);
     EXPECT_EQ(site.Name(1), "A");
     EXPECT_EQ(site.Name(2), "hand");
-    site.s->view.ViewState = 1;
+    site.s->view.ViewState = ViewShown;
     Identify(*site.s);
     EXPECT_EQ(site.Name(2), "?");
 }

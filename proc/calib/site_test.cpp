@@ -44,14 +44,14 @@ TEST(InstalledSite, CalibrationMixtureComesBackAtItsConcentrations) {
     ReadConfiguration(*s, site.Site());
     s->files.DataDir = (site.Site() / "data" / "samples").string();
     s->files.ChromFileName = "H5a.hrm";
-    s->method.MarkingMode = 0;
+    s->method.MarkingMode = MarkAuto;
     s->method.IdentCriterion = 0;
     s->method.QuantMethod = 0;
     s->method.AreaMethod = 0;
     ASSERT_EQ(LoadChromatogram(*s).Status, LoadStatus::Loaded);
     MarkPeaks(*s);
     ASSERT_EQ(Identify(*s), IdentOutcome::Done);
-    s->view.ViewState = 4;
+    s->view.ViewState = ViewProcessed;
     SubtractBaseline(*s);
     AreaPerpendicular(*s);
     Quantify(*s);

@@ -182,6 +182,7 @@ int RebuildClippedPeaks(ProcState& st) {
     Chromatogram& c = st.chrom;
     PeakTable& pk = st.peaks;
     int16_t* y = c.Signal;
+    // A tenth of the signal leaves room for the rebuilt apexes; the range goes one decade up.
     for (int k = 1; k <= c.PointCount; ++k) y[k] = static_cast<int16_t>(y[k] / 10);
     LocateApexes(st);
     const double tf = st.method.FilterTimeMs;
@@ -189,6 +190,7 @@ int RebuildClippedPeaks(ProcState& st) {
     for (int i = 1; i <= pk.Count; ++i) {
         if (pk.Clipped[i] != 1) continue;
         const int s = pk.Start[i], e = pk.End[i];
+        // Crossing levels on both flanks: 90 % and 30 % of the apex level.
         const int64_t high = rtl::Round(pk.ApexLevel[i] * 0.1 * 9);
         const int64_t low = high / 3;
         int k = s;
@@ -215,6 +217,7 @@ int RebuildClippedPeaks(ProcState& st) {
             ++left;
             continue;
         }
+        // Gaussian flanks: a quarter of each side is its width; 1.09 scales the mean amplitude.
         const double wl = (x0 - s) * 0.25, wr = (e - x0) * 0.25;
         const double a1 = y[k2] / std::exp(-double(k2 - x0) * (k2 - x0) * 0.5 / (wl * wl));
         const double a2 = y[k3] / std::exp(-double(x0 - k3) * (x0 - k3) * 0.5 / (wr * wr));
@@ -225,6 +228,7 @@ int RebuildClippedPeaks(ProcState& st) {
         }
         const double a = double(rtl::Round(std::clamp(amp, -1e9, 1e9)));
         auto flank = [&](int j, double w, double factor) {
+            // factor / 500 x FilterTimeMs: a longer filter time makes the flank steeper.
             const double v = a * std::exp(-double(j - x0) * (j - x0) / w * factor / 500 * tf);
             return Clamp16(rtl::Round(std::clamp(std::min(32767.0, v), -32768.0, 32767.0)));
         };

@@ -25,7 +25,7 @@ std::unique_ptr<ProcState> NewState(const std::vector<int>& y) {
     st->chrom.Decimation = 2;
     st->chrom.Attenuation = 1;
     st->method.FilterTimeMs = 250;
-    st->view.ViewState = 4;
+    st->view.ViewState = ViewProcessed;
     st->view.VZoom = 1;
     st->chrom.PointCount = static_cast<uint16_t>(y.size() - 1);
     for (std::size_t k = 1; k < y.size(); ++k) st->chrom.Signal[k] = static_cast<int16_t>(y[k]);
@@ -316,7 +316,7 @@ TEST(SampleAccuracyTest, WellSeparatedPeaksOfTheSiteSamples) {
         st->files.ChromFileName = std::string(name) + ".hrm";
         ASSERT_EQ(LoadChromatogram(*st).Status, LoadStatus::Loaded) << name;
         MarkPeaks(*st);
-        st->view.ViewState = 4;
+        st->view.ViewState = ViewProcessed;
         SubtractBaseline(*st);
         AreaPerpendicular(*st);
         const Chromatogram& c = st->chrom;

@@ -106,8 +106,8 @@ bool StartUpConfiguration(ProcState& st, const fs::path& workDir) {
     ReadConfiguration(st, workDir);
     RemoveLeftovers(st.files, workDir);
     bool first = PrepareDocumentsFolder(st, workDir);
-    st.view.HelpTopic = 10;
-    st.view.ViewState = 0;
+    st.view.HelpTopic = HelpStart;
+    st.view.ViewState = ViewNothing;
     return first;
 }
 

@@ -112,8 +112,8 @@ TEST(Config, StartUpReadsEveryFileInOrder) {
     // files.dat comes after treat.dat and decides the section and the file.
     EXPECT_EQ(st->files.DataDir, "/some/section");
     EXPECT_EQ(st->files.ChromFileName, "H3a.hrm");
-    EXPECT_EQ(st->view.HelpTopic, 10);
-    EXPECT_EQ(st->view.ViewState, 0);
+    EXPECT_EQ(st->view.HelpTopic, HelpStart);
+    EXPECT_EQ(st->view.ViewState, ViewNothing);
 }
 
 // A run killed in a replacement leaves a temporary in the working folder, "space" or the data

@@ -80,6 +80,7 @@ void ComputeMapping(ProcState& st) {
 int CountsPerPixel(const ViewStateRecord& v) {
     const int h = v.PlotBottom - v.PlotTop;
     if (h <= 0) return 1;
+    // 131068 = 4 x 32767: at VZoom 1 the plot spans 32767 counts above BaseRow and a third below.
     return std::max<int>(1, Round(131068.0 / h / 3));
 }
 
@@ -106,6 +107,7 @@ int CurveRow(const ViewStateRecord& v, int countsPerPixel, double value) {
 AxisScale ComputeAxisScale(ViewStateRecord& v) {
     v.VZoom = std::clamp(v.VZoom, 0.5, 1024.0);
     AxisScale s;
+    // 0.15625 V (10/64 V) is the full scale of the 32768 counts.
     s.FullScale = 0.15625 / v.VZoom;
     s.Unit = 1;
     // The decade steps all test the logarithm of the unstepped scale.
@@ -375,6 +377,7 @@ RulerReadout ComputeRulerReadout(const ProcState& st) {
 
     const int64_t idx = ch.Decimation > 0 ? Round(point) : 0;
     const int16_t s = (idx >= 1 && idx <= ch.PointCount) ? ch.Signal[idx] : 0;
+    // Counts to volts: 32768 counts are the 0.15625 V full scale, times the range.
     const double volts = s / 32768.0 * 0.15625 * ch.Attenuation * std::pow(10.0, ch.RangeExponent);
     if (std::fabs(volts) >= 1) {
         r.Signal = rtl::Str(volts, 6, 3) + rtl::W(" В");

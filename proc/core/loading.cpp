@@ -32,6 +32,7 @@ uint16_t ClampU16(int64_t v) {
 // The decimation word is one byte: a rate and a time constant asking for more samples per
 // point than it holds get the largest it can hold.
 int DecimationFor(double frequency, int filterTimeMs) {
+    // Raw samples in one filter time (ms to s).
     int64_t d = rtl::Round(frequency * filterTimeMs * 0.001);
     return static_cast<int>(std::clamp<int64_t>(d, 1, 255));
 }
@@ -223,7 +224,7 @@ LoadResult LoadChromatogram(ProcState& st) {
     int grown = 0;  // the decimation forced by a file too long for the signal
     for (;;) {
         d = std::max(DecimationFor(f, m.FilterTimeMs), grown);
-        if (h.MarkCount > 0 && m.MarkingMode == 2) {
+        if (h.MarkCount > 0 && m.MarkingMode == MarkFile) {
             if (grown == 0) m.FilterTimeMs = h.TailFilterTime;
             d = std::max(DecimationFor(f, m.FilterTimeMs), grown);
         }

@@ -19,7 +19,7 @@ ProcessingMethod Sample() {
     ProcessingMethod m;
     m.FilterTimeMs = 250;
     m.RtTolerancePct = 3.5;
-    m.MarkingMode = 3;
+    m.MarkingMode = MarkCombine;
     m.MinPeakMv = 0.0125;
     m.IdentCriterion = 1;
     m.RefPeakNo = 4;

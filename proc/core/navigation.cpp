@@ -103,12 +103,14 @@ void ApplySetting(ProcState& st, const AxisScale& scale, int x1, int y1, int x2,
     if (width > 0) {
         const double span = double(v.ViewToSec) - v.ViewFromSec;
         const double w = std::fabs((x2 - x1) / width * span);
+        // Tф is 2.5 % of the marked peak's width, in ms.
         int64_t t = Round(w * 0.025 * 1000);
         // The filter time never goes below one raw sample.
         if (c.AdcFrequency > 0) t = std::max<int64_t>(t, Round(1000 / c.AdcFrequency));
         m.FilterTimeMs = static_cast<int16_t>(std::clamp<int64_t>(t, 1, 32767));
     }
     if (c.RangeExponent <= 4 && scale.TickPixels > 0) {
+        // Ticks of the marked height x the tick's volts x the range, in mV (10^3).
         m.MinPeakMv = std::abs(y2 - y1) / double(scale.TickPixels) * scale.Unit * c.Attenuation *
                       std::pow(10.0, 3 + c.RangeExponent);
     }

@@ -100,6 +100,7 @@ void DetectPeaks(ProcState& st) {
         pk.Count = 0;
         return;
     }
+    // Rise threshold: 1 % of the smallest peak, from mV to counts per point.
     const double rise = m.MinPeakMv * 0.01 * 0.0001 * 32768 * 64 / s;
     const double fall = rise / 2;
     if (c.PointCount < 4) {
@@ -135,6 +136,7 @@ void DetectPeaks(ProcState& st) {
             if (m.FilterTimeMs == 0)
                 m.FilterTimeMs = static_cast<int16_t>(rtl::Round(1000 / c.AdcFrequency));
             const int64_t minWidth = m.FilterTimeMs == 0 ? 0 : rtl::Round(1000.0 / m.FilterTimeMs);
+            // The height in mV, and a peak at least 1000 / FilterTimeMs points wide.
             if (height * 10000 / 32768 / 64 * s >= m.MinPeakMv &&
                 pk.End[i] - pk.Start[i] >= minWidth) {
                 if (++i > MaxPeaks) break;
@@ -187,7 +189,8 @@ void LocateApexes(ProcState& st) {
     PeakTable& pk = st.peaks;
     const int last = std::max<int>(1, c.PointCount);
     for (int i = 1; i <= pk.Count; ++i) {
-        if (st.view.ViewState < 4 && st.view.ClickMode == 0) pk.Substance[i] = "?";
+        if (st.view.ViewState < ViewProcessed && st.view.ClickMode == EditIdle)
+            pk.Substance[i] = "?";
         // Boundaries set by hand may run off the signal; they are kept on it.
         pk.Start[i] = static_cast<uint16_t>(std::clamp<int>(pk.Start[i], 1, last));
         pk.End[i] = static_cast<uint16_t>(std::clamp<int>(pk.End[i], 1, last));

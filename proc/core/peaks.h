@@ -9,14 +9,6 @@
 
 namespace vd::proc {
 
-// Marking sources of ProcessingMethod.MarkingMode.
-enum MarkingModes : int16_t {
-    MarkAuto = 0,     // "Авто"
-    MarkArchive = 1,  // "Архив"
-    MarkFile = 2,     // "Файл"
-    MarkCombine = 3,  // "Комбин"
-};
-
 // The archive of markings: WorkDir/space/pics.
 std::filesystem::path ArchivePath(const ProgramFiles& files);
 

@@ -209,7 +209,7 @@ TEST(LocateApexesTest, PositiveAndNegativePeaksAndNames) {
     pk.Start[1] = 10, pk.End[1] = 20;
     pk.Start[2] = 60, pk.End[2] = 80;
     pk.Substance[1] = "x";
-    st->view.ClickMode = 1;  // a run-note save keeps the names
+    st->view.ClickMode = ClickKeepNames;  // a run-note save keeps the names
     LocateApexes(*st);
     EXPECT_EQ(pk.Apex[1], 15);
     EXPECT_EQ(pk.ApexLevel[1], 50);
@@ -217,7 +217,7 @@ TEST(LocateApexesTest, PositiveAndNegativePeaksAndNames) {
     EXPECT_EQ(pk.ApexLevel[2], -40);
     EXPECT_EQ(pk.StartLevel[2], 0);
     EXPECT_EQ(pk.Substance[1].str(), "x");
-    st->view.ClickMode = 0;
+    st->view.ClickMode = EditIdle;
     LocateApexes(*st);
     EXPECT_EQ(pk.Substance[1].str(), "?");
     // Boundaries edited past the signal are pulled back onto it.

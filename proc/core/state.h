@@ -47,6 +47,7 @@ struct Chromatogram {
 
 // mV per signal count of the open chromatogram.
 inline double MvPerCount(const Chromatogram& c) {
+    // 10000 mV / 64 is the 0.15625 V full scale of the 32768 counts at range 0, attenuation 1;
     // Round(10^RangeExponent): nearbyint rounds ties to even, as Round does.
     return 10000.0 / (32768.0 * 64.0) * std::nearbyint(std::pow(10.0, c.RangeExponent)) *
            c.Attenuation;
@@ -79,11 +80,19 @@ inline bool SameSubstance(std::string_view a, std::string_view b) {
     return SubstanceName(a) == SubstanceName(b);
 }
 
+// Marking sources of ProcessingMethod.MarkingMode; stored in "treat.dat" and the methods.
+enum MarkingModes : int16_t {
+    MarkAuto = 0,     // "Авто"
+    MarkArchive = 1,  // "Архив"
+    MarkFile = 2,     // "Файл"
+    MarkCombine = 3,  // "Комбин"
+};
+
 // The processing parameters ("treat.dat", method files ".trp").
 struct ProcessingMethod {
     int16_t FilterTimeMs = 0;
     double MinPeakMv = 0;
-    int16_t MarkingMode = 0;     // 0 "Авто", 1 "Архив", 2 "Файл", 3 "Комбин"
+    int16_t MarkingMode = MarkAuto;  // MarkingModes
     uint8_t IdentCriterion = 0;  // 0 "t абс", 1 "t отн"
     double RtTolerancePct = 0;
     uint8_t RefPeakNo = 0;  // 0 taken as 1
@@ -118,11 +127,76 @@ inline std::filesystem::path DataDirPath(const ProgramFiles& f) {
     return rtl::HostPathOf(f.DataDir.str());
 }
 
+// ViewState values. Their order is relied on: below ViewProcessed a chromatogram has no
+// results yet, and ViewShown..ViewGroups are the states a processing run may start from.
+enum ViewStates : uint8_t {
+    ViewNothing = 0,    // nothing open
+    ViewShown = 1,      // chromatogram shown
+    ViewEditor = 2,     // marking editor
+    ViewGroups = 3,     // group marking
+    ViewProcessed = 4,  // peak table filled
+};
+
+// ClickMode values of the marking editor and the group modeling: what the next click on the
+// chromatogram means.
+enum EditorModes : uint8_t {
+    EditIdle = 0,
+    EditDeletePeak = 1,      // "Укажите пик"
+    EditInsertPlace = 2,     // "Укажите место"
+    EditInsertLeft = 3,      // "Левая граница"
+    EditInsertRight = 4,     // "Правая граница"
+    EditCorrectPeak = 5,     // "Укажите пик"
+    EditCorrectLeft = 6,     // "Левая граница"
+    EditCorrectRight = 7,    // "Правая граница"
+    EditDissolveFirst = 10,  // "Укажите первый пик"
+    EditFormFirst = 12,      // "Укажите первый пик"
+    EditFormLast = 13,       // "Укажите последний пик"
+    EditReference = 20,      // "Укажите опорный пик"
+    // The group modeling's own modes: a click starts a model, a group is being chosen, or a
+    // model is on.
+    ModelPick = 88,
+    ModelChoosing = 89,
+    ModelShown = 90,
+};
+
+// ClickMode as peak location's flag: a run-note save sets it so that the substance names stay.
+inline constexpr uint8_t ClickKeepNames = 1;
+
+// ClickMode while the chooser is shown, and its answer when it closes.
+enum ChooserModes : uint8_t {
+    ChooserIdle = 0,
+    ChooserNewSection = 1,      // "Новый раздел" typed into Edit1
+    ChooserSectionClicked = 2,  // a section is selected in the folder list
+    ChooserSectionRemoved = 3,  // its removal is being asked
+    ChooserMoveWaiting = 4,     // files to move, the destination not yet clicked
+    ChooserMoveTarget = 5,      // the destination clicked
+    ChooserNewFileName = 6,     // a new file name typed into Edit1
+    ChooserCancel = 254,
+    ChooserOpen = 255,
+};
+
+// Topics of "vd600.hlp" that the processing program's windows set in HelpTopic.
+enum HelpTopics : uint16_t {
+    HelpStart = 10,             // nothing open yet
+    HelpParameters = 11,        // the processing parameters window
+    HelpChromatogram = 12,      // a chromatogram shown
+    HelpPassport = 13,          // the passport window
+    HelpEditor = 14,            // marking editor
+    HelpGroups = 15,            // group marking
+    HelpPeakTable = 16,         // the peak table of a processed chromatogram
+    HelpSeriesSummary = 18,     // the summary of a series
+    HelpAveraged = 20,          // the averaged table
+    HelpNormalized = 21,        // the normalized table
+    HelpModification = 28,      // the modification panel
+    HelpNormalConditions = 30,  // the normal conditions panel
+    HelpPictures = 36,          // the pictures window
+    HelpChooser = 39,           // the chromatogram chooser
+};
+
 // The view of the main window.
 struct ViewStateRecord {
-    // 0 nothing open, 1 chromatogram shown, 2 marking editor, 3 group marking, 4 processed
-    uint8_t ViewState = 0;
-    uint8_t ClickMode = 0;
+    uint8_t ViewState = ViewNothing;  // ViewStates
+    uint8_t ClickMode = EditIdle;     // EditorModes, ClickKeepNames or ChooserModes
     uint16_t ViewFromSec = 0;
     uint16_t ViewToSec = 0;
     uint8_t OverlayCount = 0;

@@ -252,7 +252,7 @@ PeakGrid PeakTableGrid(ProcState& s) {
     g.Caption = s.files.DataDir.str() + "/" + name.substr(0, name.find('.')) + " " + date;
     g.CalibButton = true;
     g.Colour = Silver;
-    g.HelpTopic = 16;
+    g.HelpTopic = HelpPeakTable;
     g.Rows.push_back(HeaderCells());
     g.Shades.push_back(RowShade::Normal);
     TableBuild b = PrepareTable(s);
@@ -279,9 +279,9 @@ PeakGrid TableFileGrid(const ProgramFiles& files, TableView view) {
         uint16_t topic;
     };
     static const Member members[] = {
-        {"arc.txt", 3, "Суммарная таблица пиков", false, 18},
-        {"tabl.txt", 4, "Усредненная таблица пиков", true, 20},
-        {"tabl.txt", 4, "Нормализованная таблица пиков", true, 21},
+        {"arc.txt", 3, "Суммарная таблица пиков", false, HelpSeriesSummary},
+        {"tabl.txt", 4, "Усредненная таблица пиков", true, HelpAveraged},
+        {"tabl.txt", 4, "Нормализованная таблица пиков", true, HelpNormalized},
     };
     const Member& m = members[static_cast<int>(view)];
     std::vector<std::string> lines = ReadTableFile(InWorkFolder(files, m.source));

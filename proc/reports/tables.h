@@ -77,7 +77,7 @@ struct PeakGrid {
     std::vector<GridCells> Rows;   // Rows[0] is the header row
     std::vector<RowShade> Shades;  // per row, Shades[0] for the header
     int CurrentCol = 0, CurrentRow = 0;
-    uint16_t HelpTopic = 16;
+    uint16_t HelpTopic = HelpPeakTable;
 };
 
 GridCells HeaderCells(bool normalized = false);

@@ -247,7 +247,7 @@ TEST(Series, ArcAndSummaryOfThreeChromatograms) {
     EXPECT_EQ(g.Title, W("Суммарная таблица пиков"));
     EXPECT_FALSE(g.CalibButton);
     EXPECT_EQ(g.Colour, White);
-    EXPECT_EQ(g.HelpTopic, 18);
+    EXPECT_EQ(g.HelpTopic, HelpSeriesSummary);
     ASSERT_EQ(g.Rows.size(), 7u);
     EXPECT_EQ(g.Rows[2][0], "  2");
     EXPECT_EQ(g.Rows[2][8], "?");
@@ -292,7 +292,7 @@ TEST(Grid, PeakTableCellsAndShades) {
                              rtl::ShortDate(rtl::GetFileTime(site.dir / "data" / "H5a.hrm")));
     EXPECT_EQ(g.Colour, Silver);
     EXPECT_TRUE(g.CalibButton);
-    EXPECT_EQ(g.HelpTopic, 16);
+    EXPECT_EQ(g.HelpTopic, HelpPeakTable);
     ASSERT_EQ(g.Rows.size(), 4u);
     EXPECT_EQ(g.Rows[0], HeaderCells());
     const GridCells first{"   1",      "    2.00", "  625.000", " 50.0", "     1.5",
@@ -321,7 +321,7 @@ TEST(Grid, TablesShownFromFilesSurviveGarbage) {
     PeakGrid n = TableFileGrid(site.s->files, TableView::Normalized);
     EXPECT_EQ(n.Title, W("Нормализованная таблица пиков"));
     EXPECT_EQ(n.Rows[0][7], "C, %");
-    EXPECT_EQ(n.HelpTopic, 21);
+    EXPECT_EQ(n.HelpTopic, HelpNormalized);
     ASSERT_EQ(n.Rows.size(), 4u);
     EXPECT_EQ(n.Rows[1][0], "  1");
     EXPECT_EQ(n.Rows[1][1], "");
@@ -329,7 +329,7 @@ TEST(Grid, TablesShownFromFilesSurviveGarbage) {
     PeakGrid a = TableFileGrid(site.s->files, TableView::Averaged);
     EXPECT_EQ(a.Title, W("Усредненная таблица пиков"));
     EXPECT_EQ(a.Rows[0][7], "C, 1/ml");
-    EXPECT_EQ(a.HelpTopic, 20);
+    EXPECT_EQ(a.HelpTopic, HelpAveraged);
     EXPECT_TRUE(a.CalibButton);
 }
 

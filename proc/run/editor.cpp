@@ -20,7 +20,7 @@ using rtl::W;
 namespace {
 
 bool EditorOn(const ViewStateRecord& v) {
-    return v.ViewState == 2 || v.ViewState == 3;
+    return v.ViewState == ViewEditor || v.ViewState == ViewGroups;
 }
 
 // The rows an unfinished insertion moved down go back up, so that abandoning it loses no
@@ -146,7 +146,7 @@ void Finish(ProcState& st, EditorSession& ed, EditorReply& r) {
     ViewStateRecord& v = st.view;
     v.SecondLoad = false;
     LocateApexes(st);
-    if (v.ViewState == 2) ClassifyGroups(st.peaks);
+    if (v.ViewState == ViewEditor) ClassifyGroups(st.peaks);
     v.ClickMode = EditIdle;
     r.Acted = true;
     r.Redraw = true;
@@ -189,7 +189,7 @@ std::string EditorPrompt(const ViewStateRecord& v) {
         case EditReference:
             return W("Укажите опорный пик");
         default:
-            return v.ViewState == 3 ? GroupsTitle() : EditorTitle();
+            return v.ViewState == ViewGroups ? GroupsTitle() : EditorTitle();
     }
 }
 
@@ -207,8 +207,8 @@ EditorReply LeaveEditor(ProcState& st, EditorSession& ed) {
     const std::string before(pk.Kind + 1, pk.Kind + 1 + pk.Count);
     CloseGroups(pk);
     v.ClickMode = EditIdle;
-    v.ViewState = 1;
-    v.HelpTopic = 12;
+    v.ViewState = ViewShown;
+    v.HelpTopic = HelpChromatogram;
     r.Acted = true;
     r.Panels = EditorPanels::Plain;
     r.Redraw = before != std::string(pk.Kind + 1, pk.Kind + 1 + pk.Count);
@@ -219,11 +219,11 @@ EditorReply ToggleEditor(ProcState& st, EditorSession& ed) {
     ViewStateRecord& v = st.view;
     if (EditorOn(v)) return LeaveEditor(st, ed);
     EditorReply r;
-    if (v.ViewState != 1) return r;
+    if (v.ViewState != ViewShown) return r;
     AbandonInsertion(st, ed);
     v.ClickMode = EditIdle;
-    v.ViewState = 2;
-    v.HelpTopic = 14;
+    v.ViewState = ViewEditor;
+    v.HelpTopic = HelpEditor;
     r.Acted = true;
     r.Panels = EditorPanels::Editor;
     r.Prompt = EditorTitle();
@@ -233,11 +233,11 @@ EditorReply ToggleEditor(ProcState& st, EditorSession& ed) {
 EditorReply GroupMarking(ProcState& st, EditorSession& ed) {
     EditorReply r;
     ViewStateRecord& v = st.view;
-    if (v.ViewState != 1 && v.ViewState != 2) return r;
+    if (v.ViewState != ViewShown && v.ViewState != ViewEditor) return r;
     // A command of the editor still waiting for its clicks has no meaning among groups.
     StartCommand(st, ed, EditIdle, r);
-    v.ViewState = 3;
-    v.HelpTopic = 15;
+    v.ViewState = ViewGroups;
+    v.HelpTopic = HelpGroups;
     r.Panels = EditorPanels::Groups;
     r.Prompt = GroupsTitle();
     return r;
@@ -248,8 +248,8 @@ static EditorReply TwoWayCommand(ProcState& st, EditorSession& ed, uint8_t inEdi
                                  uint8_t otherwise) {
     EditorReply r;
     const uint8_t s = st.view.ViewState;
-    if (s < 1 || s > 3) return r;
-    StartCommand(st, ed, s == 2 ? inEditor : otherwise, r);
+    if (s < ViewShown || s > ViewGroups) return r;
+    StartCommand(st, ed, s == ViewEditor ? inEditor : otherwise, r);
     return r;
 }
 
@@ -263,7 +263,7 @@ EditorReply InsertCommand(ProcState& st, EditorSession& ed) {
 
 EditorReply CorrectCommand(ProcState& st, EditorSession& ed) {
     EditorReply r;
-    if (st.view.ViewState != 2) return r;
+    if (st.view.ViewState != ViewEditor) return r;
     StartCommand(st, ed, EditCorrectPeak, r);
     return r;
 }
@@ -271,7 +271,7 @@ EditorReply CorrectCommand(ProcState& st, EditorSession& ed) {
 EditorReply ReferenceCommand(ProcState& st, EditorSession& ed) {
     EditorReply r;
     const uint8_t s = st.view.ViewState;
-    if ((s != 1 && s != 2) || st.method.IdentCriterion != 1) return r;
+    if ((s != ViewShown && s != ViewEditor) || st.method.IdentCriterion != 1) return r;
     AbandonInsertion(st, ed);
     if (st.method.MarkingMode == MarkCombine) {
         // The stretch works on the archive's own marking, which it then stores back.
@@ -287,7 +287,7 @@ EditorReply EditorClick(ProcState& st, EditorSession& ed) {
     ViewStateRecord& v = st.view;
     PeakTable& pk = st.peaks;
     if (v.ClickMode == ModelShown) return r;
-    if (v.ViewState == 4 && v.ClickMode == ModelPick) {
+    if (v.ViewState == ViewProcessed && v.ClickMode == ModelPick) {
         r.GroupModeling = true;
         return r;
     }

@@ -11,25 +11,6 @@
 
 namespace vd::proc {
 
-// ClickMode values of the editor.
-enum EditorModes : uint8_t {
-    EditIdle = 0,
-    EditDeletePeak = 1,      // "Укажите пик"
-    EditInsertPlace = 2,     // "Укажите место"
-    EditInsertLeft = 3,      // "Левая граница"
-    EditInsertRight = 4,     // "Правая граница"
-    EditCorrectPeak = 5,     // "Укажите пик"
-    EditCorrectLeft = 6,     // "Левая граница"
-    EditCorrectRight = 7,    // "Правая граница"
-    EditDissolveFirst = 10,  // "Укажите первый пик"
-    EditFormFirst = 12,      // "Укажите первый пик"
-    EditFormLast = 13,       // "Укажите последний пик"
-    EditReference = 20,      // "Укажите опорный пик"
-    // The group modeling's own modes: a click starts a model, or a model is on.
-    ModelPick = 88,
-    ModelShown = 90,
-};
-
 // What lives from the first to the last click of one command.
 struct EditorSession {
     int Target = 0;  // k: the peak being inserted or corrected

@@ -41,7 +41,7 @@ protected:
         c.Attenuation = 1;
         c.PointCount = 1000;
         ViewStateRecord& v = st->view;
-        v.ViewState = 1;
+        v.ViewState = ViewShown;
         v.PlotLeft = 100;
         v.PlotRight = 600;
         v.PointsPerPixel = 2;
@@ -107,21 +107,21 @@ TEST_F(Editing, StatesPanelsAndHelpTopics) {
     FourPeaks();
     EditorReply r = ToggleEditor(*st, ed);
     EXPECT_TRUE(r.Acted);
-    EXPECT_EQ(st->view.ViewState, 2);
-    EXPECT_EQ(st->view.HelpTopic, 14);
+    EXPECT_EQ(st->view.ViewState, ViewEditor);
+    EXPECT_EQ(st->view.HelpTopic, HelpEditor);
     EXPECT_EQ(r.Panels, EditorPanels::Editor);
     EXPECT_EQ(Label(r), "Исправление разметки");
 
     r = GroupMarking(*st, ed);
-    EXPECT_EQ(st->view.ViewState, 3);
-    EXPECT_EQ(st->view.HelpTopic, 15);
+    EXPECT_EQ(st->view.ViewState, ViewGroups);
+    EXPECT_EQ(st->view.HelpTopic, HelpGroups);
     EXPECT_EQ(r.Panels, EditorPanels::Groups);
     EXPECT_EQ(Label(r), "Группы пиков");
     EXPECT_FALSE(GroupMarking(*st, ed).Acted);
 
     r = ToggleEditor(*st, ed);
-    EXPECT_EQ(st->view.ViewState, 1);
-    EXPECT_EQ(st->view.HelpTopic, 12);
+    EXPECT_EQ(st->view.ViewState, ViewShown);
+    EXPECT_EQ(st->view.HelpTopic, HelpChromatogram);
     EXPECT_EQ(r.Panels, EditorPanels::Plain);
     EXPECT_FALSE(LeaveEditor(*st, ed).Acted);
 
@@ -147,19 +147,19 @@ TEST_F(Editing, EveryCommandSetsItsModeAndPrompt) {
         const char* prompt;
     };
     const Case cases[] = {
-        {2, 0, DeleteCommand, true, 1, "Укажите пик"},
-        {2, 0, InsertCommand, true, 2, "Укажите место"},
-        {2, 0, CorrectCommand, true, 5, "Укажите пик"},
-        {2, 1, ReferenceCommand, true, 20, "Укажите опорный пик"},
-        {2, 0, ReferenceCommand, false, 0, ""},
-        {3, 0, DeleteCommand, true, 10, "Укажите первый пик"},
-        {3, 0, InsertCommand, true, 12, "Укажите первый пик"},
-        {3, 0, CorrectCommand, false, 0, ""},
-        {3, 1, ReferenceCommand, false, 0, ""},
+        {ViewEditor, 0, DeleteCommand, true, EditDeletePeak, "Укажите пик"},
+        {ViewEditor, 0, InsertCommand, true, EditInsertPlace, "Укажите место"},
+        {ViewEditor, 0, CorrectCommand, true, EditCorrectPeak, "Укажите пик"},
+        {ViewEditor, 1, ReferenceCommand, true, EditReference, "Укажите опорный пик"},
+        {ViewEditor, 0, ReferenceCommand, false, EditIdle, ""},
+        {ViewGroups, 0, DeleteCommand, true, EditDissolveFirst, "Укажите первый пик"},
+        {ViewGroups, 0, InsertCommand, true, EditFormFirst, "Укажите первый пик"},
+        {ViewGroups, 0, CorrectCommand, false, EditIdle, ""},
+        {ViewGroups, 1, ReferenceCommand, false, EditIdle, ""},
     };
     for (const Case& c : cases) {
         st->view.ViewState = c.viewState;
-        st->view.ClickMode = 0;
+        st->view.ClickMode = EditIdle;
         st->method.IdentCriterion = c.criterion;
         const EditorReply r = c.command(*st, ed);
         EXPECT_EQ(r.Acted, c.acts) << int(c.viewState) << c.prompt;
@@ -169,10 +169,10 @@ TEST_F(Editing, EveryCommandSetsItsModeAndPrompt) {
         }
     }
     // Entering the editor ends a command that was waiting.
-    st->view.ViewState = 1;
-    st->view.ClickMode = 1;
+    st->view.ViewState = ViewShown;
+    st->view.ClickMode = EditDeletePeak;
     ToggleEditor(*st, ed);
-    EXPECT_EQ(st->view.ClickMode, 0);
+    EXPECT_EQ(st->view.ClickMode, EditIdle);
 }
 
 TEST_F(Editing, DeleteRemovesThePeakWhoseStartIsNearest) {
@@ -187,18 +187,18 @@ TEST_F(Editing, DeleteRemovesThePeakWhoseStartIsNearest) {
     };
     for (const Case& c : cases) {
         FourPeaks();
-        st->view.ViewState = 2;
+        st->view.ViewState = ViewEditor;
         DeleteCommand(*st, ed);
         const EditorReply r = ClickAt(c.point);
         EXPECT_EQ(Starts(), c.starts) << c.point;
-        EXPECT_EQ(st->view.ClickMode, 0);
+        EXPECT_EQ(st->view.ClickMode, EditIdle);
         EXPECT_TRUE(r.Redraw);
         EXPECT_EQ(Label(r), "Исправление разметки");
         EXPECT_FALSE(r.Failure);
     }
     // The remaining two touching peaks are classified again as their own group.
     FourPeaks();
-    st->view.ViewState = 2;
+    st->view.ViewState = ViewEditor;
     DeleteCommand(*st, ed);
     ClickAt(100);
     EXPECT_EQ(Kinds(), "BEM");
@@ -207,11 +207,11 @@ TEST_F(Editing, DeleteRemovesThePeakWhoseStartIsNearest) {
 
 TEST_F(Editing, ClickOutsideThePlotEndsTheCommandUnchanged) {
     FourPeaks();
-    st->view.ViewState = 2;
+    st->view.ViewState = ViewEditor;
     DeleteCommand(*st, ed);
     const EditorReply r = ClickAtColumn(99);
     EXPECT_TRUE(r.Acted);
-    EXPECT_EQ(st->view.ClickMode, 0);
+    EXPECT_EQ(st->view.ClickMode, EditIdle);
     EXPECT_EQ(Starts(), (std::vector<int>{100, 200, 240, 400}));
     EXPECT_EQ(Label(r), "Исправление разметки");
 }
@@ -234,7 +234,7 @@ TEST_F(Editing, InsertTakesThePlaceAndBothBoundaries) {
     };
     for (const Case& c : cases) {
         FourPeaks();
-        st->view.ViewState = 2;
+        st->view.ViewState = ViewEditor;
         InsertCommand(*st, ed);
         EXPECT_EQ(Label(ClickAt(c.place)), "Левая граница");
         EXPECT_EQ(st->peaks.Count, 4) << "counted only when it is whole";
@@ -251,7 +251,7 @@ TEST_F(Editing, AnAbandonedInsertionLosesNoPeak) {
     using Command = EditorReply (*)(ProcState&, EditorSession&);
     for (Command next : {DeleteCommand, LeaveEditor, GroupMarking}) {
         FourPeaks();
-        st->view.ViewState = 2;
+        st->view.ViewState = ViewEditor;
         InsertCommand(*st, ed);
         ClickAt(20);
         ClickAt(30);  // left boundary given, right one never
@@ -261,7 +261,7 @@ TEST_F(Editing, AnAbandonedInsertionLosesNoPeak) {
     }
     // A click outside the plot ends it the same way.
     FourPeaks();
-    st->view.ViewState = 2;
+    st->view.ViewState = ViewEditor;
     InsertCommand(*st, ed);
     ClickAt(300);
     ClickAtColumn(601);
@@ -272,11 +272,11 @@ TEST_F(Editing, AFullTableTakesNoInsertion) {
     std::vector<PeakSpec> p;
     for (int i = 0; i < MaxPeaks; ++i) p.push_back({1 + 3 * i, 2 + 3 * i, 3 + 3 * i});
     Given({}, p);
-    st->view.ViewState = 2;
+    st->view.ViewState = ViewEditor;
     InsertCommand(*st, ed);
     const EditorReply r = ClickAt(900);
     EXPECT_EQ(st->peaks.Count, MaxPeaks);
-    EXPECT_EQ(st->view.ClickMode, 0);
+    EXPECT_EQ(st->view.ClickMode, EditIdle);
     EXPECT_EQ(Label(r), "Исправление разметки");
 }
 
@@ -288,7 +288,7 @@ TEST_F(Editing, CorrectMovesBothBoundariesOfTheNearestPeak) {
     const Case cases[] = {{398, 390, 470, 390, 470, 430}, {402, 420, 410, 420, 422, 422}};
     for (const Case& c : cases) {
         FourPeaks();
-        st->view.ViewState = 2;
+        st->view.ViewState = ViewEditor;
         CorrectCommand(*st, ed);
         EXPECT_EQ(Label(ClickAt(c.pick)), "Левая граница");
         EXPECT_EQ(Label(ClickAt(c.left)), "Правая граница");
@@ -297,20 +297,20 @@ TEST_F(Editing, CorrectMovesBothBoundariesOfTheNearestPeak) {
         EXPECT_EQ(st->peaks.Start[4], c.start);
         EXPECT_EQ(st->peaks.End[4], c.end);
         EXPECT_EQ(st->peaks.Apex[4], c.apex);
-        EXPECT_EQ(st->view.ClickMode, 0);
+        EXPECT_EQ(st->view.ClickMode, EditIdle);
     }
 }
 
 TEST_F(Editing, GroupsFormedByHandStayInGroupMarking) {
     FourPeaks();
-    st->view.ViewState = 3;
+    st->view.ViewState = ViewGroups;
     InsertCommand(*st, ed);
     EXPECT_EQ(Label(ClickAt(120)), "Укажите последний пик");
     EXPECT_EQ(Kinds(), "BBEM");
     const EditorReply r = ClickAt(430);
     EXPECT_EQ(Kinds(), "BGGE");
     EXPECT_EQ(Label(r), "Группы пиков");
-    EXPECT_EQ(st->view.ClickMode, 0);
+    EXPECT_EQ(st->view.ClickMode, EditIdle);
 
     // Dissolving from the first peak makes single peaks up to the group's end.
     DeleteCommand(*st, ed);
@@ -330,7 +330,7 @@ TEST_F(Editing, DissolvingTakesOnlyThePointedGroup) {
     };
     for (const Case& c : cases) {
         FourPeaks();
-        st->view.ViewState = 3;
+        st->view.ViewState = ViewGroups;
         DeleteCommand(*st, ed);
         ClickAt(c.point);
         EXPECT_EQ(Kinds(), c.kinds) << c.point;
@@ -352,7 +352,7 @@ TEST_F(Editing, AnOpenGroupIsClosedWhenTheEditorIsLeft) {
     };
     for (const Case& c : cases) {
         FourPeaks();
-        st->view.ViewState = 3;
+        st->view.ViewState = ViewGroups;
         InsertCommand(*st, ed);
         ClickAt(c.first);
         ClickAt(c.last);
@@ -360,11 +360,11 @@ TEST_F(Editing, AnOpenGroupIsClosedWhenTheEditorIsLeft) {
         const EditorReply r = LeaveEditor(*st, ed);
         EXPECT_EQ(Kinds(), c.closed) << c.first << " " << c.last;
         EXPECT_TRUE(r.Redraw);
-        EXPECT_EQ(st->view.ViewState, 1);
+        EXPECT_EQ(st->view.ViewState, ViewShown);
     }
     // A group cut short by dissolving from an inner peak ends at its last inner peak.
     FourPeaks();
-    st->view.ViewState = 3;
+    st->view.ViewState = ViewGroups;
     InsertCommand(*st, ed);
     ClickAt(120);
     ClickAt(430);
@@ -375,7 +375,7 @@ TEST_F(Editing, AnOpenGroupIsClosedWhenTheEditorIsLeft) {
     EXPECT_EQ(Kinds(), "BEMM");
     // The first command left half done at the moment the editor is left.
     FourPeaks();
-    st->view.ViewState = 3;
+    st->view.ViewState = ViewGroups;
     InsertCommand(*st, ed);
     ClickAt(430);
     ToggleEditor(*st, ed);
@@ -389,7 +389,7 @@ TEST_F(Editing, ReferencePeakStretchesTheWholeMarking) {
     Given(signal, marks, false);
     st->method.IdentCriterion = 1;
     st->method.RefPeakNo = 2;
-    st->view.ViewState = 2;
+    st->view.ViewState = ViewEditor;
     ReferenceCommand(*st, ed);
     // Pointed a little off: the maximum within a quarter of the apex spacing is taken.
     const EditorReply r = ClickAt(340);
@@ -398,7 +398,7 @@ TEST_F(Editing, ReferencePeakStretchesTheWholeMarking) {
     for (int i = 1; i <= 3; ++i) EXPECT_EQ(st->peaks.Apex[i], signal[i - 1].Apex) << i;
     EXPECT_EQ(st->peaks.StartLevel[2], st->chrom.Signal[308]);
     EXPECT_EQ(Label(r), "Исправление разметки");
-    EXPECT_EQ(st->view.ClickMode, 0);
+    EXPECT_EQ(st->view.ClickMode, EditIdle);
 
     // No such reference peak: nothing moves.
     st->method.RefPeakNo = 7;
@@ -411,7 +411,7 @@ TEST_F(Editing, ReferenceStretchKeepsTheMarkingOnTheSignal) {
     const std::vector<PeakSpec> marks = {{100, 300, 500}, {600, 700, 800}};
     Given({{850, 900, 950}}, marks, false);
     st->method.IdentCriterion = 1;
-    st->view.ViewState = 2;
+    st->view.ViewState = ViewEditor;
     ReferenceCommand(*st, ed);
     ClickAt(900);  // scale 3: the second peak would lie beyond the last point
     EXPECT_EQ(st->peaks.Start[1], 300);
@@ -426,8 +426,10 @@ TEST_F(Editing, ClicksThatAreNotTheEditors) {
         uint8_t viewState, mode;
         bool hideBox, modeling;
     };
-    const Case cases[] = {{4, 90, false, false}, {2, 90, false, false}, {4, 88, false, true},
-                          {4, 0, true, false},   {1, 1, true, false},   {2, 0, true, false}};
+    const Case cases[] = {
+        {ViewProcessed, ModelShown, false, false}, {ViewEditor, ModelShown, false, false},
+        {ViewProcessed, ModelPick, false, true},   {ViewProcessed, EditIdle, true, false},
+        {ViewShown, EditDeletePeak, true, false},  {ViewEditor, EditIdle, true, false}};
     for (const Case& c : cases) {
         st->view.ViewState = c.viewState;
         st->view.ClickMode = c.mode;
@@ -442,11 +444,11 @@ TEST_F(Editing, ClicksThatAreNotTheEditors) {
 TEST_F(Editing, MissingCalibrationIsReportedAfterTheEditIsComplete) {
     FourPeaks();
     st->files.CalibFileName = "none";
-    st->view.ViewState = 2;
+    st->view.ViewState = ViewEditor;
     DeleteCommand(*st, ed);
     const EditorReply r = ClickAt(100);
     EXPECT_EQ(st->peaks.Count, 3);
-    EXPECT_EQ(st->view.ClickMode, 0);
+    EXPECT_EQ(st->view.ClickMode, EditIdle);
     EXPECT_EQ(Label(r), "Исправление разметки");
     ASSERT_TRUE(r.Failure);
     EXPECT_THROW(std::rethrow_exception(r.Failure), rtl::InOutError);
@@ -505,8 +507,8 @@ TEST(EditedMarking, ReachesTheProcessingRunWithWholeGroups) {
 
     const RunResult run = ProcessingRun(*st, ui);
     EXPECT_EQ(run.Outcome, RunOutcome::Processed);
-    EXPECT_EQ(v.ViewState, 4);
-    EXPECT_EQ(v.ClickMode, 0);
+    EXPECT_EQ(v.ViewState, ViewProcessed);
+    EXPECT_EQ(v.ClickMode, EditIdle);
     const std::vector<MarkRecord> saved = ReadHrmFile(site.Data() / "H1a.hrm").Marks;
     ASSERT_EQ(saved.size(), 3u);
     EXPECT_EQ(std::string({saved[0].Kind(), saved[1].Kind(), saved[2].Kind()}), "MBE");

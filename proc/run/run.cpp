@@ -106,7 +106,7 @@ bool OpenChromatogram(ProcState& st, RunUi& ui) {
     if (!Load(st, ui)) return false;
     // Whatever was shown before (a processed table, the editor), an opened file starts at
     // the plain view, where Enter and the marking keys work.
-    st.view.ViewState = 1;
+    st.view.ViewState = ViewShown;
     st.view.PassportChanged = false;
     LoadTempProgram(st);
 
@@ -146,10 +146,10 @@ bool AcceptChooserSelection(ProcState& st, RunUi& ui, std::string_view subtracte
         f.ChromFileName = f.BatchNames[1].str();
     }
     const uint8_t before = v.ViewState;
-    v.ViewState = 1;
+    v.ViewState = ViewShown;
     v.OverlayCount = 0;
     v.SecondLoad = false;
-    v.HelpTopic = 12;
+    v.HelpTopic = HelpChromatogram;
     if (!OpenChromatogram(st, ui)) {
         // Nothing of an empty file was taken: the view stays what it was (nothing open, or
         // the chromatogram still shown), so no command works on a signal that is not there.
@@ -167,7 +167,7 @@ std::string ReadRunNote(const ProgramFiles& files) {
 void StoreRunNote(ProcState& st, std::string_view text) {
     st.chrom.RunNote = text;
     SaveRunNote(ChromPathOf(st.files), st.chrom.RunNote.str());
-    st.view.ClickMode = 1;
+    st.view.ClickMode = ClickKeepNames;
     LocateApexes(st);
 }
 
@@ -186,7 +186,7 @@ bool InvertChromatogram(ProcState& st, RunUi& ui) {
     const FolderGuard hold(WorkDirPath(st.files), ui);
     if (!hold) return false;
     InvertHrmFile(ChromPathOf(st.files));
-    st.view.ViewState = 1;
+    st.view.ViewState = ViewShown;
     return OpenChromatogram(st, ui);
 }
 
@@ -195,16 +195,16 @@ RunResult ProcessingRun(ProcState& st, RunUi& ui) {
     ViewStateRecord& v = st.view;
     PeakTable& pk = st.peaks;
     ProgramFiles& f = st.files;
-    if (v.ViewState == 0) return result;
+    if (v.ViewState == ViewNothing) return result;
     const FolderGuard hold(WorkDirPath(f), ui);
     if (!hold) {
         result.Outcome = RunOutcome::Busy;
         return result;
     }
-    if (v.ViewState == 2 || v.ViewState == 3) {
+    if (v.ViewState == ViewEditor || v.ViewState == ViewGroups) {
         ui.Step(UiStep::LeaveEditor, st);
         // Whatever the window does to leave the editor, the run goes on from the plain view.
-        if (v.ViewState == 2 || v.ViewState == 3) v.ViewState = 1;
+        if (v.ViewState == ViewEditor || v.ViewState == ViewGroups) v.ViewState = ViewShown;
     }
     if (pk.Count == 0) {
         ui.Info(NoPeaksText());
@@ -219,7 +219,7 @@ RunResult ProcessingRun(ProcState& st, RunUi& ui) {
     SaveMarking(ChromPathOf(f), pk, v.VZoom, st.method.FilterTimeMs);
     WriteArchiveMarking(st);
 
-    v.ViewState = 4;
+    v.ViewState = ViewProcessed;
     ui.Step(UiStep::Processing, st);
     result.PictureName = SaveRunPictures(st, ui);
 
@@ -237,7 +237,7 @@ RunResult ProcessingRun(ProcState& st, RunUi& ui) {
     WriteTable(st);
 
     if (f.BatchSize <= 1) {
-        v.HelpTopic = 16;
+        v.HelpTopic = HelpPeakTable;
         ui.Step(UiStep::TableShown, st);
         result.Outcome = RunOutcome::Processed;
         return result;
@@ -247,7 +247,7 @@ RunResult ProcessingRun(ProcState& st, RunUi& ui) {
     if (f.BatchPos >= f.BatchSize) {
         WriteSummaryTable(f);
         f.BatchSize = 0;
-        v.HelpTopic = 18;
+        v.HelpTopic = HelpSeriesSummary;
         ui.Step(UiStep::SummaryShown, st);
         result.Outcome = RunOutcome::SeriesDone;
         return result;
@@ -264,7 +264,7 @@ RunResult ProcessingRun(ProcState& st, RunUi& ui) {
         result.Outcome = RunOutcome::NextEmpty;
         return result;
     }
-    v.ViewState = 1;
+    v.ViewState = ViewShown;
     LoadTempProgram(st);
     MarkAndIdentify(st, ui);
     ui.Step(UiStep::SeriesNext, st);

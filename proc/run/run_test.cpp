@@ -38,7 +38,7 @@ public:
     }
     void Step(UiStep step, ProcState& st) override {
         steps.push_back(step);
-        if (step == UiStep::LeaveEditor) st.view.ViewState = 1;
+        if (step == UiStep::LeaveEditor) st.view.ViewState = ViewShown;
     }
 
     std::vector<std::string> infos, confirms;
@@ -84,8 +84,8 @@ TEST(ProcessingRun, SingleChromatogramWritesMarkingTablesAndPicture) {
 
     auto o = Open(site, {"H1a.hrm"});
     ProcState& st = *o->st;
-    EXPECT_EQ(st.view.ViewState, 1);
-    EXPECT_EQ(st.view.HelpTopic, 12);
+    EXPECT_EQ(st.view.ViewState, ViewShown);
+    EXPECT_EQ(st.view.HelpTopic, HelpChromatogram);
     ASSERT_EQ(st.peaks.Count, 3);
     EXPECT_EQ(rtl::Cp1251ToUtf8(st.peaks.Substance[1].str()), "Метан");
     EXPECT_EQ(rtl::Cp1251ToUtf8(st.peaks.Substance[3].str()), "Пропан");
@@ -113,8 +113,8 @@ TEST(ProcessingRun, SingleChromatogramWritesMarkingTablesAndPicture) {
     const RunResult r = ProcessingRun(st, o->ui);
     EXPECT_EQ(r.Outcome, RunOutcome::Processed);
     EXPECT_EQ(r.PictureName, "gif");
-    EXPECT_EQ(st.view.ViewState, 4);
-    EXPECT_EQ(st.view.HelpTopic, 16);
+    EXPECT_EQ(st.view.ViewState, ViewProcessed);
+    EXPECT_EQ(st.view.HelpTopic, HelpPeakTable);
     EXPECT_TRUE(o->ui.infos.empty());
     EXPECT_TRUE(o->ui.confirms.empty());
 
@@ -160,12 +160,12 @@ TEST(ProcessingRun, NothingOpenOrNoPeaks) {
 
     EXPECT_EQ(ProcessingRun(*o->st, o->ui).Outcome, RunOutcome::NoPeaks);
     EXPECT_EQ(o->ui.infos, (std::vector<std::string>{"Нет отмеченных пиков."}));
-    EXPECT_EQ(o->st->view.ViewState, 1);
+    EXPECT_EQ(o->st->view.ViewState, ViewShown);
     EXPECT_FALSE(fs::exists(site.Work() / "tabl.txt"));
     EXPECT_EQ(o->ui.captures, 0);
     EXPECT_EQ(ReadHrmFile(site.Data() / "H1a.hrm").Marks, marksBefore);
 
-    o->st->view.ViewState = 0;
+    o->st->view.ViewState = ViewNothing;
     EXPECT_EQ(ProcessingRun(*o->st, o->ui).Outcome, RunOutcome::NotOpen);
     EXPECT_EQ(o->ui.infos.size(), 1u);
 }
@@ -190,7 +190,7 @@ TEST(ProcessingRun, AFolderKeptByAnotherRunIsWaitedForThenBusy) {
         EXPECT_EQ(o->ui.infos, busy);
         EXPECT_EQ(ReadHrmFile(site.Data() / "H1a.hrm").Marks, marksBefore);
         EXPECT_FALSE(fs::exists(site.Work() / "tabl.txt"));
-        EXPECT_EQ(o->st->view.ViewState, 1);
+        EXPECT_EQ(o->st->view.ViewState, ViewShown);
         EXPECT_FALSE(AcceptChooserSelection(*o->st, o->ui));
         EXPECT_FALSE(InvertChromatogram(*o->st, o->ui));
         EXPECT_EQ(o->ui.infos.size(), 3u);
@@ -213,7 +213,7 @@ TEST(ProcessingRun, EnterInTheEditorLeavesItFirst) {
     WriteChromatogram(site.Data() / "H1a.hrm", StandardPeaks());
     site.StandardCalibration("H1a.hrm");
     auto o = Open(site, {"H1a.hrm"});
-    o->st->view.ViewState = 2;
+    o->st->view.ViewState = ViewEditor;
     // A kind letter the editor left behind becomes a single peak.
     o->st->peaks.Kind[2] = 'x';
     EXPECT_EQ(ProcessingRun(*o->st, o->ui).Outcome, RunOutcome::Processed);
@@ -240,7 +240,7 @@ TEST(ProcessingRun, BaseModeNumbersThePictures) {
 
     // With no format ticked the name still advances for the protocol, but nothing is written.
     o->st->pictures = {};
-    o->st->view.ViewState = 1;
+    o->st->view.ViewState = ViewShown;
     EXPECT_EQ(ProcessingRun(*o->st, o->ui).PictureName, "14");
     EXPECT_EQ(NextPictureNumber(site.DocDir()), 14);
 }
@@ -309,7 +309,7 @@ TEST(ProcessingRun, InternalStandardKeepsOneSuffixInTheRunNote) {
     });
     auto o = Open(site, {"H1a.hrm"});
     for (int run = 0; run < 2; ++run) {
-        o->st->view.ViewState = 1;
+        o->st->view.ViewState = ViewShown;
         EXPECT_EQ(ProcessingRun(*o->st, o->ui).Outcome, RunOutcome::Processed);
         EXPECT_EQ(rtl::Cp1251ToUtf8(ReadRunNote(o->st->files)), "проба 1 Cst=  2.500/  4.000");
         EXPECT_EQ(rtl::Cp1251ToUtf8(o->st->chrom.RunNote.str()), "проба 1 Cst=  2.500/  4.000");
@@ -337,7 +337,7 @@ TEST(ProcessingRun, SeriesOfThreeNeedsThreeRunsAndEndsWithTheSummary) {
         SCOPED_TRACE(k);
         EXPECT_EQ(ProcessingRun(st, o->ui).Outcome, expect[k]);
         EXPECT_EQ(st.files.ChromFileName, next[k]);
-        EXPECT_EQ(st.view.ViewState, k < 2 ? 1 : 4);
+        EXPECT_EQ(st.view.ViewState, k < 2 ? ViewShown : ViewProcessed);
         EXPECT_FALSE(ReadHrmFile(site.Data() / processed[k]).Marks.empty());
         if (k < 2) {
             EXPECT_TRUE(ReadHrmFile(site.Data() / next[k]).Marks.empty());
@@ -345,7 +345,7 @@ TEST(ProcessingRun, SeriesOfThreeNeedsThreeRunsAndEndsWithTheSummary) {
         EXPECT_EQ(fs::exists(site.Work() / "tabsum.txt"), k == 2);
     }
     EXPECT_EQ(st.files.BatchSize, 0);
-    EXPECT_EQ(st.view.HelpTopic, 18);
+    EXPECT_EQ(st.view.HelpTopic, HelpSeriesSummary);
     EXPECT_EQ(ReadHrmFile(site.Data() / "H3a.hrm").Marks.size(), 3u);
 
     // "arc.txt": the table's header once (lines 2..4), then 3 + 2 + 3 rows.
@@ -373,7 +373,7 @@ TEST(ProcessingRun, EmptyFilesAreNotOpened) {
         o->st->files.BatchSize = 1;
         EXPECT_FALSE(AcceptChooserSelection(*o->st, o->ui));
         EXPECT_EQ(o->ui.infos, (std::vector<std::string>{"Файл пустой"}));
-        EXPECT_EQ(o->st->view.ViewState, 0);
+        EXPECT_EQ(o->st->view.ViewState, ViewNothing);
         EXPECT_EQ(ProcessingRun(*o->st, o->ui).Outcome, RunOutcome::NotOpen);
         EXPECT_FALSE(fs::exists(site.Work() / "pasp.txt"));
         EXPECT_FALSE(fs::exists(site.Space() / "stt.dat"));
@@ -384,7 +384,7 @@ TEST(ProcessingRun, EmptyFilesAreNotOpened) {
     EXPECT_EQ(o->ui.infos.back(), "Файл пустой");
     EXPECT_EQ(o->st->files.BatchSize, 0);
     EXPECT_EQ(o->st->files.ChromFileName, "H1a.hrm");
-    EXPECT_EQ(o->st->view.ViewState, 4);
+    EXPECT_EQ(o->st->view.ViewState, ViewProcessed);
 }
 
 TEST(ProcessingRun, FileCutAfterItsMarkingStillRunsOnWhatFits) {
@@ -402,7 +402,7 @@ TEST(ProcessingRun, FileCutAfterItsMarkingStillRunsOnWhatFits) {
         std::string bytes = test::ReadBytes(chrom);
         bytes.resize(bytes.size() - 2 * cut);
         test::WriteBytes(chrom, bytes);
-        site.Settings([](ProcState& st) { st.method.MarkingMode = 2; });  // "Файл"
+        site.Settings([](ProcState& st) { st.method.MarkingMode = MarkFile; });
         auto o = Open(site, {"H1a.hrm"});
         const RunOutcome out = ProcessingRun(*o->st, o->ui).Outcome;
         EXPECT_TRUE(out == RunOutcome::Processed || out == RunOutcome::NoPeaks);
@@ -424,7 +424,7 @@ TEST(RunNote, TypedAndConvertedNotesGoIntoTheFile) {
 
     StoreRunNote(st, std::string(300, 'a'));
     EXPECT_EQ(ReadRunNote(st.files), std::string(255, 'a'));
-    EXPECT_EQ(st.view.ClickMode, 1);
+    EXPECT_EQ(st.view.ClickMode, ClickKeepNames);
     EXPECT_EQ(st.peaks.Substance[1].str(), named);
 
     // DOS letters А, п, р, я and their neighbours; digits and Latin stay.
@@ -448,7 +448,7 @@ TEST(Inversion, NegatesTheFileDropsTheMarkingAndReopens) {
     EXPECT_TRUE(after.Marks.empty());
     ASSERT_EQ(after.Samples.size(), before.Samples.size());
     EXPECT_EQ(after.Samples[2500], -before.Samples[2500]);
-    EXPECT_EQ(o->st->view.ViewState, 1);
+    EXPECT_EQ(o->st->view.ViewState, ViewShown);
     // The reopened signal points down at the middle peak's apex (250 s, 5 samples a point).
     EXPECT_LT(o->st->chrom.Signal[1250], -7000);
 }

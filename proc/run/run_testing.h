@@ -99,7 +99,7 @@ public:
         ProcessingMethod& m = state_->method;
         m.FilterTimeMs = 200;
         m.MinPeakMv = 1;
-        m.MarkingMode = 0;
+        m.MarkingMode = MarkAuto;
         m.RtTolerancePct = 5;
         m.RefPeakNo = 1;
         m.StdPeakNo = 1;

@@ -17,16 +17,6 @@ using rtl::W;
 
 namespace {
 
-constexpr uint8_t kIdle = 0;
-constexpr uint8_t kNewSection = 1;
-constexpr uint8_t kSectionClicked = 2;
-constexpr uint8_t kSectionRemoved = 3;
-constexpr uint8_t kMoveWaiting = 4;
-constexpr uint8_t kMoveTarget = 5;
-constexpr uint8_t kNewFileName = 6;
-constexpr uint8_t kCancel = 254;
-constexpr uint8_t kOpen = 255;
-
 vcl::TSpeedButton* Button(QWidget* parent, const char* name, const char* caption, const char* hint,
                           int left, int top) {
     auto* b = new vcl::TSpeedButton(parent, name, W(caption));
@@ -76,7 +66,7 @@ TForm17::TForm17(ProcState& state, ProcWindows& windows)
     DirList->OnClick = [this] { DirListClick(); };
     DirList->OnChange = [this] { DirListChange(); };
     FileList->OnChange = [this] { FileListClick(); };
-    FileList->OnDblClick = [this] { Answer(kOpen); };
+    FileList->OnDblClick = [this] { Answer(ChooserOpen); };
     // Choosing a drive is a click on the box followed by the change of its drive.
     DriveBox->OnChange = [this] {
         DriveBoxClick();
@@ -84,8 +74,8 @@ TForm17::TForm17(ProcState& state, ProcWindows& windows)
     };
     Edit1->OnKeyPress = [this](char& key) { Edit1KeyPress(key); };
     SpeedButton1->OnClick = [this] { SpeedButton1Click(); };
-    SpeedButton2->OnClick = [this] { Answer(kCancel); };
-    SpeedButton3->OnClick = [this] { Answer(kOpen); };
+    SpeedButton2->OnClick = [this] { Answer(ChooserCancel); };
+    SpeedButton3->OnClick = [this] { Answer(ChooserOpen); };
     SpeedButton4->OnClick = [this] { SpeedButton4Click(); };
     SpeedButton5->OnClick = [this] { SpeedButton5Click(); };
     SpeedButton6->OnClick = [this] { SpeedButton6Click(); };
@@ -138,7 +128,7 @@ void TForm17::BackToIdle() {
 
 void TForm17::EndTyping() {
     SetKeyPreview(true);
-    st_.view.ClickMode = kIdle;
+    st_.view.ClickMode = ChooserIdle;
 }
 
 // After files left the section: its first file becomes the current one, or none is.
@@ -191,7 +181,7 @@ void TForm17::FormActivate() {
     ViewStateRecord& v = st_.view;
     ProgramFiles& f = st_.files;
     v.SavedHelpTopic = v.HelpTopic;
-    v.HelpTopic = 39;
+    v.HelpTopic = HelpChooser;
     FileList->SetMask("*.hrm");
     auto dir = rtl::FindPath(DataDirPath(f));
     std::error_code ec;
@@ -203,7 +193,7 @@ void TForm17::FormActivate() {
     }
     DirList->SetDirectory(*dir);
     FileList->SetDirectory(*dir);
-    v.ClickMode = kIdle;
+    v.ClickMode = ChooserIdle;
     if (FileList->ItemCount() == 0) {
         f.ChromFileName = "";
         return;
@@ -246,22 +236,22 @@ void TForm17::DirListClick() {
     sectionInside_ = i > 0 && DirList->ItemPath(i).parent_path() == DirList->Directory();
     sectionPath_ = st_.files.DataDir.str() + "/" + sectionName_.str();
     uint8_t& mode = st_.view.ClickMode;
-    if (mode == kIdle)
-        mode = kSectionClicked;
-    else if (mode == kMoveWaiting || mode == kMoveTarget)
-        mode = kMoveTarget;
+    if (mode == ChooserIdle)
+        mode = ChooserSectionClicked;
+    else if (mode == ChooserMoveWaiting || mode == ChooserMoveTarget)
+        mode = ChooserMoveTarget;
 }
 
 void TForm17::DirListChange() {
     uint8_t& mode = st_.view.ClickMode;
-    if (mode != kIdle && mode != kSectionClicked) return;
+    if (mode != ChooserIdle && mode != ChooserSectionClicked) return;
     ProgramFiles& f = st_.files;
     f.DataDir = rtl::Cp1251NameOf(DirList->Directory());
     FileList->SetDirectory(DataDirPath(f));
     if (f.ChromFileName.empty() || !Opens(DataDirPath(f) / rtl::HostPathOf(f.ChromFileName.str())))
         f.ChromFileName = "";
     Edit1->SetText(f.ChromFileName.str());
-    mode = kIdle;
+    mode = ChooserIdle;
 }
 
 void TForm17::FileListClick() {
@@ -290,7 +280,7 @@ void TForm17::SpeedButton1Click() {
 }
 
 void TForm17::SpeedButton8Click() {
-    st_.view.ClickMode = kNewSection;
+    st_.view.ClickMode = ChooserNewSection;
     Edit1->SetText(W("Новый раздел"));
     Edit1->SetFocus();
     SetKeyPreview(false);
@@ -300,18 +290,18 @@ void TForm17::SpeedButton4Click() {
     // Without a current file there is nothing to rename.
     if (st_.files.ChromFileName.empty()) return;
     Edit1->SetFocus();
-    st_.view.ClickMode = kNewFileName;
+    st_.view.ClickMode = ChooserNewFileName;
     SetKeyPreview(false);
 }
 
 void TForm17::Edit1KeyPress(char& key) {
     if (key != '\r') return;
     uint8_t& mode = st_.view.ClickMode;
-    if (mode != kNewSection && mode != kNewFileName) return;
+    if (mode != ChooserNewSection && mode != ChooserNewFileName) return;
     key = 0;
     ProgramFiles& f = st_.files;
     const std::string typed = Edit1->Text();
-    if (mode == kNewSection) {
+    if (mode == ChooserNewSection) {
         FileAction([&] {
             if (!IsPlainName(typed))
                 Inform(BadNameText(typed));
@@ -341,8 +331,8 @@ void TForm17::Edit1KeyPress(char& key) {
 
 void TForm17::SpeedButton6Click() {
     uint8_t& mode = st_.view.ClickMode;
-    if (mode == kSectionClicked) {
-        mode = kSectionRemoved;
+    if (mode == ChooserSectionClicked) {
+        mode = ChooserSectionRemoved;
         FileAction([&] {
             if (!sectionInside_) throw rtl::InOutError(sectionPath_, ENOENT, "rmdir");
             if (Confirmed(DeleteSectionQuestion(sectionName_.str()))) {
@@ -350,7 +340,7 @@ void TForm17::SpeedButton6Click() {
                 DirList->Update();
             }
         });
-        mode = kIdle;
+        mode = ChooserIdle;
         return;
     }
     const std::vector<std::string> names = SelectedFiles();
@@ -365,8 +355,8 @@ void TForm17::SpeedButton6Click() {
 
 void TForm17::SpeedButton5Click() {
     uint8_t& mode = st_.view.ClickMode;
-    if (mode != kMoveTarget) {
-        if (mode < kMoveWaiting) mode = kMoveWaiting;
+    if (mode != ChooserMoveTarget) {
+        if (mode < ChooserMoveWaiting) mode = ChooserMoveWaiting;
         FileAction([&] {
             const auto folder = MoveBrowseFolder(st_.files.DataDir.str());
             DirList->SetDirectory(folder ? *folder : DirList->Drive());
@@ -392,7 +382,7 @@ void TForm17::SpeedButton5Click() {
         ShowFirstFile();
         DirList->SetDirectory(DataDir());
     });
-    mode = kIdle;
+    mode = ChooserIdle;
 }
 
 void TForm17::SpeedButton7Click() {
@@ -402,10 +392,10 @@ void TForm17::SpeedButton7Click() {
 void TForm17::FormKeyPress(char& key) {
     if (key == '\r') {
         key = 0;
-        Answer(kOpen);
+        Answer(ChooserOpen);
     } else if (key == 27) {
         key = 0;
-        Answer(kCancel);
+        Answer(ChooserCancel);
     } else if (key == 'W' || key == 'w') {
         key = 0;
         SpeedButton7Click();
@@ -421,7 +411,7 @@ void TForm17::FormKeyDown(uint16_t& key, vcl::TShiftState shift) {
 
 void TForm17::Answer(uint8_t mode) {
     st_.view.ClickMode = mode;
-    if (mode == kCancel) {
+    if (mode == ChooserCancel) {
         st_.view.SecondLoad = false;
         st_.view.SubtractMode = false;
     }
@@ -444,7 +434,7 @@ void TForm17::HandOverSelection() {
     ViewStateRecord& v = st_.view;
     ProgramFiles& f = st_.files;
     v.HelpTopic = v.SavedHelpTopic;
-    if (v.ClickMode == kCancel) {
+    if (v.ClickMode == ChooserCancel) {
         v.OverlayCount = 0;
         return;
     }

@@ -60,7 +60,7 @@ protected:
         chooser = &p.app.CreateForm<TForm17>(*p.st, p.windows);
         p.windows.AcceptSelection = [this] { main->AcceptSelection(); };
         p.windows.Form17 = chooser;
-        p.st->view.HelpTopic = 10;
+        p.st->view.HelpTopic = HelpStart;
     }
     void Open() {
         chooser->Show();
@@ -100,7 +100,7 @@ protected:
 TEST_F(Chooser, ComesUpOnTheCurrentFileWithItsComment) {
     Open();
     EXPECT_EQ(chooser->Caption(), W("Выбор хроматограмм"));
-    EXPECT_EQ(p.st->view.HelpTopic, 39);
+    EXPECT_EQ(p.st->view.HelpTopic, HelpChooser);
     EXPECT_EQ(chooser->ShownFolder(), samples);
     EXPECT_GE(chooser->FileList->ItemCount(), 2);
     EXPECT_EQ(chooser->Edit1->Text(), "H5a.hrm");
@@ -110,7 +110,7 @@ TEST_F(Chooser, ComesUpOnTheCurrentFileWithItsComment) {
 
     // A name that is not in the section gives way to the section's first file.
     chooser->Hide();
-    p.st->view.ClickMode = 254;
+    p.st->view.ClickMode = ChooserCancel;
     chooser->SimulateDeactivate();
     p.st->files.ChromFileName = "H99z.hrm";
     Open();
@@ -121,10 +121,10 @@ TEST_F(Chooser, EnterOpensTheCurrentFileInTheMainWindow) {
     Open();
     chooser->SendChar('\r');
     EXPECT_FALSE(chooser->Visible());
-    EXPECT_EQ(p.st->view.ViewState, 1);
+    EXPECT_EQ(p.st->view.ViewState, ViewShown);
     EXPECT_EQ(p.st->files.BatchSize, 1);
     EXPECT_EQ(main->Caption(), W("Ведалит-6.  Файл H5a.hrm"));
-    EXPECT_EQ(p.st->view.HelpTopic, 12);
+    EXPECT_EQ(p.st->view.HelpTopic, HelpChromatogram);
     // The main window keeps the folder the chooser showed, at exit.
     p.windows.ChooserFolder = [this] { return chooser->ShownFolder(); };
     EXPECT_EQ(p.windows.ChooserFolder(), samples);
@@ -147,7 +147,7 @@ TEST_F(Chooser, RussianSectionAndFileAreShownAndOpened) {
     EXPECT_EQ(p.st->files.ChromFileName.str(), W("Проба.hrm"));
     EXPECT_EQ(chooser->Label2->Caption(), ReadRunNote(p.st->files));
     chooser->SendChar('\r');
-    EXPECT_EQ(p.st->view.ViewState, 1);
+    EXPECT_EQ(p.st->view.ViewState, ViewShown);
     EXPECT_EQ(main->Caption(), W("Ведалит-6.  Файл Проба.hrm"));
     EXPECT_EQ(p.st->files.DataDir.str(), W(oil.string()));
 }
@@ -171,7 +171,7 @@ TEST_F(Chooser, ARecordingInProgressIsRefused) {
             chooser->SendChar('\r');
         }
         EXPECT_EQ(AskedTexts(), std::vector<std::string>{W("Файл H9a.hrm еще записывается.")});
-        EXPECT_EQ(p.st->view.ViewState, 0);
+        EXPECT_EQ(p.st->view.ViewState, ViewNothing);
         EXPECT_EQ(vd::test::ReadBytes(samples / "H9a.hrm"), bytes);
     }
 }
@@ -183,12 +183,12 @@ TEST_F(Chooser, EscCancelsARequestAndOpensNothing) {
     p.st->view.OverlayCount = 2;
     chooser->SendChar(27);
     EXPECT_FALSE(chooser->Visible());
-    EXPECT_EQ(p.st->view.ClickMode, 254);
+    EXPECT_EQ(p.st->view.ClickMode, ChooserCancel);
     EXPECT_FALSE(p.st->view.SecondLoad);
     EXPECT_FALSE(p.st->view.SubtractMode);
     EXPECT_EQ(p.st->view.OverlayCount, 0);
-    EXPECT_EQ(p.st->view.ViewState, 0);
-    EXPECT_EQ(p.st->view.HelpTopic, 10);
+    EXPECT_EQ(p.st->view.ViewState, ViewNothing);
+    EXPECT_EQ(p.st->view.HelpTopic, HelpStart);
 }
 
 TEST_F(Chooser, SeveralSelectedFilesStartASeriesInListOrder) {
@@ -201,13 +201,13 @@ TEST_F(Chooser, SeveralSelectedFilesStartASeriesInListOrder) {
     EXPECT_EQ(p.st->files.BatchNames[1].str(), chooser->FileList->Item(0));
     EXPECT_EQ(p.st->files.BatchNames[2].str(), chooser->FileList->Item(2));
     EXPECT_EQ(p.st->files.ChromFileName.str(), chooser->FileList->Item(0));
-    EXPECT_EQ(p.st->view.ViewState, 1);
+    EXPECT_EQ(p.st->view.ViewState, ViewShown);
 }
 
 TEST_F(Chooser, OverlayAndSubtractionTakeTheSecondFileFromTheChooser) {
     Open();
     chooser->SendChar('\r');
-    ASSERT_EQ(p.st->view.ViewState, 1);
+    ASSERT_EQ(p.st->view.ViewState, ViewShown);
 
     main->SendChar('n');
     EXPECT_TRUE(chooser->Visible());
@@ -229,7 +229,7 @@ TEST_F(Chooser, OverlayAndSubtractionTakeTheSecondFileFromTheChooser) {
     EXPECT_FALSE(p.st->view.SecondLoad);
     EXPECT_FALSE(p.st->view.SubtractMode);
     EXPECT_EQ(p.st->files.ChromFileName.str(), "H4a.hrm");
-    EXPECT_EQ(p.st->view.ViewState, 1);
+    EXPECT_EQ(p.st->view.ViewState, ViewShown);
 }
 
 TEST_F(Chooser, MissingSectionFallsBackToTheWorkingFolder) {
@@ -243,7 +243,7 @@ TEST_F(Chooser, MissingSectionFallsBackToTheWorkingFolder) {
     // The working folder holds no chromatogram: closing opens nothing.
     EXPECT_EQ(chooser->FileList->ItemCount(), 0);
     chooser->SendChar('\r');
-    EXPECT_EQ(p.st->view.ViewState, 0);
+    EXPECT_EQ(p.st->view.ViewState, ViewNothing);
 }
 
 TEST_F(Chooser, DosCommentShownConvertedEveryTimeAlike) {
@@ -263,7 +263,7 @@ TEST_F(Chooser, DosCommentShownConvertedEveryTimeAlike) {
 TEST_F(Chooser, NewSectionIsTypedInTheEditBox) {
     Open();
     chooser->SpeedButton8->Click();
-    EXPECT_EQ(p.st->view.ClickMode, 1);
+    EXPECT_EQ(p.st->view.ClickMode, ChooserNewSection);
     EXPECT_EQ(chooser->Edit1->Text(), W("Новый раздел"));
     Type(W("Новый раздел"));
     EXPECT_TRUE(fs::is_directory(samples / "Новый раздел"));
@@ -275,7 +275,7 @@ TEST_F(Chooser, NewSectionIsTypedInTheEditBox) {
     // The chooser stays where it was, ready for keys again.
     EXPECT_TRUE(chooser->Visible());
     EXPECT_EQ(p.st->files.DataDir.str(), samples.string());
-    EXPECT_EQ(p.st->view.ClickMode, 0);
+    EXPECT_EQ(p.st->view.ClickMode, ChooserIdle);
     EXPECT_TRUE(chooser->KeyPreview());
     EXPECT_EQ(chooser->Edit1->Text(), "");
 
@@ -292,11 +292,11 @@ TEST_F(Chooser, NewSectionIsTypedInTheEditBox) {
         chooser->SpeedButton8->Click();
         Type(c.typed);
         EXPECT_EQ(AskedTexts(), std::vector<std::string>{c.notice}) << c.typed;
-        EXPECT_EQ(p.st->view.ClickMode, 0);
+        EXPECT_EQ(p.st->view.ClickMode, ChooserIdle);
         EXPECT_TRUE(chooser->Visible());
     }
     EXPECT_FALSE(fs::exists(work.Site() / "data" / "escape"));
-    EXPECT_EQ(p.st->view.ViewState, 0);
+    EXPECT_EQ(p.st->view.ViewState, ViewNothing);
 }
 
 TEST_F(Chooser, RenameKeepsEveryOtherFile) {
@@ -312,11 +312,11 @@ TEST_F(Chooser, RenameKeepsEveryOtherFile) {
         p.answers.Clear();
         p.answers.Push(vcl::mrOk);
         chooser->SpeedButton4->Click();
-        EXPECT_EQ(p.st->view.ClickMode, 6);
+        EXPECT_EQ(p.st->view.ClickMode, ChooserNewFileName);
         Type(c.typed);
         EXPECT_EQ(AskedTexts(), std::vector<std::string>{c.notice}) << c.typed;
         EXPECT_EQ(chooser->Edit1->Text(), "H5a.hrm");
-        EXPECT_EQ(p.st->view.ClickMode, 0);
+        EXPECT_EQ(p.st->view.ClickMode, ChooserIdle);
     }
     EXPECT_TRUE(fs::exists(samples / "H5a.hrm"));
     EXPECT_FALSE(fs::exists(work.Site() / "data" / "H5a.hrm"));
@@ -369,7 +369,7 @@ TEST_F(Chooser, DeleteAsksWithTheCountAndEmptiesTheSection) {
     EXPECT_EQ(chooser->Edit1->Text(), "");
     EXPECT_EQ(chooser->Label2->Caption(), "");
     chooser->SendChar('\r');
-    EXPECT_EQ(p.st->view.ViewState, 0);
+    EXPECT_EQ(p.st->view.ViewState, ViewNothing);
 }
 
 TEST_F(Chooser, ClickedSectionIsDeletedDoubleClickedOneEntered) {
@@ -380,13 +380,13 @@ TEST_F(Chooser, ClickedSectionIsDeletedDoubleClickedOneEntered) {
     Open();
 
     chooser->DirList->ClickItem(DirEntry("old"));
-    EXPECT_EQ(p.st->view.ClickMode, 2);
+    EXPECT_EQ(p.st->view.ClickMode, ChooserSectionClicked);
     p.answers.Push(vcl::mrCancel);
     chooser->SpeedButton6->Click();
     EXPECT_EQ(AskedTexts(),
               std::vector<std::string>{W("Удалить раздел old и все его содержимое ?")});
     EXPECT_TRUE(fs::exists(samples / "old" / "H1a.hrm"));
-    EXPECT_EQ(p.st->view.ClickMode, 0);
+    EXPECT_EQ(p.st->view.ClickMode, ChooserIdle);
 
     chooser->DirList->ClickItem(DirEntry("old"));
     p.answers.Push(vcl::mrOk);
@@ -410,7 +410,7 @@ TEST_F(Chooser, ClickedSectionIsDeletedDoubleClickedOneEntered) {
         chooser->SpeedButton6->Click();
         ASSERT_EQ(p.answers.Asked().size(), 1u) << i;
         EXPECT_EQ(p.answers.Asked()[0].kind, vcl::BoxKind::Error) << i;
-        EXPECT_EQ(p.st->view.ClickMode, 0);
+        EXPECT_EQ(p.st->view.ClickMode, ChooserIdle);
     }
     EXPECT_TRUE(fs::exists(samples / "samples" / "H1a.hrm"));
     EXPECT_TRUE(fs::exists(samples / "H1a.hrm"));
@@ -420,7 +420,7 @@ TEST_F(Chooser, ClickedSectionIsDeletedDoubleClickedOneEntered) {
     chooser->DirList->ClickItem(DirEntry("oil"));
     chooser->DirList->DblClickItem(DirEntry("oil"));
     EXPECT_EQ(p.st->files.DataDir.str(), (samples / "oil").string());
-    EXPECT_EQ(p.st->view.ClickMode, 0);
+    EXPECT_EQ(p.st->view.ClickMode, ChooserIdle);
     EXPECT_EQ(chooser->FileList->Items(), std::vector<std::string>{"H3a.hrm"});
     chooser->SpeedButton6->Click();
     EXPECT_TRUE(p.answers.Asked().empty());
@@ -438,12 +438,12 @@ TEST_F(Chooser, MoveOffersTheNameWithNAndCancelKeepsTheFile) {
 
     auto pickDestination = [&] {
         chooser->SpeedButton5->Click();
-        EXPECT_EQ(p.st->view.ClickMode, 4);
+        EXPECT_EQ(p.st->view.ClickMode, ChooserMoveWaiting);
         EXPECT_EQ(chooser->ShownFolder(), data);
         EXPECT_EQ(chooser->Label2->Caption(), W("Укажите раздел назначения"));
         EXPECT_EQ(p.st->files.DataDir.str(), samples.string());
         chooser->DirList->ClickItem(DirEntry("oil"));
-        EXPECT_EQ(p.st->view.ClickMode, 5);
+        EXPECT_EQ(p.st->view.ClickMode, ChooserMoveTarget);
     };
     Select({"H3a.hrm", "H4a.hrm"});
     pickDestination();
@@ -455,7 +455,7 @@ TEST_F(Chooser, MoveOffersTheNameWithNAndCancelKeepsTheFile) {
     EXPECT_FALSE(fs::exists(samples / "H4a.hrm"));
     EXPECT_TRUE(fs::exists(oil / "H4a.hrm"));
     EXPECT_EQ(chooser->ShownFolder(), samples);
-    EXPECT_EQ(p.st->view.ClickMode, 0);
+    EXPECT_EQ(p.st->view.ClickMode, ChooserIdle);
     EXPECT_EQ(p.st->files.ChromFileName.str(), chooser->FileList->Item(0));
     EXPECT_EQ(chooser->Edit1->Text(), chooser->FileList->Item(0));
 
@@ -478,15 +478,15 @@ TEST_F(Chooser, KeysWhileANameIsTypedStayInTheEditBox) {
     chooser->SendChar(27);
     chooser->SendChar('w');
     EXPECT_TRUE(chooser->Visible());
-    EXPECT_EQ(p.st->view.ClickMode, 1);
+    EXPECT_EQ(p.st->view.ClickMode, ChooserNewSection);
     EXPECT_EQ(chooser->Edit1->Text(), "w");
     chooser->SendChar('\r');
     EXPECT_TRUE(fs::is_directory(samples / "w"));
     // Key preview is back: Enter answers "open".
     chooser->SendChar('\r');
     EXPECT_FALSE(chooser->Visible());
-    EXPECT_EQ(p.st->view.ClickMode, 255);
-    EXPECT_EQ(p.st->view.ViewState, 1);
+    EXPECT_EQ(p.st->view.ClickMode, ChooserOpen);
+    EXPECT_EQ(p.st->view.ViewState, ViewShown);
 }
 
 TEST_F(Chooser, F1ShowsTheChoosersHelpTopic) {
@@ -495,7 +495,7 @@ TEST_F(Chooser, F1ShowsTheChoosersHelpTopic) {
     Open();
     chooser->SendKey(vcl::VK_F1);
     EXPECT_TRUE(help.Visible());
-    EXPECT_EQ(p.st->view.HelpTopic, 39);
+    EXPECT_EQ(p.st->view.HelpTopic, HelpChooser);
 }
 
 // A real box takes the activation from the window while it is up and gives it back after.
@@ -525,14 +525,14 @@ TEST_F(Chooser, OwnBoxesNeitherHandOverNorStartAfresh) {
         Type("oil");
         EXPECT_EQ(boxes.texts, std::vector<std::string>{W("Раздел oil уже есть.")});
     }
-    EXPECT_EQ(p.st->view.ViewState, 0);
+    EXPECT_EQ(p.st->view.ViewState, ViewNothing);
     chooser->SimulateActivate();
     // Not a new showing: the edit box keeps what the action left in it.
     EXPECT_EQ(chooser->Edit1->Text(), "");
-    EXPECT_EQ(p.st->view.HelpTopic, 39);
+    EXPECT_EQ(p.st->view.HelpTopic, HelpChooser);
     // Turning to another window of the program hands the current file over.
     chooser->SimulateDeactivate();
-    EXPECT_EQ(p.st->view.ViewState, 1);
+    EXPECT_EQ(p.st->view.ViewState, ViewShown);
     EXPECT_EQ(main->Caption(), W("Ведалит-6.  Файл H5a.hrm"));
 }
 

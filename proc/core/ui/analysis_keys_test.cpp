@@ -64,7 +64,7 @@ protected:
         main->SendKey('T', vcl::ssCtrl);
         ASSERT_TRUE(chooser->Visible());
         Activated(*chooser);
-        EXPECT_EQ(p.st->view.HelpTopic, 39);
+        EXPECT_EQ(p.st->view.HelpTopic, HelpChooser);
         EXPECT_EQ(chooser->Edit1->Text(), "H5a.hrm");
         chooser->SendChar('\r');
         EXPECT_FALSE(chooser->Visible());
@@ -106,7 +106,7 @@ TEST_F(KeyboardAnalysis, OpenProcessDeleteAPeakProcessAgainAndWriteThePicture) {
     fs::remove(table);
 
     OpenCurrentFile();
-    ASSERT_EQ(v.ViewState, 1);
+    ASSERT_EQ(v.ViewState, ViewShown);
     EXPECT_EQ(main->Caption(), W("Ведалит-6.  Файл H5a.hrm"));
     EXPECT_TRUE(main->Panel1->Visible());
     EXPECT_FALSE(main->Picture1->Visible());
@@ -115,7 +115,7 @@ TEST_F(KeyboardAnalysis, OpenProcessDeleteAPeakProcessAgainAndWriteThePicture) {
     Shot("before.png");
 
     main->SendChar('\r');
-    ASSERT_EQ(v.ViewState, 4);
+    ASSERT_EQ(v.ViewState, ViewProcessed);
     EXPECT_EQ(main->Panel3->Height(), 120);
     EXPECT_EQ(GridPeakRows(), found);
     EXPECT_EQ(std::stoi(main->StringGrid1->Cell(0, found)), found);
@@ -125,19 +125,19 @@ TEST_F(KeyboardAnalysis, OpenProcessDeleteAPeakProcessAgainAndWriteThePicture) {
     // A table once built belongs to its marking: the editor key does nothing now, and the
     // file is opened again to correct the marking.
     main->SendChar('k');
-    EXPECT_EQ(v.ViewState, 4);
+    EXPECT_EQ(v.ViewState, ViewProcessed);
     OpenCurrentFile();
-    ASSERT_EQ(v.ViewState, 1);
+    ASSERT_EQ(v.ViewState, ViewShown);
     EXPECT_EQ(main->Panel3->Height(), 4);
     const int count = pk.Count;
     ASSERT_GE(count, 3);
     std::vector<int> starts(pk.Start + 1, pk.Start + 1 + count);
 
     main->SendChar('k');
-    EXPECT_EQ(v.ViewState, 2);
+    EXPECT_EQ(v.ViewState, ViewEditor);
     EXPECT_TRUE(main->Panel4->Visible());
     main->SendChar('d');
-    EXPECT_EQ(v.ClickMode, 1);
+    EXPECT_EQ(v.ClickMode, EditDeletePeak);
     EXPECT_EQ(rtl::Cp1251ToUtf8(main->Label4->Caption()), "Укажите пик");
     Shot("editor.png");
     const int x = ColumnOfPoint(v, starts[1]), y = (v.PlotTop + v.PlotBottom) / 2;
@@ -147,11 +147,11 @@ TEST_F(KeyboardAnalysis, OpenProcessDeleteAPeakProcessAgainAndWriteThePicture) {
     starts.erase(starts.begin() + 1);
     EXPECT_EQ(std::vector<int>(pk.Start + 1, pk.Start + 1 + pk.Count), starts);
     main->SendChar('k');
-    EXPECT_EQ(v.ViewState, 1);
+    EXPECT_EQ(v.ViewState, ViewShown);
     EXPECT_FALSE(main->Label4->Visible());
 
     main->SendChar('\r');
-    ASSERT_EQ(v.ViewState, 4);
+    ASSERT_EQ(v.ViewState, ViewProcessed);
     EXPECT_EQ(GridPeakRows(), count - 1);
     Shot("deleted.png");
 
@@ -182,10 +182,10 @@ protected:
         p.st->files.DataDir = Samples().string();
         p.st->files.ChromFileName = "H5a.hrm";
         OpenCurrentFile();
-        ASSERT_EQ(p.st->view.ViewState, 1);
+        ASSERT_EQ(p.st->view.ViewState, ViewShown);
         ASSERT_GE(p.st->peaks.Count, 3);
         main->SendChar('\r');
-        EXPECT_EQ(p.st->view.ViewState, 4);
+        EXPECT_EQ(p.st->view.ViewState, ViewProcessed);
         EXPECT_EQ(GridPeakRows(), p.st->peaks.Count);
     }
 };
@@ -206,10 +206,10 @@ TEST_F(BadInput, EmptyOrCutChromatogramIsReportedAndNothingOpens) {
         EXPECT_EQ(chooser->Edit1->Text(), c.name);
         chooser->SendChar('\r');
         EXPECT_EQ(Texts(), std::vector<std::string>{"Файл пустой"}) << c.name;
-        EXPECT_EQ(p.st->view.ViewState, 0) << c.name;
+        EXPECT_EQ(p.st->view.ViewState, ViewNothing) << c.name;
         EXPECT_FALSE(main->Panel1->Visible()) << c.name;
         main->SendChar('\r');
-        EXPECT_EQ(p.st->view.ViewState, 0) << c.name;
+        EXPECT_EQ(p.st->view.ViewState, ViewNothing) << c.name;
     }
     StillCarriesAnAnalysis();
 }
@@ -226,7 +226,7 @@ TEST_F(BadInput, DamagedHeaderOrSamplesAreSurvived) {
     Activated(*chooser);
     chooser->SendChar('\r');
     EXPECT_EQ(Texts(), std::vector<std::string>{"Файл пустой"});
-    EXPECT_EQ(p.st->view.ViewState, 0);
+    EXPECT_EQ(p.st->view.ViewState, ViewNothing);
 
     // Samples cut in the middle of a word: the points that are there are processed.
     StillCarriesAnAnalysis();
@@ -237,11 +237,11 @@ TEST_F(BadInput, DamagedHeaderOrSamplesAreSurvived) {
     main->SendKey('T', vcl::ssCtrl);
     Activated(*chooser);
     chooser->SendChar('\r');
-    ASSERT_EQ(p.st->view.ViewState, 1);
+    ASSERT_EQ(p.st->view.ViewState, ViewShown);
     EXPECT_LT(p.st->chrom.PointCount, points);
     EXPECT_GT(p.st->chrom.PointCount, points / 3);
     main->SendChar('\r');
-    EXPECT_EQ(p.st->view.ViewState, 4);
+    EXPECT_EQ(p.st->view.ViewState, ViewProcessed);
     EXPECT_GE(p.st->peaks.Count, 1);
     EXPECT_LT(p.st->peaks.Count, whole);
     EXPECT_EQ(GridPeakRows(), p.st->peaks.Count);
@@ -267,7 +267,7 @@ TEST_F(BadInput, MissingListFileStopsOpeningWithTheErrorBox) {
 
 TEST_F(BadInput, MissingSectionFallsBackToTheWorkingFolderAndEscKeepsTheOpenFile) {
     OpenCurrentFile();
-    ASSERT_EQ(p.st->view.ViewState, 1);
+    ASSERT_EQ(p.st->view.ViewState, ViewShown);
     const int count = p.st->peaks.Count;
     p.st->files.DataDir = (work.Site() / "data" / "gone").string();
     main->SendKey('T', vcl::ssCtrl);
@@ -276,7 +276,7 @@ TEST_F(BadInput, MissingSectionFallsBackToTheWorkingFolderAndEscKeepsTheOpenFile
     EXPECT_EQ(chooser->ShownFolder(), work.Site());
     chooser->SendChar(27);
     EXPECT_FALSE(chooser->Visible());
-    EXPECT_EQ(p.st->view.ViewState, 1);
+    EXPECT_EQ(p.st->view.ViewState, ViewShown);
     EXPECT_EQ(p.st->peaks.Count, count);
     p.answers.Clear();
     StillCarriesAnAnalysis();

@@ -29,7 +29,7 @@ protected:
         form->Show();
         form->SetBounds(0, 0, 800, 600);
         p.app.ProcessMessages();
-        p.st->method.MarkingMode = 0;
+        p.st->method.MarkingMode = MarkAuto;
         p.st->files.DataDir = (work.Site() / "data" / "samples").string();
         p.st->files.ChromFileName = "H5a.hrm";
         ASSERT_TRUE(AcceptChooserSelection(*p.st, form->Ui()));
@@ -66,8 +66,8 @@ protected:
 
 TEST_F(EditorWindow, KeysAndButtonsSwitchThePanels) {
     form->SendChar('k');
-    EXPECT_EQ(view().ViewState, 2);
-    EXPECT_EQ(view().HelpTopic, 14);
+    EXPECT_EQ(view().ViewState, ViewEditor);
+    EXPECT_EQ(view().HelpTopic, HelpEditor);
     EXPECT_TRUE(form->Panel4->Visible());
     EXPECT_FALSE(form->Panel2->Visible());
     EXPECT_EQ(form->Panel4->Left(), form->Panel2->Left());
@@ -79,36 +79,36 @@ TEST_F(EditorWindow, KeysAndButtonsSwitchThePanels) {
     EXPECT_EQ(Label(), "Исправление разметки");
 
     form->SendChar('G');
-    EXPECT_EQ(view().ViewState, 3);
-    EXPECT_EQ(view().HelpTopic, 15);
+    EXPECT_EQ(view().ViewState, ViewGroups);
+    EXPECT_EQ(view().HelpTopic, HelpGroups);
     for (auto* b : {form->SpeedButton17, form->SpeedButton20, form->SpeedButton21})
         EXPECT_FALSE(b->Visible());
     EXPECT_TRUE(form->SpeedButton18->Visible());
     EXPECT_EQ(Label(), "Группы пиков");
 
     form->SendChar('K');
-    EXPECT_EQ(view().ViewState, 1);
-    EXPECT_EQ(view().HelpTopic, 12);
+    EXPECT_EQ(view().ViewState, ViewShown);
+    EXPECT_EQ(view().HelpTopic, HelpChromatogram);
     EXPECT_TRUE(form->Panel2->Visible());
     EXPECT_FALSE(form->Panel4->Visible());
     EXPECT_FALSE(form->Label4->Visible());
 
     // The same through the buttons, and Esc out of group marking.
     form->SpeedButton12->Click();
-    EXPECT_EQ(view().ViewState, 2);
+    EXPECT_EQ(view().ViewState, ViewEditor);
     form->SpeedButton18->Click();
     EXPECT_EQ(Label(), "Укажите пик");
     form->SpeedButton19->Click();
     EXPECT_EQ(Label(), "Укажите место");
     form->SpeedButton20->Click();
-    EXPECT_EQ(view().ClickMode, 5);
+    EXPECT_EQ(view().ClickMode, EditCorrectPeak);
     form->SpeedButton21->Click();
-    EXPECT_EQ(view().ViewState, 3);
-    EXPECT_EQ(view().ClickMode, 0);
+    EXPECT_EQ(view().ViewState, ViewGroups);
+    EXPECT_EQ(view().ClickMode, EditIdle);
     form->SpeedButton19->Click();
     EXPECT_EQ(Label(), "Укажите первый пик");
     form->SendChar(27);
-    EXPECT_EQ(view().ViewState, 1);
+    EXPECT_EQ(view().ViewState, ViewShown);
     EXPECT_FALSE(form->Label4->Visible());
 }
 
@@ -122,7 +122,7 @@ TEST_F(EditorWindow, DeleteInsertAndCorrectByClicks) {
     expected.erase(expected.begin() + 1);
     EXPECT_EQ(Starts(), expected);
     EXPECT_EQ(Label(), "Исправление разметки");
-    EXPECT_EQ(view().ClickMode, 0);
+    EXPECT_EQ(view().ClickMode, EditIdle);
 
     // Back in the widest gap between two peaks, boundaries a quarter of the gap inside it.
     int gap = 1;
@@ -214,21 +214,21 @@ TEST_F(EditorWindow, EnterInTheEditorLeavesItAndProcesses) {
     const int count = pk().Count;
     Click(pk().Start[1]);
     form->SendChar('\r');
-    EXPECT_EQ(view().ViewState, 4);
+    EXPECT_EQ(view().ViewState, ViewProcessed);
     EXPECT_TRUE(form->Panel2->Visible());
     EXPECT_FALSE(form->Panel4->Visible());
     EXPECT_FALSE(form->Label4->Visible());
     EXPECT_EQ(form->StringGrid1->RowCount(), count);
     // A processed chromatogram has no editor.
     form->SendChar('K');
-    EXPECT_EQ(view().ViewState, 4);
+    EXPECT_EQ(view().ViewState, ViewProcessed);
 }
 
 TEST_F(EditorWindow, ReferencePeakOnlyWithTheRelativeCriterion) {
     form->SendChar('K');
     p.st->method.IdentCriterion = 0;
     form->SendChar('A');
-    EXPECT_EQ(view().ClickMode, 0);
+    EXPECT_EQ(view().ClickMode, EditIdle);
     EXPECT_EQ(Label(), "Исправление разметки");
 
     p.st->method.IdentCriterion = 1;
@@ -238,7 +238,7 @@ TEST_F(EditorWindow, ReferencePeakOnlyWithTheRelativeCriterion) {
     const std::vector<int> before = Starts();
     Click(pk().Apex[2]);  // on its own apex: nothing moves
     EXPECT_EQ(Starts(), before);
-    EXPECT_EQ(view().ClickMode, 0);
+    EXPECT_EQ(view().ClickMode, EditIdle);
     EXPECT_EQ(Label(), "Исправление разметки");
 }
 

@@ -166,14 +166,14 @@ TEST_F(MainMenu, PointExportPanelAsksForAFiftiethOfThePoints) {
     form->SendKey(vcl::VK_RIGHT);
     form->SendKey(vcl::VK_UP);
     for (char c : {'1', '-', 'o', 'm', '\r'}) form->SendChar(c);
-    EXPECT_EQ(view().ViewState, 1);
+    EXPECT_EQ(view().ViewState, ViewShown);
     EXPECT_EQ(view().ViewFromSec, shown.ViewFromSec);
     EXPECT_EQ(view().VZoom, shown.VZoom);
     EXPECT_EQ(form->Edit7->Text(), "1-om");
     form->SendChar(27);
     EXPECT_FALSE(form->Panel6->Visible());
     // Esc there is the panel's: the open chromatogram stays as it was.
-    EXPECT_EQ(view().ViewState, 1);
+    EXPECT_EQ(view().ViewState, ViewShown);
     form->SendKey('E', vcl::ssCtrl);
     form->SpeedButton36->Click();
     EXPECT_FALSE(form->Panel6->Visible());
@@ -186,15 +186,15 @@ TEST_F(MainMenu, RecalculationPanelsOnlyOverAProcessedTable) {
         vcl::TSpeedButton* cancel;
         int topic;
     };
-    const Case cases[] = {{'M', form->Panel8, form->SpeedButton32, 28},
-                          {'N', form->Panel9, form->SpeedButton33, 30}};
+    const Case cases[] = {{'M', form->Panel8, form->SpeedButton32, HelpModification},
+                          {'N', form->Panel9, form->SpeedButton33, HelpNormalConditions}};
     for (const Case& c : cases) {
-        view().ViewState = 1;
+        view().ViewState = ViewShown;
         form->SendKey(uint16_t(c.key), vcl::ssCtrl);
         EXPECT_FALSE(c.panel->Visible()) << c.key;
     }
     form->SendChar('\r');
-    ASSERT_EQ(view().ViewState, 4);
+    ASSERT_EQ(view().ViewState, ViewProcessed);
     for (const Case& c : cases) {
         const uint16_t topic = view().HelpTopic;
         form->SendKey(uint16_t(c.key), vcl::ssCtrl);
@@ -256,7 +256,7 @@ TEST_F(MainMenu, CommandsNotBuiltYetSaySoInOneBox) {
                               &w.Form13, &w.Form15, &w.Form16})
         *slot = &pending;
     form->SendChar('\r');
-    ASSERT_EQ(view().ViewState, 4);
+    ASSERT_EQ(view().ViewState, ViewProcessed);
     struct Case {
         const char* command;
         std::function<void()> run;

@@ -50,7 +50,7 @@ void MainRunUi::Step(UiStep step, ProcState& st) {
     TForm1& f = form_;
     switch (step) {
         case UiStep::Opening:
-            if (st.view.ViewState == 2 || st.view.ViewState == 3) f.LeaveEditor();
+            if (st.view.ViewState == ViewEditor || st.view.ViewState == ViewGroups) f.LeaveEditor();
             for (auto* b : {f.SpeedButton10, f.SpeedButton35, f.SpeedButton12, f.SpeedButton15})
                 b->SetEnabled(true);
             f.SpeedButton13->Show();

@@ -26,8 +26,8 @@ class OpenSample : public test::OpenedSample {};
 
 TEST_F(OpenSample, OpeningShowsTheChromatogramAndItsTools) {
     const ViewStateRecord& v = p.st->view;
-    EXPECT_EQ(v.ViewState, 1);
-    EXPECT_EQ(v.HelpTopic, 12);
+    EXPECT_EQ(v.ViewState, ViewShown);
+    EXPECT_EQ(v.HelpTopic, HelpChromatogram);
     EXPECT_EQ(form->Caption(), W("Ведалит-6.  Файл H5a.hrm"));
     EXPECT_FALSE(form->Picture1->Visible());
     for (auto* shown : {form->Panel1, form->Panel2}) EXPECT_TRUE(shown->Visible());
@@ -51,8 +51,8 @@ TEST_F(OpenSample, OpeningShowsTheChromatogramAndItsTools) {
 TEST_F(OpenSample, EnterRunsTheProcessingAndShowsThePeakTable) {
     const int peaks = p.st->peaks.Count;
     form->SendChar('\r');
-    EXPECT_EQ(p.st->view.ViewState, 4);
-    EXPECT_EQ(p.st->view.HelpTopic, 16);
+    EXPECT_EQ(p.st->view.ViewState, ViewProcessed);
+    EXPECT_EQ(p.st->view.HelpTopic, HelpPeakTable);
     EXPECT_EQ(form->Panel3->Height(), 120);
     EXPECT_EQ(form->StringGrid1->Height(), 120 - 32);
     EXPECT_EQ(form->StringGrid1->RowCount(), peaks + 1);
@@ -71,7 +71,7 @@ TEST_F(OpenSample, EnterRunsTheProcessingAndShowsThePeakTable) {
 
 TEST_F(OpenSample, ASubstanceChosenInTheTableRunsAgainWithIt) {
     form->SendChar('\r');
-    ASSERT_EQ(p.st->view.ViewState, 4);
+    ASSERT_EQ(p.st->view.ViewState, ViewProcessed);
     const auto names = SubstanceChoices(p.st->files);
     ASSERT_GE(names.size(), 2u);
     EXPECT_TRUE(names[0].empty());
@@ -86,7 +86,7 @@ TEST_F(OpenSample, ASubstanceChosenInTheTableRunsAgainWithIt) {
     EXPECT_FALSE(form->ComboBox1->Visible());
     EXPECT_EQ(p.st->peaks.Substance[1].str(), chosen.substr(0, 32));
     EXPECT_EQ(form->StringGrid1->Cell(8, 1), chosen);
-    EXPECT_EQ(p.st->view.ViewState, 4);
+    EXPECT_EQ(p.st->view.ViewState, ViewProcessed);
 }
 
 TEST_F(OpenSample, ActivationReopensOnlyAfterThePassportChangedTheFile) {
@@ -97,7 +97,7 @@ TEST_F(OpenSample, ActivationReopensOnlyAfterThePassportChangedTheFile) {
     form->FormActivate();
     EXPECT_EQ(p.st->view.VZoom, 1);
     EXPECT_FALSE(p.st->view.PassportChanged);
-    EXPECT_EQ(p.st->view.ViewState, 1);
+    EXPECT_EQ(p.st->view.ViewState, ViewShown);
 }
 
 TEST_F(OpenSample, PressOnThePlotMovesTheRulerWithinIt) {
@@ -213,11 +213,11 @@ TEST_F(OpenSample, LeavingChangedParametersReopensTheShownChromatogram) {
         p.st->view.ViewState = c.viewState;
         p.st->ParametersChanged = c.changed;
         p.st->view.VZoom = 4;
-        p.st->view.HelpTopic = 12;
+        p.st->view.HelpTopic = HelpChromatogram;
         form3.SimulateActivate();
-        EXPECT_EQ(p.st->view.HelpTopic, 11);
+        EXPECT_EQ(p.st->view.HelpTopic, HelpParameters);
         form3.SimulateDeactivate();
-        EXPECT_EQ(p.st->view.HelpTopic, 12);
+        EXPECT_EQ(p.st->view.HelpTopic, HelpChromatogram);
         EXPECT_EQ(p.st->view.VZoom, c.reopened ? 1 : 4) << int(c.viewState) << c.changed;
         EXPECT_EQ(p.st->ParametersChanged, c.changed && !c.reopened);
     }
@@ -266,7 +266,7 @@ TEST_F(OpenSample, FilesChosenInTheParametersWindowAreAppliedWhenItIsLeft) {
     EXPECT_EQ(p.st->files.CalibFileName.str(), "uvs1");
     EXPECT_EQ(p.st->files.ChannelMethods[2].str(), "uvsdr.trp");
     form->SendChar('\r');
-    ASSERT_EQ(p.st->view.ViewState, 4);
+    ASSERT_EQ(p.st->view.ViewState, ViewProcessed);
     EXPECT_NE(concentration("гексан"), "none");
     EXPECT_EQ(concentration("бензол"), "0.250");
 }
@@ -305,7 +305,7 @@ TEST_F(OpenSample, ParametersAndPassportGridsShowWhatTheLastLoadBrought) {
     f.ChromFileName = "H3a.hrm";
     SaveMarking(ChromPathOf(f), p.st->peaks, 1, 520);
     f.ChromFileName = "H5a.hrm";
-    p.st->method.MarkingMode = 2;  // Tф and marks from the file
+    p.st->method.MarkingMode = MarkFile;  // Tф and marks from the file
     form->RequestSecond(false);
     f.ChromFileName = "H3a.hrm";
     ASSERT_TRUE(AcceptChooserSelection(*p.st, form->Ui()));
@@ -338,18 +338,18 @@ TEST_F(OpenSample, EveryOpeningStartsAFreshView) {
     };
     for (const Case& c : cases) {
         form->SendChar('\r');
-        ASSERT_EQ(v.ViewState, 4) << c.opening;
+        ASSERT_EQ(v.ViewState, ViewProcessed) << c.opening;
         ASSERT_EQ(form->Panel3->Height(), 120);
         form->Edit1->SetText("old note");
         c.open();
-        EXPECT_EQ(v.ViewState, 1) << c.opening;
+        EXPECT_EQ(v.ViewState, ViewShown) << c.opening;
         EXPECT_EQ(form->Panel3->Height(), 4) << c.opening;
         EXPECT_EQ(form->StringGrid1->Cell(0, 1), "") << c.opening;
         EXPECT_FALSE(form->ComboBox1->Visible()) << c.opening;
         EXPECT_EQ(form->Edit1->Text(), p.st->chrom.RunNote.str()) << c.opening;
         EXPECT_TRUE(form->SpeedButton12->Enabled()) << c.opening;
         form->SendChar('k');
-        EXPECT_EQ(v.ViewState, 2) << c.opening;
+        EXPECT_EQ(v.ViewState, ViewEditor) << c.opening;
         form->SendChar('k');
         form->SendChar('w');
         EXPECT_EQ(form->Armed(), TForm1::Rectangle::Setting) << c.opening;
@@ -358,16 +358,16 @@ TEST_F(OpenSample, EveryOpeningStartsAFreshView) {
 }
 
 TEST_F(OpenSample, EscLeavesTheMarkingEditor) {
-    p.st->view.ViewState = 2;
-    p.st->view.ClickMode = 5;
+    p.st->view.ViewState = ViewEditor;
+    p.st->view.ClickMode = EditCorrectPeak;
     form->Panel2->Hide();
     form->Panel4->Show();
     form->SendChar(27);
-    EXPECT_EQ(p.st->view.ViewState, 1);
-    EXPECT_EQ(p.st->view.ClickMode, 0);
+    EXPECT_EQ(p.st->view.ViewState, ViewShown);
+    EXPECT_EQ(p.st->view.ClickMode, EditIdle);
     EXPECT_TRUE(form->Panel2->Visible());
     EXPECT_FALSE(form->Panel4->Visible());
-    EXPECT_EQ(p.st->view.HelpTopic, 12);
+    EXPECT_EQ(p.st->view.HelpTopic, HelpChromatogram);
 }
 
 }  // namespace

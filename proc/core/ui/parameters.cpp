@@ -188,13 +188,13 @@ void TForm3::SpeedButton2Click() {
 
 void TForm3::FormActivate() {
     st_.view.SavedHelpTopic = st_.view.HelpTopic;
-    st_.view.HelpTopic = 11;
+    st_.view.HelpTopic = HelpParameters;
 }
 
 // Changed parameters take effect on the shown chromatogram when the window is left.
 void TForm3::FormDeactivate() {
     st_.view.HelpTopic = st_.view.SavedHelpTopic;
-    if (st_.view.ViewState == 1 && st_.ParametersChanged) {
+    if (st_.view.ViewState == ViewShown && st_.ParametersChanged) {
         st_.ParametersChanged = false;
         if (windows_.Reopen) windows_.Reopen();
     }

@@ -24,7 +24,7 @@ std::unique_ptr<ProcState> Parameters() {
     st->chrom.AdcFrequency = 25;
     m.FilterTimeMs = 300;
     m.MinPeakMv = 0.125;
-    m.MarkingMode = 2;
+    m.MarkingMode = MarkFile;
     m.RtTolerancePct = 5;
     m.RefPeakNo = 3;
     m.RefSubstance = W("бензол");

@@ -119,7 +119,7 @@ PassportTexts TForm4::GridValues() const {
 void TForm4::FormActivate() {
     FillPassportGrid();
     st_.view.SavedHelpTopic = st_.view.HelpTopic;
-    st_.view.HelpTopic = 13;
+    st_.view.HelpTopic = HelpPassport;
 }
 
 // The edits live only in a copy of the file; the open chromatogram is opened again from its

@@ -31,7 +31,7 @@ TEST_F(Passport, ShowsTheCaptionsAndTheOpenChromatogramsValues) {
     form->SendChar('t');
     EXPECT_TRUE(passport->Visible());
     passport->SimulateActivate();
-    EXPECT_EQ(p.st->view.HelpTopic, 13);
+    EXPECT_EQ(p.st->view.HelpTopic, HelpPassport);
     const PassportTexts captions = ReadPassportCaptions(work.Site());
     const PassportTexts values = PassportValues(*p.st);
     for (int r = 0; r < PassportRows; ++r) {
@@ -41,7 +41,7 @@ TEST_F(Passport, ShowsTheCaptionsAndTheOpenChromatogramsValues) {
     EXPECT_EQ(passport->StringGrid1->Cell(0, 15), W("Частота АЦП"));
     EXPECT_EQ(passport->StringGrid1->Cell(1, 16), rtl::Str(p.st->peaks.Count, 4));
     passport->SimulateDeactivate();
-    EXPECT_EQ(p.st->view.HelpTopic, 12);
+    EXPECT_EQ(p.st->view.HelpTopic, HelpChromatogram);
 }
 
 TEST_F(Passport, AClickIntoAValueAsksOnLeavingAndCancelWritesNothing) {

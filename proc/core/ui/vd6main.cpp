@@ -104,16 +104,16 @@ void TForm1::CreateMenu() {
     more.Add("N12", W("Усреднение"), ctrl('K')).OnClick = SayNotYetAvailable;
     more.Add("N11", W("Нормализация"), ctrl('Z')).OnClick = SayNotYetAvailable;
     more.Add("CaCbd1", W("C'=a*C/b"), ctrl('M')).OnClick = [this] {
-        ShowRecalculationPanel(Panel8, 28);
+        ShowRecalculationPanel(Panel8, HelpModification);
     };
     more.Add("N17", W("Нормальные условия"), ctrl('N')).OnClick = [this] {
-        ShowRecalculationPanel(Panel9, 30);
+        ShowRecalculationPanel(Panel9, HelpNormalConditions);
     };
     more.Add("X1", W("Поверка X"), ctrl('X')).OnClick = [this] {
-        if (st_.view.ViewState > 3) ShowForm(windows_.Form7);
+        if (st_.view.ViewState > ViewGroups) ShowForm(windows_.Form7);
     };
     more.Add("Y1", W("Поверка Y"), ctrl('Y')).OnClick = [this] {
-        if (st_.view.ViewState > 3) ShowForm(windows_.Form8);
+        if (st_.view.ViewState > ViewGroups) ShowForm(windows_.Form8);
     };
     MainMenu1->Add("N9", W("Помощь"), vcl::VK_F1).OnClick = [this] { ShowHelp(); };
     SetMenu(MainMenu1);
@@ -253,7 +253,7 @@ void TForm1::CreateControls() {
     SpeedButton4 = extra("SpeedButton4", "Pr", "Настройка принера");
     SpeedButton28 = extra("SpeedButton28", "U", "Вкл/вык графика температуры (U)");
     SpeedButton26->OnClick = [this] {
-        if (st_.view.ViewState == 1)
+        if (st_.view.ViewState == ViewShown)
             ViewCommand([](ProcState& s) {
                 InvertShown(s.chrom);
                 ForgetOverlays(s.view);
@@ -341,7 +341,7 @@ void TForm1::CreateControls() {
     SpeedButton10->Hide();
     SpeedButton35->Hide();
     SpeedButton10->OnClick = [this] {
-        if (st_.view.ViewState == 1) {
+        if (st_.view.ViewState == ViewShown) {
             Edit1->SetEnabled(true);
             Edit1->SetFocus();
         }
@@ -503,7 +503,7 @@ void TForm1::Panel3Resize() {
 void TForm1::RepaintView() {
     if (!PaintBox1) return;
     vcl::TCanvas& c = PaintBox1->Canvas();
-    if (st_.view.ViewState == 0) {
+    if (st_.view.ViewState == ViewNothing) {
         DrawRestPattern(c, PaintBox1->Width(), PaintBox1->Height());
     } else {
         // What lies outside the frame shows the window's face, as behind a control that
@@ -526,7 +526,7 @@ void TForm1::ShowRulerReadout() {
 
 void TForm1::Arm(Rectangle r) {
     if (!ChromatogramOpen()) return;
-    if (r == Rectangle::Setting && st_.view.ViewState != 1) return;
+    if (r == Rectangle::Setting && st_.view.ViewState != ViewShown) return;
     armed_ = r;
     dragging_ = false;
     ForgetOverlays(st_.view);
@@ -665,7 +665,7 @@ void TForm1::AcceptSelection() {
 }
 
 void TForm1::RequestSecond(bool subtract) {
-    if (st_.view.ViewState != 1) return;
+    if (st_.view.ViewState != ViewShown) return;
     if (subtract) {
         subtractedName_ = st_.files.ChromFileName.str();
         st_.view.SecondLoad = true;
@@ -776,13 +776,14 @@ void TForm1::HideShown(vcl::TForm* form) {
 
 void TForm1::FormKeyPress(char& key) {
     // Enter in the editor leaves it and processes the marking as edited.
-    if (key == '\r' && st_.view.ViewState >= 1 && st_.view.ViewState <= 3 && !Typing()) {
+    const uint8_t state = st_.view.ViewState;
+    if (key == '\r' && state >= ViewShown && state <= ViewGroups && !Typing()) {
         key = 0;
         SpeedButton8Click();
         return;
     }
     if (key == 27) {
-        if (st_.view.ViewState == 2 || st_.view.ViewState == 3) LeaveEditor();
+        if (st_.view.ViewState == ViewEditor || st_.view.ViewState == ViewGroups) LeaveEditor();
         HideShown(windows_.Form2);
         HideShown(windows_.Form3);
         HideShown(windows_.Form4);
@@ -811,19 +812,19 @@ void TForm1::FormKeyPress(char& key) {
             Arm(Rectangle::Fragment);
             break;
         case 'W':
-            if (st_.view.ViewState != 1) return;
+            if (st_.view.ViewState != ViewShown) return;
             Arm(Rectangle::Setting);
             break;
         case 'N':
         case 'S':
-            if (st_.view.ViewState != 1) return;
+            if (st_.view.ViewState != ViewShown) return;
             RequestSecond(c == 'S');
             break;
         case 'Z':
             SavePictureOnDemand(st_, *runUi_);
             break;
         case 'L':
-            if (st_.view.ViewState != 4) return;
+            if (st_.view.ViewState != ViewProcessed) return;
             SpeedButton24Click();
             break;
         case 'K':
@@ -845,7 +846,7 @@ void TForm1::FormKeyPress(char& key) {
             EditorCommand(ReferenceCommand);
             break;
         case '-':
-            if (st_.view.ViewState != 1) return;
+            if (st_.view.ViewState != ViewShown) return;
             ViewCommand([](ProcState& s) {
                 InvertShown(s.chrom);
                 ForgetOverlays(s.view);
@@ -879,8 +880,8 @@ void TForm1::ShowPointExport() {
 }
 
 // Recalculations rework a processed table only.
-void TForm1::ShowRecalculationPanel(vcl::TPanel* panel, uint8_t topic) {
-    if (st_.view.ViewState != 4) return;
+void TForm1::ShowRecalculationPanel(vcl::TPanel* panel, uint16_t topic) {
+    if (st_.view.ViewState != ViewProcessed) return;
     st_.view.SavedHelpTopic = st_.view.HelpTopic;
     panel->Show();
     panel->raise();
@@ -900,7 +901,7 @@ void TForm1::OpenLastProtocol() {
 
 // A group of unresolved peaks is modeled over a processed table only.
 void TForm1::SpeedButton24Click() {
-    if (st_.view.ViewState == 4) ShowForm(windows_.Form15);
+    if (st_.view.ViewState == ViewProcessed) ShowForm(windows_.Form15);
 }
 
 void TForm1::RefreshParameterGrid() {

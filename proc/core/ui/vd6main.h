@@ -84,7 +84,7 @@ public:
     void ShowPointExport();
     // "C'=a*C/b" (Panel8) and "Нормальные условия" (Panel9) over a processed table, and their
     // "Отмена".
-    void ShowRecalculationPanel(vcl::TPanel* panel, uint8_t topic);
+    void ShowRecalculationPanel(vcl::TPanel* panel, uint16_t topic);
     void CancelRecalculation(vcl::TPanel* panel);
     // The parameters window shows the method as the records now hold it.
     void RefreshParameterGrid();
@@ -182,7 +182,7 @@ private:
     void CreateControls();
     void ShowForm(vcl::TForm* form);
     void HideShown(vcl::TForm* form);
-    bool ChromatogramOpen() const { return st_.view.ViewState != 0; }
+    bool ChromatogramOpen() const { return st_.view.ViewState != ViewNothing; }
     bool Typing() const;
     void StorePictureFormats();
 

@@ -44,8 +44,8 @@ TEST(MainStartUp, FirstRunMakesTheDocumentsFolderAndGoesToTheSamples) {
     EXPECT_EQ(form.Panel3->Height(), 4);
     EXPECT_FALSE(form.Splitter1->Enabled());
     EXPECT_GT(form.Picture1->PictureWidth(), 0);
-    EXPECT_EQ(p.st->view.HelpTopic, 10);
-    EXPECT_EQ(p.st->view.ViewState, 0);
+    EXPECT_EQ(p.st->view.HelpTopic, HelpStart);
+    EXPECT_EQ(p.st->view.ViewState, ViewNothing);
     EXPECT_GT(p.st->view.PrinterDpiX, 0);
     EXPECT_GT(p.st->view.PrinterDpiY, 0);
     EXPECT_GE(p.st->method.RefPeakNo, 1);
@@ -117,7 +117,7 @@ TEST(MainShutdown, WritesTheConfigurationBackWithTheChoosersFolder) {
     EXPECT_EQ(rtl::ReadLines(work.Space("pictfms"))[0].find("jpg") != std::string::npos, true);
 
     // A chromatogram open: the folder the chooser shows becomes the data folder.
-    p.st->view.ViewState = 1;
+    p.st->view.ViewState = ViewShown;
     form.FormClose(action);
     EXPECT_EQ(rtl::ReadLines(work.Space("files.dat"))[0], "/data/shown");
     EXPECT_EQ(fs::current_path(), work.Site());
@@ -128,7 +128,7 @@ TEST(MainShutdown, ChoosersFolderIsKeptInWindowsCyrillic) {
     Program p;
     TForm1& form = p.CreateMain();
     ASSERT_TRUE(form.StartedUp());
-    p.st->view.ViewState = 1;
+    p.st->view.ViewState = ViewShown;
     const std::string before = p.st->files.DataDir.str();
     const struct {
         const char* shownUtf8;
@@ -274,7 +274,7 @@ TEST(MainLayout, MaximisedWindowShowsTheSecondPictureAndMovesTheEditorButtons) {
     EXPECT_EQ(form.Panel4->Left(), w - 240);
     // The tool panel of an open chromatogram only.
     EXPECT_FALSE(form.Panel5->Visible());
-    p.st->view.ViewState = 1;
+    p.st->view.ViewState = ViewShown;
     form.FormResize();
     EXPECT_TRUE(form.Panel5->Visible());
     EXPECT_EQ(form.Panel5->Top(), form.Panel2->Top());
@@ -294,7 +294,7 @@ TEST(MainLayout, OpenChromatogramGetsTheFrameOnResizeAndOnTheSplitter) {
     TForm1& form = p.CreateMain();
     ASSERT_TRUE(form.StartedUp());
     form.Show();
-    p.st->view.ViewState = 1;
+    p.st->view.ViewState = ViewShown;
     form.Panel3->SetHeight(120);
     form.SetBounds(0, 0, 800, 600);
     p.app.ProcessMessages();

@@ -65,7 +65,7 @@ void TForm14::FormCreate() {
 
 void TForm14::FormActivate() {
     st_.view.SavedHelpTopic = st_.view.HelpTopic;
-    st_.view.HelpTopic = 36;
+    st_.view.HelpTopic = HelpPictures;
 }
 
 void TForm14::FormDeactivate() {

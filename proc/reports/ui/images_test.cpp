@@ -218,15 +218,15 @@ TEST_F(Viewer, WhatIsNoPictureIsReportedAndTheShownOneStays) {
 
 TEST_F(Viewer, HelpTopicWhileActive) {
     fs::copy_file(rtl::VdDocDir() / "3.bmp", work / "m4.jpg", fs::copy_options::overwrite_existing);
-    st.view.HelpTopic = 12;
+    st.view.HelpTopic = HelpChromatogram;
     TForm14& f = Create();
-    EXPECT_EQ(st.view.HelpTopic, 36);
+    EXPECT_EQ(st.view.HelpTopic, HelpPictures);
     int shown = 0;
     f.ShowHelp = [&](int topic) { shown = topic; };
     f.SpeedButton2->Click();
     EXPECT_EQ(shown, 36);
     f.SimulateDeactivate();
-    EXPECT_EQ(st.view.HelpTopic, 12);
+    EXPECT_EQ(st.view.HelpTopic, HelpChromatogram);
 }
 
 TEST_F(Viewer, PictureAreaAndButtonsFollowTheWindowSize) {
