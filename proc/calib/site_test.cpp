@@ -7,6 +7,7 @@
 #include "archive.h"
 #include "identify.h"
 #include "platform/rtl/rtl.h"
+#include "proc/core/core_fixture.h"
 #include "proc/core/baseline.h"
 #include "proc/core/config.h"
 #include "proc/core/loading.h"
@@ -52,8 +53,8 @@ TEST(InstalledSite, CalibrationMixtureComesBackAtItsConcentrations) {
     MarkPeaks(*s);
     ASSERT_EQ(Identify(*s), IdentOutcome::Done);
     s->view.ViewState = 4;
-    SubtractBaseline(*s);
-    AreaPerpendicular(*s);
+    fixture::Baseline(*s);
+    fixture::Areas(*s);
     Quantify(*s);
 
     struct Expected {

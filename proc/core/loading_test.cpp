@@ -300,7 +300,7 @@ TEST_F(LoadingTest, FileModeOnAnAcquisitionFileFallsBackToDetection) {
     ASSERT_EQ(Load().Status, LoadStatus::Loaded);
     EXPECT_EQ(st->method.FilterTimeMs, 300);
     EXPECT_EQ(st->peaks.Count, 0);
-    EXPECT_FALSE(MarkPeaks(*st));
+    EXPECT_FALSE(MarkPeaks(*st).Notice);
     ASSERT_EQ(st->peaks.Count, 1);
     EXPECT_EQ(st->peaks.Kind[1], 'M');
     EXPECT_EQ(st->peaks.Apex[1], 500);  // sample 1001 (1-based) is point 500 at D = 2
@@ -376,7 +376,7 @@ TEST_F(LoadingTest, RetentionTimesCountTheWordsEveryRecordLeavesOut) {
     ASSERT_EQ(Load().Status, LoadStatus::Loaded);
     const Chromatogram& c = st->chrom;
     ASSERT_EQ(c.Decimation, 13);
-    EXPECT_FALSE(MarkPeaks(*st));
+    EXPECT_FALSE(MarkPeaks(*st).Notice);
     const PeakTable& pk = st->peaks;
     ASSERT_EQ(pk.Count, 4);
     const double point = 13 / 25.0;

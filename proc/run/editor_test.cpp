@@ -14,6 +14,7 @@
 #include "platform/rtl/numtext.h"
 #include "proc/core/drawing.h"
 #include "proc/core/hrm_file.h"
+#include "proc/run/steps.h"
 #include "proc/core/peaks.h"
 #include "proc/run/run.h"
 #include "proc/run/run_testing.h"
@@ -69,7 +70,7 @@ protected:
             pk.Apex[i + 1] = static_cast<int16_t>(marks[i].Apex);
             pk.End[i + 1] = static_cast<uint16_t>(marks[i].End);
         }
-        if (locate) LocateApexes(*st);
+        if (locate) PlaceApexes(*st);
         ClassifyGroups(pk);
     }
     // Single peak, a group of two touching peaks, single peak: "MBEM".
