@@ -58,7 +58,7 @@ void BM_LoadMarkAndAreas(benchmark::State& state) {
     st->method.MinPeakMv = 1;
     for (auto _ : state) {
         st->view.ViewState = 1;
-        vd::proc::LoadChromatogram(*st);
+        vd::proc::LoadChosen(*st);
         vd::proc::MarkOpened(*st);
         st->view.ViewState = 4;
         vd::proc::SubtractBaselines(*st);

@@ -126,7 +126,7 @@ void BM_RunComputations(benchmark::State& state) {
     st->method.MarkingMode = 0;
     st->method.AreaMethod = static_cast<uint8_t>(state.range(0));
     st->view.ViewState = 1;
-    LoadChromatogram(*st);
+    LoadChosen(*st);
     MarkOpened(*st);
     // The calibration is read and "grad.dat" written once; the loop works on what they gave.
     Identify(*st);
@@ -135,7 +135,7 @@ void BM_RunComputations(benchmark::State& state) {
     std::size_t rows = 0;
     for (auto _ : state) {
         st->view.ViewState = 1;
-        LoadChromatogram(*st);
+        LoadChosen(*st);
         MarkOpened(*st);
         IdentifyAbsolute(st->peaks, st->chrom, st->method.RtTolerancePct, active.Points);
         SetClipped(st->peaks);

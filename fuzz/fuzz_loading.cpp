@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     st->method.MarkingMode = control & 3;
     st->method.RefPeakNo = (control >> 2) & 3;
     try {
-        LoadResult r = LoadChromatogram(*st);
+        LoadResult r = LoadChromatogram(dir / "H1a.hrm", st->method, st->chrom, st->peaks);
         if (r.Status != LoadStatus::Loaded) return 0;
         const Chromatogram& c = st->chrom;
         Check(c.PointCount <= MaxPoints && c.Decimation >= 1);

@@ -43,13 +43,12 @@ TEST(InstalledSite, CalibrationMixtureComesBackAtItsConcentrations) {
     vd::test::ScratchSite site;
     auto s = std::make_unique<ProcState>();
     ReadConfiguration(*s, site.Site());
-    s->files.DataDir = (site.Site() / "data" / "samples").string();
-    s->files.ChromFileName = "H5a.hrm";
+    const auto file = site.Site() / "data" / "samples" / "H5a.hrm";
     s->method.MarkingMode = 0;
     s->method.IdentCriterion = 0;
     s->method.QuantMethod = 0;
     s->method.AreaMethod = 0;
-    ASSERT_EQ(LoadChromatogram(*s).Status, LoadStatus::Loaded);
+    ASSERT_EQ(LoadChromatogram(file, s->method, s->chrom, s->peaks).Status, LoadStatus::Loaded);
     MarkPeaks(*s);
     ASSERT_EQ(Identify(*s), IdentOutcome::Done);
     s->view.ViewState = 4;

@@ -293,9 +293,10 @@ TEST(SampleAccuracyTest, WellSeparatedPeaksOfTheSiteSamples) {
         ReadTreatDat(*st, siteDir / "space" / "treat.dat");
         st->method.MarkingMode = MarkAuto;
         st->files.WorkDir = siteDir.string();
-        st->files.DataDir = (siteDir / "data" / "samples").string();
-        st->files.ChromFileName = std::string(name) + ".hrm";
-        ASSERT_EQ(LoadChromatogram(*st).Status, LoadStatus::Loaded) << name;
+        const auto file = siteDir / "data" / "samples" / (std::string(name) + ".hrm");
+        ASSERT_EQ(LoadChromatogram(file, st->method, st->chrom, st->peaks).Status,
+                  LoadStatus::Loaded)
+            << name;
         MarkPeaks(*st);
         Baseline(*st);
         Perpendicular(*st);

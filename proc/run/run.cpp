@@ -24,7 +24,7 @@ namespace {
 
 // Shows what loading has to say; false when the file turned out empty.
 bool Load(ProcState& st, RunUi& ui) {
-    const LoadResult r = LoadChromatogram(st);
+    const LoadResult r = LoadChosen(st);
     for (const std::string& notice : r.Notices) ui.Info(notice);
     if (r.Status != LoadStatus::Loaded) return false;
     ui.Step(UiStep::Loaded, st);
@@ -135,7 +135,7 @@ bool AcceptChooserSelection(ProcState& st, RunUi& ui, std::string_view subtracte
         return loaded;
     }
     if (v.SecondLoad && v.SubtractMode) {
-        SubtractChromatogram(st);
+        SubtractChromatogram(ChromPathOf(f), st.chrom);
         f.ChromFileName = subtractedName;
         v.SecondLoad = false;
         v.SubtractMode = false;

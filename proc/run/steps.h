@@ -1,11 +1,20 @@
 // The engine's operations on the program's state. Each calls its core on the open
 // chromatogram and makes, here and nowhere else, the writes to the method and the view that
-// the operation brings: the filter time detection settles, the names the plain view starts
+// the operation brings: the method a channel picks, the filter time loading and detection
+// settle, the time window of a fresh file, the names the plain view starts
 // afresh, the vertical shift a baseline resets, the zoom and range a rebuild moves.
 #pragma once
+#include "proc/core/loading.h"
 #include "proc/core/state.h"
 
 namespace vd::proc {
+
+// Loads files.DataDir / files.ChromFileName (see LoadChromatogram). With MethodsByChannel the
+// channel letter of the name picks the method first, except for an overlay load
+// (view.SecondLoad set); the method takes the filter time the file asks for, and a
+// chromatogram not shown over another (OverlayCount 0) is shown whole. The caller refreshes
+// the parameter and passport grids afterwards.
+LoadResult LoadChosen(ProcState& st);
 
 // Marks the freshly loaded chromatogram (see MarkPeaks); true when the caller shows
 // CombineNotice().
