@@ -21,19 +21,29 @@ inline void SetSignal(ProcState& st, const std::vector<int>& y) {
     for (std::size_t k = 1; k < y.size(); ++k) st.chrom.Signal[k] = static_cast<int16_t>(y[k]);
 }
 
-// 8 Hz, two samples per point, attenuation 1, range 0, and the signal y when given.
-inline std::unique_ptr<ProcState> NewState(const std::vector<int>& y = {}) {
+// The converter's rate and the samples per working point; attenuation 1, range 0.
+struct Timing {
+    double AdcFrequency = 8;
+    uint8_t Decimation = 2;
+};
+
+inline std::unique_ptr<ProcState> NewState(const std::vector<int>& y = {}, Timing t = {}) {
     auto st = std::make_unique<ProcState>();
-    st->chrom.AdcFrequency = 8;
-    st->chrom.Decimation = 2;
+    st->chrom.AdcFrequency = t.AdcFrequency;
+    st->chrom.Decimation = t.Decimation;
     st->chrom.Attenuation = 1;
     SetSignal(*st, y);
     return st;
+}
+// A zero signal of the given number of points.
+inline std::unique_ptr<ProcState> NewState(int points, Timing t) {
+    return NewState(std::vector<int>(static_cast<std::size_t>(points) + 1, 0), t);
 }
 
 struct Mark {
     int Start = 0, End = 0;
     char Kind = 'M';
+    int Apex = 0;  // 0: left as it is, for the apexes to be located
 };
 
 // The marking, peaks 1..marks.size(), nothing else of them set.
@@ -43,6 +53,7 @@ inline void SetMarking(PeakTable& pk, const std::vector<Mark>& marks) {
         pk.Start[i + 1] = static_cast<uint16_t>(marks[i].Start);
         pk.End[i + 1] = static_cast<uint16_t>(marks[i].End);
         pk.Kind[i + 1] = marks[i].Kind;
+        if (marks[i].Apex != 0) pk.Apex[i + 1] = static_cast<int16_t>(marks[i].Apex);
     }
 }
 
