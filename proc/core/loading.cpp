@@ -36,7 +36,7 @@ int DecimationFor(double frequency, int filterTimeMs) {
 }
 
 // Streams the file in records through ReduceBlock; only one record is ever held.
-int ReduceFile(const fs::path& path, int decimation, int16_t* signal, bool subtract) {
+int ReduceFile(const fs::path& path, int decimation, std::span<int16_t> signal, bool subtract) {
     rtl::RecordFile in(path);
     unsigned char buf[rtl::RecordFile::RecordBytes];
     int16_t words[LoadRecordWords];
@@ -48,7 +48,8 @@ int ReduceFile(const fs::path& path, int decimation, int16_t* signal, bool subtr
         for (int i = 0; i < n; ++i)
             words[i] = static_cast<int16_t>(static_cast<uint16_t>(buf[2 * i]) |
                                             static_cast<uint16_t>(buf[2 * i + 1]) << 8);
-        highest = std::max(highest, ReduceBlock(words, n, b, decimation, signal, subtract));
+        highest = std::max(highest, ReduceBlock(std::span<const int16_t>(words, n), b, decimation,
+                                                signal, subtract));
         if (got < rtl::RecordFile::RecordBytes) break;
     }
     return highest;
@@ -73,8 +74,9 @@ int16_t GroupValue(const int16_t* g, int d) {
     return Clamp16(static_cast<double>(rtl::Trunc(static_cast<double>(sum) / (d - 2))));
 }
 
-int ReduceBlock(const int16_t* record, int validWords, int64_t b, int decimation, int16_t* signal,
-                bool subtract) {
+int ReduceBlock(std::span<const int16_t> record, int64_t b, int decimation,
+                std::span<int16_t> signal, bool subtract) {
+    const int validWords = static_cast<int>(record.size());
     const int d = decimation;
     const int p = LoadRecordWords / d;
     const int h = 20 / d;
@@ -83,8 +85,8 @@ int ReduceBlock(const int16_t* record, int validWords, int64_t b, int decimation
         if (i * d > validWords) break;
         int64_t j = b * p + i - h;
         if (j < 1) continue;
-        if (j > MaxPoints) break;
-        int16_t v = GroupValue(record + (i - 1) * d, d);
+        if (j > MaxPoints || j >= static_cast<int64_t>(signal.size())) break;
+        int16_t v = GroupValue(record.data() + (i - 1) * d, d);
         if (subtract)
             signal[j] = Clamp16(int64_t(signal[j]) - v);
         else
@@ -222,7 +224,7 @@ LoadResult LoadChromatogram(const fs::path& path, const ProcessingMethod& m, Chr
 
     // Points the file does not reach stay 0 instead of keeping the previous chromatogram's.
     std::memset(c.Signal, 0, sizeof c.Signal);
-    int stored = ReduceFile(path, d, c.Signal, false);
+    int stored = ReduceFile(path, d, SignalOf(c), false);
     c.PointCount = static_cast<uint16_t>(std::min<int64_t>({MaxPoints, n / d, stored}));
 
     const int16_t z = c.Signal[8];
@@ -242,7 +244,7 @@ LoadResult LoadChromatogram(const fs::path& path, const ProcessingMethod& m, Chr
 
 void SubtractChromatogram(const fs::path& path, Chromatogram& c) {
     if (c.Decimation < 1) return;
-    ReduceFile(path, c.Decimation, c.Signal, true);
+    ReduceFile(path, c.Decimation, SignalOf(c), true);
 }
 
 }  // namespace vd::proc

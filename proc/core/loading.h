@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -31,12 +32,12 @@ struct LoadResult {
     uint16_t FileSeconds = 0;
 };
 
-// Reduces one record of raw words into Signal. The record holds validWords words (a last,
-// partial record fewer than LoadRecordWords); groups reaching past them are not stored.
-// b is the record's number from 0. subtract: Signal[j] -= value instead of Signal[j] = value.
-// Returns the highest point index stored (0 when none).
-int ReduceBlock(const int16_t* record, int validWords, int64_t b, int decimation, int16_t* signal,
-                bool subtract);
+// Reduces one record of raw words into signal (indexed as Signal). The record holds its valid
+// words (a last, partial record fewer than LoadRecordWords); groups reaching past them are not
+// stored. b is the record's number from 0. subtract: signal[j] -= value instead of
+// signal[j] = value. Returns the highest point index stored (0 when none).
+int ReduceBlock(std::span<const int16_t> record, int64_t b, int decimation,
+                std::span<int16_t> signal, bool subtract);
 
 // Where working point j stands in time, in steps of D raw samples (its time in seconds is
 // the result x Decimation / AdcFrequency). Every record leaves its last 2048 mod D words out

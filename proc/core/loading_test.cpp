@@ -69,21 +69,25 @@ TEST(ReduceBlockTest, SkipsTheRecordRestAndDropsHeaderGroups) {
     std::vector<int16_t> rec(LoadRecordWords);
     for (int i = 0; i < LoadRecordWords; ++i) rec[i] = static_cast<int16_t>(i);
     std::vector<int16_t> sig(MaxPoints + 1, -1);
-    EXPECT_EQ(ReduceBlock(rec.data(), LoadRecordWords, 0, 3, sig.data(), false), 676);
+    EXPECT_EQ(ReduceBlock(rec, 0, 3, sig, false), 676);
     EXPECT_EQ(sig[1], 19);  // words 18..20 (0-based)
     EXPECT_EQ(sig[676], 2044);
     EXPECT_EQ(sig[677], -1);
-    EXPECT_EQ(ReduceBlock(rec.data(), LoadRecordWords, 1, 3, sig.data(), false), 1358);
+    EXPECT_EQ(ReduceBlock(rec, 1, 3, sig, false), 1358);
     EXPECT_EQ(sig[677], 1);  // the second record starts a fresh group
     // A partial record stores only the groups it holds whole.
     std::fill(sig.begin(), sig.end(), -1);
-    EXPECT_EQ(ReduceBlock(rec.data(), 100, 1, 3, sig.data(), false), 676 + 33);
+    EXPECT_EQ(ReduceBlock(std::span(rec).first(100), 1, 3, sig, false), 676 + 33);
     EXPECT_EQ(sig[676 + 34], -1);
     // Subtraction takes the value off what is there; points past 32768 are never written.
     std::fill(sig.begin(), sig.end(), 100);
-    ReduceBlock(rec.data(), LoadRecordWords, 0, 3, sig.data(), true);
+    ReduceBlock(rec, 0, 3, sig, true);
     EXPECT_EQ(sig[1], 81);
-    EXPECT_EQ(ReduceBlock(rec.data(), LoadRecordWords, 100, 2, sig.data(), false), 0);
+    EXPECT_EQ(ReduceBlock(rec, 100, 2, sig, false), 0);
+    // A signal shorter than the record's points takes what it holds.
+    std::vector<int16_t> shorter(101, -1);
+    EXPECT_EQ(ReduceBlock(rec, 0, 3, shorter, false), 100);
+    EXPECT_EQ(shorter[100], 3 * 100 + 16);  // words 315..317
 }
 
 TEST_F(LoadingTest, DecimationAndDroppedHeaderGroups) {
