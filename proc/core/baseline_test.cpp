@@ -22,6 +22,8 @@ namespace {
 
 using fixture::Baseline;
 using fixture::Locate;
+using fixture::Perpendicular;
+using fixture::Proportional;
 using fixture::Rebuild;
 
 std::unique_ptr<ProcState> NewState(const std::vector<int>& y) {
@@ -33,13 +35,6 @@ std::unique_ptr<ProcState> NewState(const std::vector<int>& y) {
 void Mark(ProcState& st, const std::vector<fixture::Mark>& peaks) {
     fixture::SetMarking(st.peaks, peaks);
     Locate(st);
-}
-
-void Perpendicular(ProcState& st) {
-    AreaPerpendicular(SignalOf(st.chrom), st.chrom.PointCount, st.peaks);
-}
-void Proportional(ProcState& st) {
-    AreaProportional(SignalOf(st.chrom), st.chrom.PointCount, st.peaks);
 }
 
 std::string Kinds(const PeakTable& pk) {

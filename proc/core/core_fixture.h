@@ -75,12 +75,18 @@ inline void Locate(ProcState& st) {
 inline void Baseline(ProcState& st) {
     SubtractBaseline(SignalOf(st.chrom), st.chrom.PointCount, st.peaks);
 }
+inline void Perpendicular(ProcState& st) {
+    AreaPerpendicular(SignalOf(st.chrom), st.chrom.PointCount, st.peaks);
+}
+inline void Proportional(ProcState& st) {
+    AreaProportional(SignalOf(st.chrom), st.chrom.PointCount, st.peaks);
+}
 // The areas by the method's AreaMethod, as the run chooses them.
 inline void Areas(ProcState& st) {
     if (st.method.AreaMethod == 1)
-        AreaProportional(SignalOf(st.chrom), st.chrom.PointCount, st.peaks);
+        Proportional(st);
     else
-        AreaPerpendicular(SignalOf(st.chrom), st.chrom.PointCount, st.peaks);
+        Perpendicular(st);
 }
 inline int Rebuild(ProcState& st) {
     return RebuildClippedPeaks(SignalOf(st.chrom), st.chrom.PointCount, st.method.FilterTimeMs,

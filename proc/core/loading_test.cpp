@@ -27,9 +27,7 @@ struct LoadingTest : ::testing::Test {
     std::unique_ptr<ProcState> st = std::make_unique<ProcState>();
 
     void SetUp() override {
-        st->files.DataDir = dir.path().string();
-        st->files.WorkDir = dir.path().string();
-        st->files.ChromFileName = "H1a.hrm";
+        fixture::UseFolder(*st, dir.path());
         st->method.FilterTimeMs = 300;
         st->method.MinPeakMv = 1;
     }

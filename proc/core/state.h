@@ -59,12 +59,11 @@ inline std::span<int16_t> SignalOf(Chromatogram& c) {
 // The header fields the cores scale and time the signal by.
 struct HeaderFields {
     double AdcFrequency = 0;
-    uint8_t Decimation = 0;
     uint8_t RangeExponent = 0;
     int16_t Attenuation = 0;
 };
 inline HeaderFields HeaderOf(const Chromatogram& c) {
-    return {c.AdcFrequency, c.Decimation, c.RangeExponent, c.Attenuation};
+    return {c.AdcFrequency, c.RangeExponent, c.Attenuation};
 }
 
 // mV per signal count of the open chromatogram.
