@@ -13,7 +13,9 @@
 
 #include "proc/core/baseline.h"
 #include "proc/core/loading.h"
+#include "proc/core/core_fixture.h"
 #include "proc/core/peaks.h"
+#include "proc/run/steps.h"
 
 namespace {
 
@@ -51,18 +53,16 @@ fs::path WriteLongChromatogram() {
 void BM_LoadMarkAndAreas(benchmark::State& state) {
     static const fs::path dir = WriteLongChromatogram();
     auto st = std::make_unique<vd::proc::ProcState>();
-    st->files.DataDir = dir.string();
-    st->files.WorkDir = dir.string();
-    st->files.ChromFileName = "H1a.hrm";
+    vd::proc::fixture::UseFolder(*st, dir);
     st->method.FilterTimeMs = 250;
     st->method.MinPeakMv = 1;
     for (auto _ : state) {
         st->view.ViewState = vd::proc::ViewShown;
-        vd::proc::LoadChromatogram(*st);
-        vd::proc::MarkPeaks(*st);
+        vd::proc::LoadChosen(*st);
+        vd::proc::MarkOpened(*st);
         st->view.ViewState = vd::proc::ViewProcessed;
-        vd::proc::SubtractBaseline(*st);
-        vd::proc::AreaPerpendicular(*st);
+        vd::proc::SubtractBaselines(*st);
+        vd::proc::ComputeAreas(*st);
         benchmark::DoNotOptimize(st->peaks.TotalArea);
     }
     if (st->chrom.PointCount != 32768 || st->peaks.Count != 40)

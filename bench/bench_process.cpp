@@ -35,6 +35,7 @@
 #include "proc/core/loading.h"
 #include "proc/core/peaks.h"
 #include "proc/reports/tables.h"
+#include "proc/run/steps.h"
 
 extern char** environ;
 
@@ -125,8 +126,8 @@ void BM_RunComputations(benchmark::State& state) {
     st->method.MarkingMode = MarkAuto;
     st->method.AreaMethod = static_cast<uint8_t>(state.range(0));
     st->view.ViewState = ViewShown;
-    LoadChromatogram(*st);
-    MarkPeaks(*st);
+    LoadChosen(*st);
+    MarkOpened(*st);
     // The calibration is read and "grad.dat" written once; the loop works on what they gave.
     Identify(*st);
     const ActivePoints active = ReadActivePoints(st->files, ConditionsLine(st->chrom));
@@ -134,17 +135,13 @@ void BM_RunComputations(benchmark::State& state) {
     std::size_t rows = 0;
     for (auto _ : state) {
         st->view.ViewState = ViewShown;
-        LoadChromatogram(*st);
-        MarkPeaks(*st);
+        LoadChosen(*st);
+        MarkOpened(*st);
         IdentifyAbsolute(st->peaks, st->chrom, st->method.RtTolerancePct, active.Points);
         SetClipped(st->peaks);
         st->view.ViewState = ViewProcessed;
-        SubtractBaseline(*st);
-        if (st->method.AreaMethod == 1) {
-            AreaProportional(*st);
-        } else {
-            AreaPerpendicular(*st);
-        }
+        SubtractBaselines(*st);
+        ComputeAreas(*st);
         Quantify(st->peaks, st->chrom, conc);
         rows = TableLines(*st).size();
         benchmark::DoNotOptimize(rows);

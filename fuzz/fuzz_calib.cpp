@@ -14,6 +14,7 @@
 #include "proc/calib/calib_file.h"
 #include "proc/calib/identify.h"
 #include "proc/calib/quantify.h"
+#include "proc/core/core_fixture.h"
 
 namespace {
 
@@ -39,17 +40,14 @@ const fs::path& Site() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    auto s = std::make_unique<ProcState>();
+    auto s = fixture::NewState({}, {10, 2});
     s->files.WorkDir = Site().string();
     s->files.CalibFileName = "fuzz";
     vd::rtl::WriteAll(Site() / "space" / "fuzz.grd", bytes);
     vd::rtl::WriteAll(Site() / "space" / "stt.dat", bytes.substr(0, 80));
 
     Chromatogram& c = s->chrom;
-    c.AdcFrequency = 10;
-    c.Decimation = 2;
     c.ChannelFactor = 1;
-    c.Attenuation = 1;
     // The conditions of the seed files' tables, so that mutations of them stay active.
     c.DetectorIndex = 1;
     c.GasIndex = 2;

@@ -11,6 +11,7 @@
 #include "fuzz/fuzz_support.h"
 #include "platform/rtl/rtl.h"
 #include "proc/core/baseline.h"
+#include "proc/core/core_fixture.h"
 #include "proc/core/loading.h"
 #include "proc/core/peaks.h"
 
@@ -46,15 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     vd::rtl::WriteAll(dir / "space" / "pics", pics);
 
     auto st = std::make_unique<ProcState>();
-    st->files.WorkDir = dir.string();
-    st->files.DataDir = dir.string();
-    st->files.ChromFileName = "H1a.hrm";
+    fixture::UseFolder(*st, dir);
     st->method.FilterTimeMs = static_cast<int16_t>(filter * 8 - 64);
     st->method.MinPeakMv = (control & 0x40) ? 0.01 : 0.5;
     st->method.MarkingMode = control & 3;
     st->method.RefPeakNo = (control >> 2) & 3;
     try {
-        LoadResult r = LoadChromatogram(*st);
+        LoadResult r = LoadChromatogram(dir / "H1a.hrm", st->method, st->chrom, st->peaks);
         if (r.Status != LoadStatus::Loaded) return 0;
         const Chromatogram& c = st->chrom;
         Check(c.PointCount <= MaxPoints && c.Decimation >= 1);
@@ -65,12 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         st->view.ViewState = ViewProcessed;
         WriteArchiveMarking(*st);
         for (int i = 1; i <= pk.Count; ++i) pk.Clipped[i] = (control >> 4) & 1;
-        SubtractBaseline(*st);
-        if (control & 0x20) RebuildClippedPeaks(*st);
-        if (control & 0x08)
-            AreaProportional(*st);
-        else
-            AreaPerpendicular(*st);
+        fixture::Baseline(*st);
+        if (control & 0x20) fixture::Rebuild(*st);
+        st->method.AreaMethod = (control & 0x08) ? 1 : 0;
+        fixture::Areas(*st);
         for (int i = 1; i <= pk.Count; ++i) Check(pk.Area[i] >= 0 && pk.Area[i] == pk.Area[i]);
         ReadArchiveMarking(*st);
         Check(pk.Count <= MaxPeaks);

@@ -7,6 +7,7 @@
 #include "archive.h"
 #include "identify.h"
 #include "platform/rtl/rtl.h"
+#include "proc/core/core_fixture.h"
 #include "proc/core/baseline.h"
 #include "proc/core/config.h"
 #include "proc/core/loading.h"
@@ -42,18 +43,17 @@ TEST(InstalledSite, CalibrationMixtureComesBackAtItsConcentrations) {
     vd::test::ScratchSite site;
     auto s = std::make_unique<ProcState>();
     ReadConfiguration(*s, site.Site());
-    s->files.DataDir = (site.Site() / "data" / "samples").string();
-    s->files.ChromFileName = "H5a.hrm";
+    const auto file = site.Site() / "data" / "samples" / "H5a.hrm";
     s->method.MarkingMode = MarkAuto;
     s->method.IdentCriterion = 0;
     s->method.QuantMethod = 0;
     s->method.AreaMethod = 0;
-    ASSERT_EQ(LoadChromatogram(*s).Status, LoadStatus::Loaded);
+    ASSERT_EQ(LoadChromatogram(file, s->method, s->chrom, s->peaks).Status, LoadStatus::Loaded);
     MarkPeaks(*s);
     ASSERT_EQ(Identify(*s), IdentOutcome::Done);
     s->view.ViewState = ViewProcessed;
-    SubtractBaseline(*s);
-    AreaPerpendicular(*s);
+    fixture::Baseline(*s);
+    fixture::Areas(*s);
     Quantify(*s);
 
     struct Expected {

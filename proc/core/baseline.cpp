@@ -27,17 +27,17 @@ int GroupEnd(const PeakTable& pk, int b) {
 }
 
 // Boundaries stay on the signal whatever edited them.
-void KeepOnSignal(const Chromatogram& c, PeakTable& pk) {
-    const int last = std::max<int>(1, c.PointCount);
+void KeepOnSignal(int n, PeakTable& pk) {
+    const int last = std::max<int>(1, n);
     for (int i = 1; i <= pk.Count; ++i) {
         pk.Start[i] = static_cast<uint16_t>(std::clamp<int>(pk.Start[i], 1, last));
         pk.End[i] = static_cast<uint16_t>(std::clamp<int>(pk.End[i], 1, last));
     }
 }
 
-double SumOver(const Chromatogram& c, int from, int to) {
+double SumOver(std::span<const int16_t> y, int from, int to) {
     double s = 0;
-    for (int k = from; k <= to; ++k) s += c.Signal[k];
+    for (int k = from; k <= to; ++k) s += y[k];
     return s;
 }
 
@@ -74,15 +74,11 @@ void CloseGroups(PeakTable& pk) {
     }
 }
 
-void SubtractBaseline(ProcState& st) {
-    Chromatogram& c = st.chrom;
-    PeakTable& pk = st.peaks;
-    int16_t* y = c.Signal;
-    st.view.VShift = 0;
+void SubtractBaseline(std::span<int16_t> y, int points, PeakTable& pk) {
     const int n = pk.Count;
     if (n == 0) return;
     CloseGroups(pk);
-    KeepOnSignal(c, pk);
+    KeepOnSignal(points, pk);
 
     for (int i = 2; i <= n; ++i)
         if (Inner(pk.Kind[i])) {
@@ -128,29 +124,26 @@ void SubtractBaseline(ProcState& st) {
         pk.EndLevel[i] = y[pk.End[i]];
     }
 
-    if (pk.End[n] < c.PointCount) {
+    if (pk.End[n] < points) {
         const int tail = y[pk.End[n] + 1];
-        for (int k = pk.End[n] + 1; k <= c.PointCount; ++k) y[k] = Clamp16(int64_t(y[k]) - tail);
+        for (int k = pk.End[n] + 1; k <= points; ++k) y[k] = Clamp16(int64_t(y[k]) - tail);
     }
 }
 
-void AreaPerpendicular(ProcState& st) {
-    LocateApexes(st);
-    PeakTable& pk = st.peaks;
-    for (int i = 1; i <= pk.Count; ++i) pk.Area[i] = SumOver(st.chrom, pk.Start[i], pk.End[i]);
+void AreaPerpendicular(std::span<const int16_t> y, int n, PeakTable& pk) {
+    LocateApexes(y, n, pk);
+    for (int i = 1; i <= pk.Count; ++i) pk.Area[i] = SumOver(y, pk.Start[i], pk.End[i]);
     Totals(pk);
 }
 
-void AreaProportional(ProcState& st) {
-    LocateApexes(st);
-    PeakTable& pk = st.peaks;
+void AreaProportional(std::span<const int16_t> y, int n, PeakTable& pk) {
+    LocateApexes(y, n, pk);
     CloseGroups(pk);
-    const int16_t* y = st.chrom.Signal;
     int b = 1;
     double shared = 0;
     for (int i = 1; i <= pk.Count; ++i) {
         if (pk.Kind[i] == 'M') {
-            pk.Area[i] = SumOver(st.chrom, pk.Start[i], pk.End[i]);
+            pk.Area[i] = SumOver(y, pk.Start[i], pk.End[i]);
             continue;
         }
         if (pk.Kind[i] == 'B') {
@@ -178,14 +171,12 @@ void AreaProportional(ProcState& st) {
     Totals(pk);
 }
 
-int RebuildClippedPeaks(ProcState& st) {
-    Chromatogram& c = st.chrom;
-    PeakTable& pk = st.peaks;
-    int16_t* y = c.Signal;
-    // A tenth of the signal leaves room for the rebuilt apexes; the range goes one decade up.
-    for (int k = 1; k <= c.PointCount; ++k) y[k] = static_cast<int16_t>(y[k] / 10);
-    LocateApexes(st);
-    const double tf = st.method.FilterTimeMs;
+int RebuildClippedPeaks(std::span<int16_t> y, int n, int16_t filterTimeMs, PeakTable& pk) {
+    // A tenth of the signal leaves room for the rebuilt apexes (the caller puts the range one
+    // decade up).
+    for (int k = 1; k <= n; ++k) y[k] = static_cast<int16_t>(y[k] / 10);
+    LocateApexes(y, n, pk);
+    const double tf = filterTimeMs;
     int left = 0;
     for (int i = 1; i <= pk.Count; ++i) {
         if (pk.Clipped[i] != 1) continue;
@@ -237,8 +228,6 @@ int RebuildClippedPeaks(ProcState& st) {
         for (int j = x0 + 1; j <= e - 1; ++j) y[j] = flank(j, wr, 0.025);
         pk.Clipped[i] = 0;
     }
-    c.RangeExponent = static_cast<uint8_t>(std::min(255, c.RangeExponent + 1));
-    st.view.VZoom *= 10;
     return left;
 }
 

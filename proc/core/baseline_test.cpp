@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/rtl/rtl.h"
+#include "proc/core/core_testing.h"
 #include "proc/core/loading.h"
 #include "proc/core/method.h"
 #include "proc/core/peaks.h"
@@ -19,29 +20,21 @@
 namespace vd::proc {
 namespace {
 
+using fixture::Baseline;
+using fixture::Locate;
+using fixture::Perpendicular;
+using fixture::Proportional;
+using fixture::Rebuild;
+
 std::unique_ptr<ProcState> NewState(const std::vector<int>& y) {
-    auto st = std::make_unique<ProcState>();
-    st->chrom.AdcFrequency = 8;
-    st->chrom.Decimation = 2;
-    st->chrom.Attenuation = 1;
+    auto st = fixture::NewState(y);
     st->method.FilterTimeMs = 250;
-    st->view.ViewState = ViewProcessed;
-    st->view.VZoom = 1;
-    st->chrom.PointCount = static_cast<uint16_t>(y.size() - 1);
-    for (std::size_t k = 1; k < y.size(); ++k) st->chrom.Signal[k] = static_cast<int16_t>(y[k]);
     return st;
 }
 
-void Mark(ProcState& st, std::vector<std::tuple<int, int, char>> peaks) {
-    PeakTable& pk = st.peaks;
-    pk.Count = static_cast<uint8_t>(peaks.size());
-    for (int i = 1; i <= pk.Count; ++i) {
-        auto [s, e, kind] = peaks[i - 1];
-        pk.Start[i] = static_cast<uint16_t>(s);
-        pk.End[i] = static_cast<uint16_t>(e);
-        pk.Kind[i] = kind;
-    }
-    LocateApexes(st);
+void Mark(ProcState& st, const std::vector<fixture::Mark>& peaks) {
+    fixture::SetMarking(st.peaks, peaks);
+    Locate(st);
 }
 
 std::string Kinds(const PeakTable& pk) {
@@ -62,11 +55,9 @@ TEST(SubtractBaselineTest, SinglePeakOnASlopeStandsOnZero) {
     const int bump[] = {0, 10, 30, 60, 30, 10, 0};  // points 40..46
     for (int k = 0; k < 7; ++k) y[40 + k] += bump[k];
     auto st = NewState(y);
-    st->view.VShift = 12;
     Mark(*st, {{40, 46, 'M'}});
-    SubtractBaseline(*st);
+    Baseline(*st);
     const int16_t* s = st->chrom.Signal;
-    EXPECT_EQ(st->view.VShift, 0);
     // The straight line from (40, 110) to (46, 111) is taken off the bump (base 111 from
     // point 44 on; Round(0.5) is 0).
     const int expect[] = {0, 10, 30, 60, 30, 10, 0};
@@ -80,7 +71,7 @@ TEST(SubtractBaselineTest, SinglePeakOnASlopeStandsOnZero) {
     EXPECT_EQ(s[47], 0);
     EXPECT_EQ(s[100], (100 + 25) - (100 + 11));
 
-    AreaPerpendicular(*st);
+    Perpendicular(*st);
     EXPECT_DOUBLE_EQ(st->peaks.Area[1], 140);  // 10 + 30 + 60 + 30 + 10
     EXPECT_DOUBLE_EQ(st->peaks.TotalArea, 140);
     EXPECT_EQ(st->peaks.ApexLevel[1], 60);
@@ -98,7 +89,7 @@ TEST(SubtractBaselineTest, GapsGroupsAndNoiseUnderTheLine) {
     for (int k = 61; k < 120; ++k) y[k] = 75;
     auto st = NewState(y);
     Mark(*st, {{10, 20, 'M'}, {40, 50, 'B'}, {51, 60, 'E'}});
-    SubtractBaseline(*st);
+    Baseline(*st);
     const int16_t* s = st->chrom.Signal;
     const PeakTable& pk = st->peaks;
     EXPECT_EQ(pk.Start[3], 50);  // the group is joined at the first peak's end
@@ -114,7 +105,7 @@ TEST(SubtractBaselineTest, GapsGroupsAndNoiseUnderTheLine) {
     EXPECT_EQ(pk.StartLevel[2], 0);
     EXPECT_EQ(pk.EndLevel[3], 0);
 
-    AreaPerpendicular(*st);
+    Perpendicular(*st);
     // 0+10+20+30+40+50+40+30+20+5+0 for the single peak; the shared point 50 counts twice.
     EXPECT_DOUBLE_EQ(pk.Area[1], 245);
     EXPECT_DOUBLE_EQ(pk.Area[2], 0 + 20 + 40 + 60 + 80 + 60 + 40 + 30 + 20 + 15 + 10);
@@ -131,8 +122,8 @@ TEST(AreaProportionalTest, SharesTheAreaUnderTheChords) {
     auto st = NewState(y);
     Mark(*st, {{10, 20, 'B'}, {20, 30, 'E'}, {33, 37, 'M'}});
     st->chrom.Signal[35] = 7;
-    LocateApexes(*st);
-    AreaProportional(*st);
+    Locate(*st);
+    Proportional(*st);
     const PeakTable& pk = st->peaks;
     // Peak 1 chord 0 -> 50, slope 5: above it Trunc(y - 5 (k - 10)) summed = 340;
     // the chord sums 0 + 5 + ... + 50 = 275.
@@ -153,7 +144,7 @@ TEST(AreaProportionalTest, EqualBoundaryLevelsStillGetAChordSlope) {
     for (int k = 10; k <= 20; ++k) y[k] = 10 * (5 - std::abs(15 - k));  // 0..50..0 at 10..20
     auto st = NewState(y);
     Mark(*st, {{2, 10, 'B'}, {10, 20, 'E'}});
-    AreaProportional(*st);
+    Proportional(*st);
     const PeakTable& pk = st->peaks;
     // Peak 1: chord c(k) = (k - 2) / 8 from 0 at 2 to 1 at 10; v = Trunc(y - c).
     double above1 = 0, chords1 = 0;
@@ -199,13 +190,13 @@ TEST(SubtractBaselineTest, OpenGroupAndPeakAtTheLastPointAreSafe) {
     auto st = NewState(y);
     // A 'B' left open by the editor, and a peak ending on the last point.
     Mark(*st, {{20, 25, 'B'}, {25, 30, 'G'}, {50, 59, 'M'}});
-    SubtractBaseline(*st);
+    Baseline(*st);
     EXPECT_EQ(Kinds(st->peaks), "BEM");
     EXPECT_EQ(st->chrom.Signal[20], 0);
     EXPECT_EQ(st->chrom.Signal[30], 0);
     EXPECT_EQ(st->chrom.Signal[25], 25);
     EXPECT_EQ(st->chrom.Signal[59], 0);
-    AreaPerpendicular(*st);
+    Perpendicular(*st);
     EXPECT_GT(st->peaks.Area[1], 0);
 }
 
@@ -224,12 +215,12 @@ TEST(RebuildClippedPeaksTest, ClippedTopIsRebuiltFromItsFlanks) {
     Mark(*st, {{152, 248, 'M'}, {300, 310, 'M'}});
     st->peaks.Clipped[1] = 1;
     const double mvBefore = st->chrom.Signal[150];
-    EXPECT_EQ(RebuildClippedPeaks(*st), 0);
+    EXPECT_EQ(Rebuild(*st), 0);
     const PeakTable& pk = st->peaks;
     EXPECT_EQ(pk.Clipped[1], 0);
     EXPECT_EQ(pk.Apex[1], 200);
-    EXPECT_EQ(st->chrom.RangeExponent, 1);
-    EXPECT_DOUBLE_EQ(st->view.VZoom, 10);
+    // The factor 10 is the caller's to move into the range.
+    EXPECT_EQ(st->chrom.RangeExponent, 0);
     // Divided by 10 outside the peak; the rebuilt top stands well above the cut 3200.
     EXPECT_EQ(st->chrom.Signal[150], static_cast<int>(mvBefore) / 10);
     EXPECT_GT(st->chrom.Signal[200], 4500);
@@ -256,26 +247,11 @@ TEST(RebuildClippedPeaksTest, MissingCrossingsLeaveThePeakAsItIs) {
         auto st = NewState(y);
         Mark(*st, {{10, static_cast<int>(10 + c.peak.size() - 1), 'M'}});
         st->peaks.Clipped[1] = 1;
-        EXPECT_EQ(RebuildClippedPeaks(*st), 1) << c.what;
+        EXPECT_EQ(Rebuild(*st), 1) << c.what;
         EXPECT_EQ(st->peaks.Clipped[1], 1) << c.what;
         for (std::size_t k = 0; k < c.peak.size(); ++k)
             EXPECT_EQ(st->chrom.Signal[10 + k], c.peak[k]) << c.what << " " << k;
     }
-}
-
-TEST(RebuildClippedPeaksTest, NoClippedPeakKeepsMillivolts) {
-    std::vector<int> y(100, 0);
-    for (int k = 30; k <= 50; ++k) y[k] = 1000 - 100 * std::abs(40 - k) + 3;
-    auto st = NewState(y);
-    Mark(*st, {{30, 50, 'M'}});
-    AreaPerpendicular(*st);
-    const double before = st->peaks.Area[1] * MvPerCount(st->chrom);
-    st->chrom.RangeExponent = 0;
-    RebuildClippedPeaks(*st);
-    AreaPerpendicular(*st);
-    EXPECT_NEAR(st->peaks.Area[1] * MvPerCount(st->chrom), before,
-                21 * 0.5 * MvPerCount(st->chrom));
-    EXPECT_EQ(st->chrom.RangeExponent, 1);
 }
 
 // The peaks of a sample's ground-truth table: "peak t h w asym ..." lines.
@@ -312,13 +288,13 @@ TEST(SampleAccuracyTest, WellSeparatedPeaksOfTheSiteSamples) {
         ReadTreatDat(*st, siteDir / "space" / "treat.dat");
         st->method.MarkingMode = MarkAuto;
         st->files.WorkDir = siteDir.string();
-        st->files.DataDir = (siteDir / "data" / "samples").string();
-        st->files.ChromFileName = std::string(name) + ".hrm";
-        ASSERT_EQ(LoadChromatogram(*st).Status, LoadStatus::Loaded) << name;
+        const auto file = siteDir / "data" / "samples" / (std::string(name) + ".hrm");
+        ASSERT_EQ(LoadChromatogram(file, st->method, st->chrom, st->peaks).Status,
+                  LoadStatus::Loaded)
+            << name;
         MarkPeaks(*st);
-        st->view.ViewState = ViewProcessed;
-        SubtractBaseline(*st);
-        AreaPerpendicular(*st);
+        Baseline(*st);
+        Perpendicular(*st);
         const Chromatogram& c = st->chrom;
         const PeakTable& pk = st->peaks;
         const double step = c.Decimation / c.AdcFrequency;  // seconds per working point

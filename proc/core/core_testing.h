@@ -1,5 +1,5 @@
-// Helpers for the processing engine's tests: raw word files written and read without the
-// code under test, CR LF texts.
+// Helpers for the processing engine's tests: the engine's starting state (core_fixture.h),
+// raw word files written and read without the code under test, CR LF texts.
 #pragma once
 #include <cstdint>
 #include <filesystem>
@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "proc/core/core_fixture.h"
 #include "tests/support/testsupport.h"
 
 namespace vd::proc::coretest {

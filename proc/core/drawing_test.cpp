@@ -11,6 +11,7 @@
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/numtext.h"
 #include "platform/vcl/canvas.h"
+#include "proc/core/core_fixture.h"
 
 namespace vd::proc {
 namespace {
@@ -61,7 +62,7 @@ std::vector<Text> Texts(const RecordingCanvas& c) {
 }
 
 std::unique_ptr<ProcState> MakeState() {
-    auto st = std::make_unique<ProcState>();
+    auto st = fixture::NewState(1000, {10, 2});
     ViewStateRecord& v = st->view;
     v.FrameTop = 34;
     v.FrameBottom = 351;
@@ -73,10 +74,6 @@ std::unique_ptr<ProcState> MakeState() {
     v.ViewFromSec = 0;
     v.ViewToSec = 120;
     v.VZoom = 1;
-    st->chrom.AdcFrequency = 10;
-    st->chrom.Decimation = 2;
-    st->chrom.PointCount = 1000;
-    st->chrom.Attenuation = 1;
     st->files.ChromFileName = "H5a.hrm";
     ComputeMapping(*st);
     return st;

@@ -7,7 +7,6 @@
 
 #include "platform/rtl/rtl.h"
 #include "proc/core/hrm_file.h"
-#include "proc/core/method.h"
 
 namespace vd::proc {
 
@@ -37,12 +36,8 @@ int DecimationFor(double frequency, int filterTimeMs) {
     return static_cast<int>(std::clamp<int64_t>(d, 1, 255));
 }
 
-fs::path ChromPath(const ProgramFiles& files) {
-    return rtl::Resolve(DataDirPath(files) / rtl::HostPathOf(files.ChromFileName.str()));
-}
-
 // Streams the file in records through ReduceBlock; only one record is ever held.
-int ReduceFile(const fs::path& path, int decimation, int16_t* signal, bool subtract) {
+int ReduceFile(const fs::path& path, int decimation, std::span<int16_t> signal, bool subtract) {
     rtl::RecordFile in(path);
     unsigned char buf[rtl::RecordFile::RecordBytes];
     int16_t words[LoadRecordWords];
@@ -54,42 +49,11 @@ int ReduceFile(const fs::path& path, int decimation, int16_t* signal, bool subtr
         for (int i = 0; i < n; ++i)
             words[i] = static_cast<int16_t>(static_cast<uint16_t>(buf[2 * i]) |
                                             static_cast<uint16_t>(buf[2 * i + 1]) << 8);
-        highest = std::max(highest, ReduceBlock(words, n, b, decimation, signal, subtract));
+        highest = std::max(highest, ReduceBlock(std::span<const int16_t>(words, n), b, decimation,
+                                                signal, subtract));
         if (got < rtl::RecordFile::RecordBytes) break;
     }
     return highest;
-}
-
-// Picks the channel's method by the letter before the first "." of the file name.
-void MethodByChannel(ProcState& st) {
-    char letter = ChannelLetterOf(st.files.ChromFileName.str());
-    int channel = 0;
-    switch (letter) {
-        case 'A':
-        case 'a':
-            channel = 1;
-            break;
-        case 'B':
-        case 'b':
-            channel = 2;
-            break;
-        case 'C':
-        case 'c':
-            channel = 3;
-            break;
-        case 'D':
-        case 'd':
-            channel = 4;
-            break;
-        default:
-            return;
-    }
-    st.method.MethodName = st.files.ChannelMethods[channel];
-    const std::string& name = st.method.MethodName.str();
-    if (name.empty()) return;
-    if (!rtl::Exists(WorkDirPath(st.files) / "space" / rtl::HostPathOf(name))) return;
-    st.method.MethodName = name.substr(0, name.find('.'));
-    LoadMethod(st);
 }
 
 }  // namespace
@@ -111,8 +75,9 @@ int16_t GroupValue(const int16_t* g, int d) {
     return Clamp16(static_cast<double>(rtl::Trunc(static_cast<double>(sum) / (d - 2))));
 }
 
-int ReduceBlock(const int16_t* record, int validWords, int64_t b, int decimation, int16_t* signal,
-                bool subtract) {
+int ReduceBlock(std::span<const int16_t> record, int64_t b, int decimation,
+                std::span<int16_t> signal, bool subtract) {
+    const int validWords = static_cast<int>(record.size());
     const int d = decimation;
     const int p = LoadRecordWords / d;
     const int h = 20 / d;
@@ -121,8 +86,8 @@ int ReduceBlock(const int16_t* record, int validWords, int64_t b, int decimation
         if (i * d > validWords) break;
         int64_t j = b * p + i - h;
         if (j < 1) continue;
-        if (j > MaxPoints) break;
-        int16_t v = GroupValue(record + (i - 1) * d, d);
+        if (j > MaxPoints || j >= static_cast<int64_t>(signal.size())) break;
+        int16_t v = GroupValue(record.data() + (i - 1) * d, d);
         if (subtract)
             signal[j] = Clamp16(int64_t(signal[j]) - v);
         else
@@ -200,15 +165,11 @@ std::string EmptyFileNotice() {
     return rtl::W("Файл пустой");
 }
 
-LoadResult LoadChromatogram(ProcState& st) {
+LoadResult LoadChromatogram(const fs::path& path, const ProcessingMethod& m, Chromatogram& c,
+                            PeakTable& pk) {
     LoadResult result;
-    Chromatogram& c = st.chrom;
-    PeakTable& pk = st.peaks;
-    ProcessingMethod& m = st.method;
-
-    if (st.files.MethodsByChannel && !st.view.SecondLoad) MethodByChannel(st);
-
-    const fs::path path = ChromPath(st.files);
+    result.FilterTimeMs = m.FilterTimeMs;
+    int16_t& filterTimeMs = result.FilterTimeMs;
     // Everything is checked before the records are touched, so a damaged file leaves the
     // open chromatogram as it was.
     HrmFile h = ReadHrmFile(path);
@@ -223,18 +184,18 @@ LoadResult LoadChromatogram(ProcState& st) {
     int d = 0;
     int grown = 0;  // the decimation forced by a file too long for the signal
     for (;;) {
-        d = std::max(DecimationFor(f, m.FilterTimeMs), grown);
+        d = std::max(DecimationFor(f, filterTimeMs), grown);
         if (h.MarkCount > 0 && m.MarkingMode == MarkFile) {
-            if (grown == 0) m.FilterTimeMs = h.TailFilterTime;
-            d = std::max(DecimationFor(f, m.FilterTimeMs), grown);
+            if (grown == 0) filterTimeMs = h.TailFilterTime;
+            d = std::max(DecimationFor(f, filterTimeMs), grown);
         }
         if (rtl::Round(static_cast<double>(n) / d) <= MaxPoints) break;
         int want = static_cast<int>(std::min<int64_t>(255, n / MaxPoints + 1));
         // At 255 samples per point the rest of a still longer file is left out.
         if (want <= d) break;
         grown = want;
-        m.FilterTimeMs = Clamp16(static_cast<double>(rtl::Round(want * 1000.0 / f)));
-        result.Notices.push_back(TooLongNotice(m.FilterTimeMs));
+        filterTimeMs = Clamp16(static_cast<double>(rtl::Round(want * 1000.0 / f)));
+        result.Notices.push_back(TooLongNotice(filterTimeMs));
     }
 
     c.AdcFrequency = f;
@@ -246,10 +207,7 @@ LoadResult LoadChromatogram(ProcState& st) {
         pk.End[i] = h.Marks[i - 1].End;
         pk.Kind[i] = h.Marks[i - 1].Kind();
     }
-    if (st.view.OverlayCount == 0) {
-        st.view.ViewFromSec = 0;
-        st.view.ViewToSec = ClampU16(rtl::Round(static_cast<double>(n) / f));
-    }
+    result.FileSeconds = ClampU16(rtl::Round(static_cast<double>(n) / f));
 
     const int16_t* w = h.Header;
     c.DetectorIndex = static_cast<uint8_t>(w[WordDetectorIndex] & 0xFF);
@@ -267,7 +225,7 @@ LoadResult LoadChromatogram(ProcState& st) {
 
     // Points the file does not reach stay 0 instead of keeping the previous chromatogram's.
     std::memset(c.Signal, 0, sizeof c.Signal);
-    int stored = ReduceFile(path, d, c.Signal, false);
+    int stored = ReduceFile(path, d, SignalOf(c), false);
     c.PointCount = static_cast<uint16_t>(std::min<int64_t>({MaxPoints, n / d, stored}));
 
     const int16_t z = c.Signal[8];
@@ -285,9 +243,9 @@ LoadResult LoadChromatogram(ProcState& st) {
     return result;
 }
 
-void SubtractChromatogram(ProcState& st) {
-    if (st.chrom.Decimation < 1) return;
-    ReduceFile(ChromPath(st.files), st.chrom.Decimation, st.chrom.Signal, true);
+void SubtractChromatogram(const fs::path& path, Chromatogram& c) {
+    if (c.Decimation < 1) return;
+    ReduceFile(path, c.Decimation, SignalOf(c), true);
 }
 
 }  // namespace vd::proc

@@ -2,6 +2,8 @@
 // and the reduction of raw samples to working points by a trimmed mean per group.
 #pragma once
 #include <cstdint>
+#include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,17 +21,23 @@ enum class LoadStatus {
 
 // What loading tells the user. The engine shows no windows: the caller puts every text of
 // Notices (cp1251) into an information box, in order.
+// What the file asks of the method and the view is the caller's to take: FilterTimeMs is the
+// filter time the method holds after a load (a saved marking's, or one grown for a file too
+// long for the signal), FileSeconds the length of the file's samples, the time window of a
+// chromatogram not shown over another.
 struct LoadResult {
     LoadStatus Status = LoadStatus::Loaded;
     std::vector<std::string> Notices;
+    int16_t FilterTimeMs = 0;
+    uint16_t FileSeconds = 0;
 };
 
-// Reduces one record of raw words into Signal. The record holds validWords words (a last,
-// partial record fewer than LoadRecordWords); groups reaching past them are not stored.
-// b is the record's number from 0. subtract: Signal[j] -= value instead of Signal[j] = value.
-// Returns the highest point index stored (0 when none).
-int ReduceBlock(const int16_t* record, int validWords, int64_t b, int decimation, int16_t* signal,
-                bool subtract);
+// Reduces one record of raw words into signal (indexed as Signal). The record holds its valid
+// words (a last, partial record fewer than LoadRecordWords); groups reaching past them are not
+// stored. b is the record's number from 0. subtract: signal[j] -= value instead of
+// signal[j] = value. Returns the highest point index stored (0 when none).
+int ReduceBlock(std::span<const int16_t> record, int64_t b, int decimation,
+                std::span<int16_t> signal, bool subtract);
 
 // Where working point j stands in time, in steps of D raw samples (its time in seconds is
 // the result x Decimation / AdcFrequency). Every record leaves its last 2048 mod D words out
@@ -48,15 +56,15 @@ double SecondsToPoint(const Chromatogram& c, double seconds);
 // words left after dropping the first minimum and the first maximum, truncated.
 int16_t GroupValue(const int16_t* group, int d);
 
-// Reads files.DataDir / files.ChromFileName into chrom and the saved marking into peaks.
-// With MethodsByChannel the channel letter of the name picks the method first, except for
-// an overlay load (view.SecondLoad set). The caller refreshes the parameter and passport
-// grids afterwards. Throws rtl::InOutError when a file cannot be read.
-LoadResult LoadChromatogram(ProcState& st);
+// Reads the chromatogram file at path into c and its saved marking into pk, reduced by the
+// decimation the method's filter time and MarkingMode give. An empty or damaged file leaves
+// c and pk as they were. Throws rtl::InOutError when the file cannot be read.
+LoadResult LoadChromatogram(const std::filesystem::path& path, const ProcessingMethod& m,
+                            Chromatogram& c, PeakTable& pk);
 
-// Subtracts the working points of files.DataDir / files.ChromFileName, reduced with the open
-// chromatogram's Decimation, from Signal. Nothing else of that file is taken.
-void SubtractChromatogram(ProcState& st);
+// Subtracts the working points of the file at path, reduced with c's Decimation, from c's
+// Signal. Nothing else of that file is taken.
+void SubtractChromatogram(const std::filesystem::path& path, Chromatogram& c);
 
 // The text of the notice shown when the decimation had to grow.
 std::string TooLongNotice(int16_t filterTimeMs);

@@ -27,16 +27,17 @@ struct LoadingTest : ::testing::Test {
     std::unique_ptr<ProcState> st = std::make_unique<ProcState>();
 
     void SetUp() override {
-        st->files.DataDir = dir.path().string();
-        st->files.WorkDir = dir.path().string();
-        st->files.ChromFileName = "H1a.hrm";
+        fixture::UseFolder(*st, dir.path());
         st->method.FilterTimeMs = 300;
         st->method.MinPeakMv = 1;
     }
     void Write(const Hrm& h, const std::string& name = "H1a.hrm") {
         WriteWords(dir / name, h.Words());
     }
-    LoadResult Load() { return LoadChromatogram(*st); }
+    LoadResult Load() {
+        return LoadChromatogram(dir / st->files.ChromFileName.str(), st->method, st->chrom,
+                                st->peaks);
+    }
 };
 
 TEST(GroupValueTest, TrimmedMeanOfAGroup) {
@@ -66,21 +67,25 @@ TEST(ReduceBlockTest, SkipsTheRecordRestAndDropsHeaderGroups) {
     std::vector<int16_t> rec(LoadRecordWords);
     for (int i = 0; i < LoadRecordWords; ++i) rec[i] = static_cast<int16_t>(i);
     std::vector<int16_t> sig(MaxPoints + 1, -1);
-    EXPECT_EQ(ReduceBlock(rec.data(), LoadRecordWords, 0, 3, sig.data(), false), 676);
+    EXPECT_EQ(ReduceBlock(rec, 0, 3, sig, false), 676);
     EXPECT_EQ(sig[1], 19);  // words 18..20 (0-based)
     EXPECT_EQ(sig[676], 2044);
     EXPECT_EQ(sig[677], -1);
-    EXPECT_EQ(ReduceBlock(rec.data(), LoadRecordWords, 1, 3, sig.data(), false), 1358);
+    EXPECT_EQ(ReduceBlock(rec, 1, 3, sig, false), 1358);
     EXPECT_EQ(sig[677], 1);  // the second record starts a fresh group
     // A partial record stores only the groups it holds whole.
     std::fill(sig.begin(), sig.end(), -1);
-    EXPECT_EQ(ReduceBlock(rec.data(), 100, 1, 3, sig.data(), false), 676 + 33);
+    EXPECT_EQ(ReduceBlock(std::span(rec).first(100), 1, 3, sig, false), 676 + 33);
     EXPECT_EQ(sig[676 + 34], -1);
     // Subtraction takes the value off what is there; points past 32768 are never written.
     std::fill(sig.begin(), sig.end(), 100);
-    ReduceBlock(rec.data(), LoadRecordWords, 0, 3, sig.data(), true);
+    ReduceBlock(rec, 0, 3, sig, true);
     EXPECT_EQ(sig[1], 81);
-    EXPECT_EQ(ReduceBlock(rec.data(), LoadRecordWords, 100, 2, sig.data(), false), 0);
+    EXPECT_EQ(ReduceBlock(rec, 100, 2, sig, false), 0);
+    // A signal shorter than the record's points takes what it holds.
+    std::vector<int16_t> shorter(101, -1);
+    EXPECT_EQ(ReduceBlock(rec, 0, 3, shorter, false), 100);
+    EXPECT_EQ(shorter[100], 3 * 100 + 16);  // words 315..317
 }
 
 TEST_F(LoadingTest, DecimationAndDroppedHeaderGroups) {
@@ -147,7 +152,8 @@ TEST_F(LoadingTest, HeaderFieldsAndTimes) {
     h.samples.assign(4800, 55);
     h.note = W("Проба");
     Write(h);
-    ASSERT_EQ(Load().Status, LoadStatus::Loaded);
+    const LoadResult r = Load();
+    ASSERT_EQ(r.Status, LoadStatus::Loaded);
     const Chromatogram& c = st->chrom;
     EXPECT_DOUBLE_EQ(c.AdcFrequency, 8);
     EXPECT_EQ(c.DetectorIndex, 2);
@@ -163,18 +169,11 @@ TEST_F(LoadingTest, HeaderFieldsAndTimes) {
     EXPECT_EQ(c.RunNote.str(), W("Проба"));
     EXPECT_EQ(c.PointCount, 2400);
     EXPECT_EQ(c.DurationSec, 600);
-    EXPECT_EQ(st->view.ViewToSec, 600);
+    EXPECT_EQ(r.FileSeconds, 600);
+    EXPECT_EQ(r.FilterTimeMs, 300);
     EXPECT_EQ(c.FileWords, 20 + 4800 + 5 + 1);
     // A constant signal is zero everywhere after loading.
     for (int k = 1; k <= c.PointCount; ++k) ASSERT_EQ(c.Signal[k], 0) << k;
-
-    // Over a shown chromatogram the time window stays as it is.
-    st->view.OverlayCount = 1;
-    st->view.ViewFromSec = 30;
-    st->view.ViewToSec = 77;
-    ASSERT_EQ(Load().Status, LoadStatus::Loaded);
-    EXPECT_EQ(st->view.ViewFromSec, 30);
-    EXPECT_EQ(st->view.ViewToSec, 77);
 }
 
 TEST_F(LoadingTest, DamagedFilesAreEmptyAndKeepTheOpenChromatogram) {
@@ -233,7 +232,8 @@ TEST_F(LoadingTest, TooLongFileGrowsTheFilterTimeOnce) {
     ASSERT_EQ(r.Status, LoadStatus::Loaded);
     ASSERT_EQ(r.Notices.size(), 1u);
     EXPECT_EQ(r.Notices[0], W("Файл велик. Тф устанавливается  250 мс"));
-    EXPECT_EQ(st->method.FilterTimeMs, 250);
+    EXPECT_EQ(r.FilterTimeMs, 250);
+    EXPECT_EQ(st->method.FilterTimeMs, 125);  // the caller's to take
     EXPECT_EQ(st->chrom.Decimation, 2);
     EXPECT_EQ(st->chrom.PointCount, 20000);
 
@@ -247,7 +247,7 @@ TEST_F(LoadingTest, TooLongFileGrowsTheFilterTimeOnce) {
     r = Load();
     ASSERT_EQ(r.Notices.size(), 1u);
     EXPECT_EQ(st->chrom.Decimation, 2);
-    EXPECT_EQ(st->method.FilterTimeMs, 250);
+    EXPECT_EQ(r.FilterTimeMs, 250);
 }
 
 TEST_F(LoadingTest, VeryLongFileStopsAtTheLargestDecimation) {
@@ -260,7 +260,7 @@ TEST_F(LoadingTest, VeryLongFileStopsAtTheLargestDecimation) {
     ASSERT_EQ(r.Status, LoadStatus::Loaded);
     ASSERT_EQ(r.Notices.size(), 1u);
     EXPECT_EQ(st->chrom.Decimation, 255);
-    EXPECT_EQ(st->method.FilterTimeMs, 31875);
+    EXPECT_EQ(r.FilterTimeMs, 31875);
     EXPECT_EQ(st->chrom.PointCount, MaxPoints);
 }
 
@@ -271,8 +271,9 @@ TEST_F(LoadingTest, SavedMarkingAndTheFilterTimeItWasMadeWith) {
     h.tail = 250;
     Write(h);
     st->method.MarkingMode = MarkFile;
-    ASSERT_EQ(Load().Status, LoadStatus::Loaded);
-    EXPECT_EQ(st->method.FilterTimeMs, 250);
+    LoadResult r = Load();
+    ASSERT_EQ(r.Status, LoadStatus::Loaded);
+    EXPECT_EQ(r.FilterTimeMs, 250);
     EXPECT_EQ(st->chrom.Decimation, 2);
     // The fourth mark runs past the 1000 points: the marking is kept up to it.
     ASSERT_EQ(st->peaks.Count, 3);
@@ -284,8 +285,9 @@ TEST_F(LoadingTest, SavedMarkingAndTheFilterTimeItWasMadeWith) {
     // Other modes read the marks but keep their own filter time.
     st->method.MarkingMode = MarkAuto;
     st->method.FilterTimeMs = 500;
-    ASSERT_EQ(Load().Status, LoadStatus::Loaded);
-    EXPECT_EQ(st->method.FilterTimeMs, 500);
+    r = Load();
+    ASSERT_EQ(r.Status, LoadStatus::Loaded);
+    EXPECT_EQ(r.FilterTimeMs, 500);
     EXPECT_EQ(st->chrom.Decimation, 4);
 }
 
@@ -297,42 +299,14 @@ TEST_F(LoadingTest, FileModeOnAnAcquisitionFileFallsBackToDetection) {
         h.samples[1000 + k] = static_cast<int16_t>(10 + 4000 * std::exp(-k * k / 200.0));
     Write(h);
     st->method.MarkingMode = MarkFile;
-    ASSERT_EQ(Load().Status, LoadStatus::Loaded);
-    EXPECT_EQ(st->method.FilterTimeMs, 300);
+    const LoadResult r = Load();
+    ASSERT_EQ(r.Status, LoadStatus::Loaded);
+    EXPECT_EQ(r.FilterTimeMs, 300);
     EXPECT_EQ(st->peaks.Count, 0);
-    EXPECT_FALSE(MarkPeaks(*st));
+    EXPECT_FALSE(MarkPeaks(*st).Notice);
     ASSERT_EQ(st->peaks.Count, 1);
     EXPECT_EQ(st->peaks.Kind[1], 'M');
     EXPECT_EQ(st->peaks.Apex[1], 500);  // sample 1001 (1-based) is point 500 at D = 2
-}
-
-TEST_F(LoadingTest, ChannelLetterPicksTheMethod) {
-    fs::create_directories(dir / "space");
-    ProcessingMethod m;
-    m.FilterTimeMs = 1000;
-    m.MinPeakMv = 2;
-    WriteMethodFile(m, dir / "space" / "chanb.trp");
-    Hrm h;
-    h.samples.assign(800, 0);
-    Write(h, "H12b.hrm");
-    st->files.ChromFileName = "H12b.hrm";
-    st->files.MethodsByChannel = true;
-    st->files.ChannelMethods[2] = "chanb.trp";
-    ASSERT_EQ(Load().Status, LoadStatus::Loaded);
-    EXPECT_EQ(st->method.MethodName.str(), "chanb");
-    EXPECT_EQ(st->method.FilterTimeMs, 1000);
-    EXPECT_EQ(st->chrom.Decimation, 8);
-
-    // An overlay load keeps the method; a missing method file leaves the name set only.
-    st->method.FilterTimeMs = 300;
-    st->view.SecondLoad = true;
-    ASSERT_EQ(Load().Status, LoadStatus::Loaded);
-    EXPECT_EQ(st->method.FilterTimeMs, 300);
-    st->view.SecondLoad = false;
-    st->files.ChannelMethods[2] = "none.trp";
-    ASSERT_EQ(Load().Status, LoadStatus::Loaded);
-    EXPECT_EQ(st->method.MethodName.str(), "none.trp");
-    EXPECT_EQ(st->method.FilterTimeMs, 300);
 }
 
 TEST_F(LoadingTest, SubtractionTakesTheSecondFilesPoints) {
@@ -345,8 +319,7 @@ TEST_F(LoadingTest, SubtractionTakesTheSecondFilesPoints) {
     for (int i = 0; i < 1000; ++i) b.samples.push_back(static_cast<int16_t>(2 * (i % 50)));
     b.header[0] = 25;  // nothing of the second header is decoded
     Write(b, "H2a.hrm");
-    st->files.ChromFileName = "H2a.hrm";
-    SubtractChromatogram(*st);
+    SubtractChromatogram(dir / "H2a.hrm", st->chrom);
     // Both reduced with D = 2 and 10 header groups dropped: point p is sample 2p of each;
     // the second file's 1000 samples reach point 500.
     for (int p : {1, 7, 300, 500})
@@ -376,7 +349,7 @@ TEST_F(LoadingTest, RetentionTimesCountTheWordsEveryRecordLeavesOut) {
     ASSERT_EQ(Load().Status, LoadStatus::Loaded);
     const Chromatogram& c = st->chrom;
     ASSERT_EQ(c.Decimation, 13);
-    EXPECT_FALSE(MarkPeaks(*st));
+    EXPECT_FALSE(MarkPeaks(*st).Notice);
     const PeakTable& pk = st->peaks;
     ASSERT_EQ(pk.Count, 4);
     const double point = 13 / 25.0;

@@ -6,11 +6,13 @@
 
 #include <memory>
 
+#include "proc/core/core_fixture.h"
+
 namespace vd::proc {
 namespace {
 
 std::unique_ptr<ProcState> MakeState() {
-    auto st = std::make_unique<ProcState>();
+    auto st = fixture::NewState(1000, {10, 2});
     ViewStateRecord& v = st->view;
     v.PlotLeft = 20;
     v.PlotRight = 620;
@@ -21,10 +23,6 @@ std::unique_ptr<ProcState> MakeState() {
     v.VZoom = 1;
     v.OverlayCount = 3;
     v.SecondLoad = true;
-    st->chrom.AdcFrequency = 10;
-    st->chrom.Decimation = 2;
-    st->chrom.PointCount = 1000;
-    st->chrom.Attenuation = 1;
     ComputeMapping(*st);
     return st;
 }

@@ -17,8 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // Round(10^RangeExponent) x Attenuation: counts to the scale of the converter.
-double ScaleFactor(const Chromatogram& c) {
-    return std::nearbyint(std::pow(10.0, c.RangeExponent)) * c.Attenuation;
+double ScaleFactor(const HeaderFields& h) {
+    return std::nearbyint(std::pow(10.0, h.RangeExponent)) * h.Attenuation;
 }
 
 // Signal at an index that may come from a file; points off the signal read as 0.
@@ -89,28 +89,22 @@ std::string CombineNotice() {
     return rtl::W("Настройте..");
 }
 
-void DetectPeaks(ProcState& st) {
-    Chromatogram& c = st.chrom;
-    PeakTable& pk = st.peaks;
-    ProcessingMethod& m = st.method;
-    const double s = ScaleFactor(c);
+int16_t DetectPeaks(std::span<const int16_t> y, int n, const HeaderFields& h,
+                    const ProcessingMethod& m, PeakTable& pk) {
+    int16_t filterTimeMs = m.FilterTimeMs;
+    const double s = ScaleFactor(h);
     // A zero or overflowing scale (a hand-edited passport) gives no threshold to compare with:
     // no peaks rather than a division by zero.
-    if (c.PointCount < 4 || s == 0 || !std::isfinite(s)) {
+    if (n < 4 || s == 0 || !std::isfinite(s)) {
         pk.Count = 0;
-        return;
+        return filterTimeMs;
     }
     // Rise threshold: 1 % of the smallest peak, from mV to counts per point.
     const double rise = m.MinPeakMv * 0.01 * 0.0001 * 32768 * 64 / s;
     const double fall = rise / 2;
-    if (c.PointCount < 4) {
-        pk.Count = 0;
-        return;
-    }
     enum { Searching, Rising, Falling } state = Searching;
-    const int16_t* y = c.Signal;
     int i = 1;
-    for (int k = 2; k <= c.PointCount - 2; ++k) {
+    for (int k = 2; k <= n - 2; ++k) {
         const int d = y[k + 1] - y[k];
         if (state == Searching && d > rise) {
             pk.Start[i] = static_cast<uint16_t>(k - 1);
@@ -133,9 +127,9 @@ void DetectPeaks(ProcState& st) {
             pk.EndLevel[i] = y[k - 1];
             state = Searching;
             const double height = pk.ApexLevel[i] - std::min(pk.StartLevel[i], pk.EndLevel[i]);
-            if (m.FilterTimeMs == 0)
-                m.FilterTimeMs = static_cast<int16_t>(rtl::Round(1000 / c.AdcFrequency));
-            const int64_t minWidth = m.FilterTimeMs == 0 ? 0 : rtl::Round(1000.0 / m.FilterTimeMs);
+            if (filterTimeMs == 0)
+                filterTimeMs = static_cast<int16_t>(rtl::Round(1000 / h.AdcFrequency));
+            const int64_t minWidth = filterTimeMs == 0 ? 0 : rtl::Round(1000.0 / filterTimeMs);
             // The height in mV, and a peak at least 1000 / FilterTimeMs points wide.
             if (height * 10000 / 32768 / 64 * s >= m.MinPeakMv &&
                 pk.End[i] - pk.Start[i] >= minWidth) {
@@ -145,6 +139,7 @@ void DetectPeaks(ProcState& st) {
     }
     pk.Count = static_cast<uint8_t>(i - 1);
     ClassifyGroups(pk);
+    return filterTimeMs;
 }
 
 void ClassifyGroups(PeakTable& pk) {
@@ -184,27 +179,27 @@ void ClassifyGroups(PeakTable& pk) {
     }
 }
 
-void LocateApexes(ProcState& st) {
-    Chromatogram& c = st.chrom;
-    PeakTable& pk = st.peaks;
-    const int last = std::max<int>(1, c.PointCount);
+void LocateApexes(std::span<const int16_t> y, int n, PeakTable& pk) {
+    const int last = std::max<int>(1, n);
     for (int i = 1; i <= pk.Count; ++i) {
-        if (st.view.ViewState < ViewProcessed && st.view.ClickMode == EditIdle)
-            pk.Substance[i] = "?";
         // Boundaries set by hand may run off the signal; they are kept on it.
         pk.Start[i] = static_cast<uint16_t>(std::clamp<int>(pk.Start[i], 1, last));
         pk.End[i] = static_cast<uint16_t>(std::clamp<int>(pk.End[i], 1, last));
         const int s = pk.Start[i], e = pk.End[i];
-        pk.StartLevel[i] = c.Signal[s];
-        pk.EndLevel[i] = c.Signal[e];
+        pk.StartLevel[i] = y[s];
+        pk.EndLevel[i] = y[e];
         const int mid = static_cast<int>(rtl::Round((s + e) * 0.5));
-        const bool positive = c.Signal[mid] > std::min(pk.StartLevel[i], pk.EndLevel[i]);
+        const bool positive = y[mid] > std::min(pk.StartLevel[i], pk.EndLevel[i]);
         int apex = s;
         for (int k = s + 1; k <= e; ++k)
-            if (positive ? c.Signal[k] > c.Signal[apex] : c.Signal[k] < c.Signal[apex]) apex = k;
+            if (positive ? y[k] > y[apex] : y[k] < y[apex]) apex = k;
         pk.Apex[i] = static_cast<int16_t>(apex);
-        pk.ApexLevel[i] = c.Signal[apex];
+        pk.ApexLevel[i] = y[apex];
     }
+}
+
+void ForgetNames(PeakTable& pk, int upTo) {
+    for (int i = 1; i <= upTo; ++i) pk.Substance[i] = "?";
 }
 
 void ReadArchiveMarking(ProcState& st) {
@@ -274,21 +269,30 @@ void WriteArchiveMarking(const ProcState& st) {
     target.Commit();
 }
 
-bool CombineMarking(ProcState& st) {
-    Chromatogram& c = st.chrom;
+namespace {
+
+// The combination with the method's filter time as an earlier detection of the same marking
+// left it.
+Marking CombineFrom(ProcState& st, int16_t filterTimeMs) {
+    const Chromatogram& c = st.chrom;
     PeakTable& pk = st.peaks;
-    bool notice = false;
+    Marking out;
+    out.FilterTimeMs = filterTimeMs;
+    bool& notice = out.Notice;
     ReadArchiveMarking(st);
     if (pk.Count < std::max<int>(1, st.method.RefPeakNo)) {
         KeepFittingPeaks(c, pk);
         CloseGroups(pk);
-        return false;
+        return out;
     }
-    DetectPeaks(st);
+    ProcessingMethod detection = st.method;
+    detection.FilterTimeMs = filterTimeMs;
+    out.FilterTimeMs = DetectPeaks(SignalOf(c), c.PointCount, HeaderOf(c), detection, pk);
     // Placement goes by the true apexes of the detected peaks, not by the provisional ones
     // of the scan.
-    LocateApexes(st);
+    LocateApexes(SignalOf(c), c.PointCount, pk);
     const int m = pk.Count;
+    out.Located = m;
     // The detected peaks are read while rows of the same table are being filled.
     std::vector<uint16_t> dStart(pk.Start, pk.Start + m + 1), dEnd(pk.End, pk.End + m + 1);
     std::vector<int16_t> dApex(pk.Apex, pk.Apex + m + 1);
@@ -329,23 +333,34 @@ bool CombineMarking(ProcState& st) {
         n = 0;
     }
     pk.Count = static_cast<uint8_t>(n);
-    LocateApexes(st);
+    LocateApexes(SignalOf(c), c.PointCount, pk);
+    out.Located = std::max<int>(out.Located, pk.Count);
     for (int i = 2; i <= pk.Count; ++i)
         if (pk.Apex[i] <= pk.Apex[i - 1]) notice = true;
     // A line left out or not reached may take a group's 'B' or 'E' with it; the marking is
     // saved into the file and the archive before any baseline closes it, so it is closed here.
     CloseGroups(pk);
-    return notice;
+    return out;
 }
 
-bool MarkPeaks(ProcState& st) {
+}  // namespace
+
+Marking CombineMarking(ProcState& st) {
+    return CombineFrom(st, st.method.FilterTimeMs);
+}
+
+Marking MarkPeaks(ProcState& st) {
+    const Chromatogram& c = st.chrom;
     const int mode = st.method.MarkingMode;
+    Marking out;
+    out.FilterTimeMs = st.method.FilterTimeMs;
     if (mode == MarkArchive) ReadArchiveMarking(st);
-    if (mode == MarkAuto || st.peaks.Count == 0) DetectPeaks(st);
-    bool notice = false;
-    if (mode == MarkCombine) notice = CombineMarking(st);
-    LocateApexes(st);
-    return notice;
+    if (mode == MarkAuto || st.peaks.Count == 0)
+        out.FilterTimeMs = DetectPeaks(SignalOf(c), c.PointCount, HeaderOf(c), st.method, st.peaks);
+    if (mode == MarkCombine) out = CombineFrom(st, out.FilterTimeMs);
+    LocateApexes(SignalOf(c), c.PointCount, st.peaks);
+    out.Located = std::max<int>(out.Located, st.peaks.Count);
+    return out;
 }
 
 }  // namespace vd::proc

@@ -20,12 +20,12 @@ using coretest::ReadBytes;
 using coretest::ScratchDir;
 using coretest::WriteBytes;
 
+using fixture::Detect;
+using fixture::Locate;
+using fixture::SetSignal;
+
 std::unique_ptr<ProcState> NewState() {
-    auto st = std::make_unique<ProcState>();
-    Chromatogram& c = st->chrom;
-    c.AdcFrequency = 8;
-    c.Decimation = 2;
-    c.Attenuation = 1;
+    auto st = fixture::NewState();
     st->method.FilterTimeMs = 300;  // peaks need Round(1000 / 300) = 3 points
     st->method.MinPeakMv = 1;       // 209.7 counts; rise threshold 0.21 counts per point
     return st;
@@ -56,11 +56,6 @@ std::vector<int> Gaussians(int points, const std::vector<Gauss>& peaks, bool noi
     return y;
 }
 
-void SetSignal(ProcState& st, const std::vector<int>& y) {
-    st.chrom.PointCount = static_cast<uint16_t>(y.size() - 1);
-    for (std::size_t k = 1; k < y.size(); ++k) st.chrom.Signal[k] = static_cast<int16_t>(y[k]);
-}
-
 std::string Kinds(const PeakTable& pk) {
     std::string s;
     for (int i = 1; i <= pk.Count; ++i) s += pk.Kind[i];
@@ -72,7 +67,7 @@ TEST(DetectPeaksTest, BoundariesOfASinglePeak) {
     std::vector<int> y(400, 0);
     Triangle(y, 100, 10, 50);  // rises 100 -> 101 first, top at 110, flat again from 120
     SetSignal(*st, y);
-    DetectPeaks(*st);
+    EXPECT_EQ(Detect(*st), 300);
     const PeakTable& pk = st->peaks;
     ASSERT_EQ(pk.Count, 1);
     EXPECT_EQ(pk.Start[1], 99);  // one point before the first steep rise
@@ -80,6 +75,16 @@ TEST(DetectPeaksTest, BoundariesOfASinglePeak) {
     EXPECT_EQ(pk.Apex[1], 110);
     EXPECT_EQ(pk.ApexLevel[1], 500);
     EXPECT_EQ(pk.Kind[1], 'M');
+
+    // Without a filter time the converter's own (1000 / 8 Hz) is told to the caller and
+    // taken for the smallest width; the method given stays as it is.
+    st->method.FilterTimeMs = 0;
+    EXPECT_EQ(Detect(*st), 125);
+    EXPECT_EQ(st->method.FilterTimeMs, 0);
+    EXPECT_EQ(pk.Count, 1);
+    // Nothing scanned to a peak's end: nothing to tell.
+    SetSignal(*st, std::vector<int>(400, 0));
+    EXPECT_EQ(Detect(*st), 0);
 }
 
 TEST(DetectPeaksTest, AZeroScaleFindsNoPeaks) {
@@ -89,7 +94,7 @@ TEST(DetectPeaksTest, AZeroScaleFindsNoPeaks) {
     SetSignal(*st, y);
     st->peaks.Count = 3;  // a previous chromatogram's peaks must not survive
     st->chrom.Attenuation = 0;
-    DetectPeaks(*st);
+    Detect(*st);
     EXPECT_EQ(st->peaks.Count, 0);
 }
 
@@ -102,7 +107,7 @@ TEST(DetectPeaksTest, LowAndNarrowPeaksAreDroppedAndTheirSlotReused) {
     Triangle(y, 350, 2, 300);  // four points wide: kept
     Triangle(y, 450, 10, 22);  // 220 counts = 1.05 mV: kept
     SetSignal(*st, y);
-    DetectPeaks(*st);
+    Detect(*st);
     const PeakTable& pk = st->peaks;
     ASSERT_EQ(pk.Count, 3);
     EXPECT_EQ(pk.Apex[1], 60);
@@ -112,16 +117,16 @@ TEST(DetectPeaksTest, LowAndNarrowPeaksAreDroppedAndTheirSlotReused) {
 
     // A larger smallest height drops the third one.
     st->method.MinPeakMv = 1.1;
-    DetectPeaks(*st);
+    Detect(*st);
     EXPECT_EQ(pk.Count, 2);
     // A scale of 10 lifts even the low one over it; the narrow one stays out.
     st->chrom.RangeExponent = 1;
-    DetectPeaks(*st);
+    Detect(*st);
     EXPECT_EQ(pk.Count, 4);
 
     // Fewer than 4 points: no scan at all.
     SetSignal(*st, {0, 0, 500, 0});
-    DetectPeaks(*st);
+    Detect(*st);
     EXPECT_EQ(pk.Count, 0);
 }
 
@@ -135,7 +140,7 @@ TEST(DetectPeaksTest, GaussiansWithNoise) {
     all.push_back({1900, 8, 6000});
     all.push_back({1935, 8, 5000});
     SetSignal(*st, Gaussians(2400, all, true));
-    DetectPeaks(*st);
+    Detect(*st);
     const PeakTable& pk = st->peaks;
     ASSERT_EQ(pk.Count, 6);
     EXPECT_EQ(Kinds(pk), "MMMMBE");
@@ -158,7 +163,7 @@ TEST(DetectPeaksTest, CountStopsAt255) {
     for (int p = 0; p < 300; ++p) Triangle(y, 10 + 12 * p, 4, 100);
     SetSignal(*st, y);
     st->peaks.Start[256] = 7;
-    DetectPeaks(*st);
+    Detect(*st);
     EXPECT_EQ(st->peaks.Count, 255);
     EXPECT_EQ(st->peaks.Apex[255], 10 + 12 * 254 + 4);
     EXPECT_EQ(st->peaks.Start[256], 7);
@@ -197,7 +202,7 @@ TEST(ClassifyGroupsTest, TouchingPeaksAndSplitsUnderTheGroupLine) {
     }
 }
 
-TEST(LocateApexesTest, PositiveAndNegativePeaksAndNames) {
+TEST(LocateApexesTest, PositiveAndNegativePeaksKeepNames) {
     auto st = NewState();
     std::vector<int> y(200, 0);
     Triangle(y, 10, 5, 10);
@@ -209,20 +214,17 @@ TEST(LocateApexesTest, PositiveAndNegativePeaksAndNames) {
     pk.Start[1] = 10, pk.End[1] = 20;
     pk.Start[2] = 60, pk.End[2] = 80;
     pk.Substance[1] = "x";
-    st->view.ClickMode = ClickKeepNames;  // a run-note save keeps the names
-    LocateApexes(*st);
+    Locate(*st);
     EXPECT_EQ(pk.Apex[1], 15);
     EXPECT_EQ(pk.ApexLevel[1], 50);
     EXPECT_EQ(pk.Apex[2], 70);
     EXPECT_EQ(pk.ApexLevel[2], -40);
     EXPECT_EQ(pk.StartLevel[2], 0);
+    // Whether the names start afresh is the view's business, not the apexes'.
     EXPECT_EQ(pk.Substance[1].str(), "x");
-    st->view.ClickMode = EditIdle;
-    LocateApexes(*st);
-    EXPECT_EQ(pk.Substance[1].str(), "?");
     // Boundaries edited past the signal are pulled back onto it.
     pk.End[2] = 500;
-    LocateApexes(*st);
+    Locate(*st);
     EXPECT_EQ(pk.End[2], 199);
 }
 
@@ -264,8 +266,8 @@ TEST_F(ArchiveTest, WriteReplacesTheSectionOfTheSameConditionsAndPutsItFirst) {
     sameKey.replace(60, 2, " 5");  // a different range, beyond the 48 compared characters
     WriteBytes(Pics(), coretest::CrLf({sameKey, "       1       2       3M    1.000", other,
                                        "      10      20      30M    2.000"}));
-    DetectPeaks(*st);
-    LocateApexes(*st);
+    Detect(*st);
+    Locate(*st);
     ASSERT_EQ(Kinds(st->peaks), "MBE");
     WriteArchiveMarking(*st);
     EXPECT_EQ(ReadBytes(Pics()), coretest::CrLf({Header(), "    2475    2750    2975M    2.384",
@@ -338,7 +340,7 @@ TEST_F(ArchiveTest, GarbageLinesEndTheSectionWithoutHarm) {
     // The combination takes every line's apex time; the garbage ones land on the first
     // detected peak again and are left out.
     st->method.MarkingMode = MarkCombine;
-    EXPECT_FALSE(CombineMarking(*st));
+    EXPECT_FALSE(CombineMarking(*st).Notice);
     ASSERT_EQ(st->peaks.Count, 1);
     EXPECT_EQ(st->peaks.Apex[1], 110);
 }
@@ -361,7 +363,7 @@ TEST_F(ArchiveTest, MarkingSourcesAndFallbacks) {
         pk.Count = static_cast<uint8_t>(c.fileMarks);
         pk.Start[1] = 400, pk.End[1] = 450, pk.Kind[1] = 'B';
         st->method.MarkingMode = c.mode;
-        EXPECT_FALSE(MarkPeaks(*st));
+        EXPECT_FALSE(MarkPeaks(*st).Notice);
         EXPECT_EQ(pk.Count, c.count) << c.mode;
         EXPECT_EQ(Kinds(pk), c.kinds) << c.mode;
     }
@@ -381,7 +383,7 @@ TEST_F(ArchiveTest, CombinationPlacesArchivePeaksOnDetectedOnes) {
     WriteBytes(Pics(), coretest::CrLf({Header(), "    2400    2700    2900M    1.000",
                                        "    7400    7800    7900B    1.000",
                                        "    7900    8000    8300E    1.000"}));
-    EXPECT_FALSE(MarkPeaks(*st));
+    EXPECT_FALSE(MarkPeaks(*st).Notice);
     ASSERT_EQ(pk.Count, 3);
     EXPECT_EQ(pk.Apex[1], 110);
     EXPECT_EQ(pk.Apex[2], 308);
@@ -418,7 +420,7 @@ TEST_F(ArchiveTest, CombinationPlacesArchivePeaksOnDetectedOnes) {
         std::vector<std::string> lines{Header()};
         lines.insert(lines.end(), k.lines.begin(), k.lines.end());
         WriteBytes(Pics(), coretest::CrLf(lines));
-        EXPECT_EQ(MarkPeaks(*st), k.notice) << k.kinds;
+        EXPECT_EQ(MarkPeaks(*st).Notice, k.notice) << k.kinds;
         ASSERT_EQ(pk.Count, std::string(k.kinds).size());
         EXPECT_EQ(pk.Apex[1], 110);
         EXPECT_EQ(pk.Apex[2], k.apex2);
@@ -431,7 +433,7 @@ TEST_F(ArchiveTest, CombinationPlacesArchivePeaksOnDetectedOnes) {
                                        "    7900    8100    8300E    1.000",
                                        "    9000    9500    9900M    1.000"}));
     st->method.RefPeakNo = 5;
-    EXPECT_FALSE(MarkPeaks(*st));
+    EXPECT_FALSE(MarkPeaks(*st).Notice);
     EXPECT_EQ(pk.Count, 4);
     EXPECT_EQ(Kinds(pk), "MBEM");
     EXPECT_EQ(pk.Start[4], 360);
@@ -439,7 +441,7 @@ TEST_F(ArchiveTest, CombinationPlacesArchivePeaksOnDetectedOnes) {
     // No section: an empty table.
     st->method.RefPeakNo = 0;
     st->chrom.ColumnIndex = 5;
-    EXPECT_FALSE(MarkPeaks(*st));
+    EXPECT_FALSE(MarkPeaks(*st).Notice);
     EXPECT_EQ(pk.Count, 0);
 }
 
@@ -457,7 +459,7 @@ TEST_F(ArchiveTest, CombinationPlacesByTheTrueApexOfAPeakOnItsPredecessorsTail) 
     for (int k = 1; k <= 4; ++k) y[132 + k] = 370 + 100 * k;   // up to 770 at 136
     for (int k = 1; k <= 4; ++k) y[136 + k] = 770 - 100 * k;   // down to 370 at 140
     SetSignal(*st, y);
-    DetectPeaks(*st);
+    Detect(*st);
     ASSERT_EQ(st->peaks.Count, 3);
     ASSERT_EQ(st->peaks.Apex[2], 117);
 
@@ -465,7 +467,7 @@ TEST_F(ArchiveTest, CombinationPlacesByTheTrueApexOfAPeakOnItsPredecessorsTail) 
     WriteBytes(Pics(), coretest::CrLf({Header(), "    2400    2750    2900B    1.000",
                                        "    2900    3200    3250G    1.000",
                                        "    3250    3400    3500E    1.000"}));
-    EXPECT_FALSE(MarkPeaks(*st));
+    EXPECT_FALSE(MarkPeaks(*st).Notice);
     const PeakTable& pk = st->peaks;
     ASSERT_EQ(pk.Count, 3);
     EXPECT_EQ(pk.Apex[1], 110);

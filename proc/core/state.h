@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string_view>
 
 #include "platform/rtl/paths.h"
@@ -44,6 +45,26 @@ struct Chromatogram {
     ShortString<255> RunNote;
     uint16_t DurationSec = 0;  // Round(PointCount x Decimation / AdcFrequency)
 };
+
+// The working points as the engine's cores read them: the whole array, so that y[k] is point
+// k (index 0 unused) and the few reads a formula makes past the last point see what the array
+// holds there; the cores take the number of points beside it.
+inline std::span<const int16_t> SignalOf(const Chromatogram& c) {
+    return c.Signal;
+}
+inline std::span<int16_t> SignalOf(Chromatogram& c) {
+    return c.Signal;
+}
+
+// The header fields the cores scale and time the signal by.
+struct HeaderFields {
+    double AdcFrequency = 0;
+    uint8_t RangeExponent = 0;
+    int16_t Attenuation = 0;
+};
+inline HeaderFields HeaderOf(const Chromatogram& c) {
+    return {c.AdcFrequency, c.RangeExponent, c.Attenuation};
+}
 
 // mV per signal count of the open chromatogram.
 inline double MvPerCount(const Chromatogram& c) {

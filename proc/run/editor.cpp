@@ -12,6 +12,7 @@
 #include "proc/core/drawing.h"
 #include "proc/core/loading.h"
 #include "proc/core/peaks.h"
+#include "proc/run/steps.h"
 
 namespace vd::proc {
 
@@ -145,7 +146,7 @@ void Finish(ProcState& st, EditorSession& ed, EditorReply& r) {
     AbandonInsertion(st, ed);
     ViewStateRecord& v = st.view;
     v.SecondLoad = false;
-    LocateApexes(st);
+    PlaceApexes(st);
     if (v.ViewState == ViewEditor) ClassifyGroups(st.peaks);
     v.ClickMode = EditIdle;
     r.Acted = true;
@@ -367,7 +368,7 @@ EditorReply EditorClick(ProcState& st, EditorSession& ed) {
         case EditReference:
             if (StretchOnReference(st) && st.method.MarkingMode == MarkCombine) {
                 WriteArchiveMarking(st);
-                if (CombineMarking(st)) r.Notices.push_back(CombineNotice());
+                if (CombineWithArchive(st)) r.Notices.push_back(CombineNotice());
             }
             break;
         default:

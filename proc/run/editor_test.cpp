@@ -12,8 +12,10 @@
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/numtext.h"
+#include "proc/core/core_fixture.h"
 #include "proc/core/drawing.h"
 #include "proc/core/hrm_file.h"
+#include "proc/run/steps.h"
 #include "proc/core/peaks.h"
 #include "proc/run/run.h"
 #include "proc/run/run_testing.h"
@@ -35,11 +37,6 @@ protected:
         rtl::WriteLines(site.Space() / "cal.grd", {});
         st->files.WorkDir = site.Work().string();
         st->files.CalibFileName = "cal";
-        Chromatogram& c = st->chrom;
-        c.AdcFrequency = 10;
-        c.Decimation = 1;
-        c.Attenuation = 1;
-        c.PointCount = 1000;
         ViewStateRecord& v = st->view;
         v.ViewState = ViewShown;
         v.PlotLeft = 100;
@@ -63,13 +60,10 @@ protected:
             }
         }
         PeakTable& pk = st->peaks;
-        pk.Count = static_cast<uint8_t>(marks.size());
-        for (std::size_t i = 0; i < marks.size(); ++i) {
-            pk.Start[i + 1] = static_cast<uint16_t>(marks[i].Start);
-            pk.Apex[i + 1] = static_cast<int16_t>(marks[i].Apex);
-            pk.End[i + 1] = static_cast<uint16_t>(marks[i].End);
-        }
-        if (locate) LocateApexes(*st);
+        std::vector<fixture::Mark> marking;
+        for (const PeakSpec& m : marks) marking.push_back({m.Start, m.End, 'M', m.Apex});
+        fixture::SetMarking(pk, marking);
+        if (locate) PlaceApexes(*st);
         ClassifyGroups(pk);
     }
     // Single peak, a group of two touching peaks, single peak: "MBEM".
@@ -99,7 +93,7 @@ protected:
     std::string Label(const EditorReply& r) const { return rtl::Cp1251ToUtf8(r.Prompt); }
 
     RunSite site;
-    std::unique_ptr<ProcState> st = std::make_unique<ProcState>();
+    std::unique_ptr<ProcState> st = fixture::NewState(1000, {10, 1});
     EditorSession ed;
 };
 

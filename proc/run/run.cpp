@@ -16,6 +16,7 @@
 #include "proc/core/peaks.h"
 #include "proc/core/plot_frame.h"
 #include "proc/reports/tables.h"
+#include "proc/run/steps.h"
 
 namespace vd::proc {
 
@@ -23,7 +24,7 @@ namespace {
 
 // Shows what loading has to say; false when the file turned out empty.
 bool Load(ProcState& st, RunUi& ui) {
-    const LoadResult r = LoadChromatogram(st);
+    const LoadResult r = LoadChosen(st);
     for (const std::string& notice : r.Notices) ui.Info(notice);
     if (r.Status != LoadStatus::Loaded) return false;
     ui.Step(UiStep::Loaded, st);
@@ -91,7 +92,7 @@ void LoadTempProgram(ProcState& st) {
 }
 
 void MarkAndIdentify(ProcState& st, RunUi& ui) {
-    const bool notice = MarkPeaks(st);
+    const bool notice = MarkOpened(st);
     Identification(st, ui);
     ui.Step(UiStep::Opened, st);
     if (notice) ui.Info(CombineNotice());
@@ -134,7 +135,7 @@ bool AcceptChooserSelection(ProcState& st, RunUi& ui, std::string_view subtracte
         return loaded;
     }
     if (v.SecondLoad && v.SubtractMode) {
-        SubtractChromatogram(st);
+        SubtractChromatogram(ChromPathOf(f), st.chrom);
         f.ChromFileName = subtractedName;
         v.SecondLoad = false;
         v.SubtractMode = false;
@@ -168,7 +169,7 @@ void StoreRunNote(ProcState& st, std::string_view text) {
     st.chrom.RunNote = text;
     SaveRunNote(ChromPathOf(st.files), st.chrom.RunNote.str());
     st.view.ClickMode = ClickKeepNames;
-    LocateApexes(st);
+    PlaceApexes(st);
 }
 
 void StoreRunNoteFromDos(ProcState& st, std::string_view text) {
@@ -223,15 +224,11 @@ RunResult ProcessingRun(ProcState& st, RunUi& ui) {
     ui.Step(UiStep::Processing, st);
     result.PictureName = SaveRunPictures(st, ui);
 
-    SubtractBaseline(st);
+    SubtractBaselines(st);
     int clipped = 0;
     for (int i = 1; i <= pk.Count; ++i) clipped += pk.Clipped[i] == 1;
-    if (clipped > 0 && ui.Confirm(RebuildClippedQuestion())) RebuildClippedPeaks(st);
-    if (st.method.AreaMethod == 1) {
-        AreaProportional(st);
-    } else {
-        AreaPerpendicular(st);
-    }
+    if (clipped > 0 && ui.Confirm(RebuildClippedQuestion())) RebuildClipped(st);
+    ComputeAreas(st);
     Quantify(st);
     if (st.method.QuantMethod == 1) StoreStandardSuffix(st);
     WriteTable(st);

@@ -145,9 +145,7 @@ public:
     void Calibration(const std::string& chromName, const std::vector<Point>& points) {
         auto st = std::make_unique<ProcState>();
         st->method = state_->method;
-        st->files.DataDir = Data().string();
-        st->files.ChromFileName = chromName;
-        LoadChromatogram(*st);
+        LoadChromatogram(Data() / chromName, st->method, st->chrom, st->peaks);
         std::vector<std::string> lines{ConditionsLine(st->chrom)};
         for (const Point& p : points) {
             lines.push_back(FormatCalibLine(p.Seconds, p.Area, p.Conc, rtl::W(p.Name), false));
