@@ -173,7 +173,9 @@ TEST_F(EditorWindow, ACommandWhileAnotherRunKeepsTheFolderChangesNothing) {
     ASSERT_EQ(p.answers.Asked().size(), asked + 1);
     EXPECT_EQ(p.answers.Asked().back().text, FolderBusyText());
     EXPECT_EQ(fs::exists(grad), hadGrad);
-    if (hadGrad) EXPECT_EQ(vd::test::ReadBytes(grad), gradBefore);
+    if (hadGrad) {
+        EXPECT_EQ(vd::test::ReadBytes(grad), gradBefore);
+    }
     Click(pk().Start[2]);
     EXPECT_EQ(pk().Count, static_cast<int>(before.size()) - 1);
 }
