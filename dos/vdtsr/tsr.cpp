@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "formats/bufadr.h"
 #include "platform/rtl/rtl.h"
 
 namespace vd::tsr {
@@ -53,9 +54,16 @@ void ProgramBoard(machine::TPort& port, uint8_t delayFactor, uint16_t reload,
     port.Out(b + 18, uint8_t(reload >> 8));
 }
 
+namespace {
+formats::BufAdr BufAdrOf(uint16_t segment) {
+    return {{{segment, kOffBlock1}, {segment, kOffBlock2}},
+            {segment, kOffActivity},
+            {segment, kOffActivePair}};
+}
+}  // namespace
+
 std::vector<uint16_t> BufAdrWords(uint16_t segment) {
-    return {segment, kOffBlock1,   segment, kOffBlock2,
-            segment, kOffActivity, segment, kOffActivePair};
+    return formats::BufAdrWords(BufAdrOf(segment));
 }
 
 std::vector<std::string> ScreenLines(uint16_t segment) {
@@ -72,12 +80,7 @@ std::vector<std::string> ScreenLines(uint16_t segment) {
 
 void WriteBufAdr(const fs::path& file, uint16_t segment) {
     // vdacq may read the file at any moment: it sees the old addresses or the new, never half.
-    std::string bytes;
-    for (uint16_t w : BufAdrWords(segment)) {
-        bytes.push_back(char(w & 0xFF));
-        bytes.push_back(char(w >> 8));
-    }
-    rtl::ReplaceFileAtomically(file, bytes);
+    formats::WriteBufAdr(file, BufAdrOf(segment));
 }
 
 std::string ForTerminal(const std::string& cp866) {

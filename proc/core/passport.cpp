@@ -15,14 +15,6 @@ int16_t Int16(int64_t v) {
     return static_cast<int16_t>(static_cast<uint16_t>(v & 0xFFFF));
 }
 
-int16_t FactorWord(double x) {
-    if (!(x > 0)) return 0;
-    double w = std::log(x) * 1000;
-    if (w > 32767) return 32767;
-    if (w < -32768) return -32768;
-    return static_cast<int16_t>(rtl::Round(w));
-}
-
 }  // namespace
 
 PassportCopyResult SavePassportCopy(ProcState& st, const PassportTexts& values) {
@@ -66,17 +58,17 @@ PassportCopyResult SavePassportCopy(ProcState& st, const PassportTexts& values) 
     header[WordGasIndex] = c.GasIndex;
     header[WordColumnIndex] = c.ColumnIndex;
     header[WordTempProgramIndex] = c.TempProgramIndex;
-    header[5] = Int16(rtl::ValInt(values[5]));
-    header[6] = Int16(rtl::ValInt(values[8]));
-    header[7] = Int16(rtl::ValInt(values[9]));
-    header[8] = Int16(rtl::ValInt(values[10]));
-    header[WordChannelFactor] = FactorWord(factor);
+    header[WordPassportRow5] = Int16(rtl::ValInt(values[5]));
+    header[WordPassportRow8] = Int16(rtl::ValInt(values[8]));
+    header[WordPassportRow9] = Int16(rtl::ValInt(values[9]));
+    header[WordPassportRow10] = Int16(rtl::ValInt(values[10]));
+    header[WordChannelFactor] = ChannelFactorWord(factor, FactorRounding::Round);
     header[WordAttenuation] = Int16(rtl::ValInt(after));
     header[WordSmIndex] = c.SmIndex;
     header[WordChannelNumber] = 4;
     header[WordNoteLength] = static_cast<int16_t>(note.size());
-    header[15] = Int16(rtl::ValInt(values[6]));
-    header[16] = Int16(rtl::ValInt(values[7]));
+    header[WordPassportRow6] = Int16(rtl::ValInt(values[6]));
+    header[WordPassportRow7] = Int16(rtl::ValInt(values[7]));
     header[WordRangeExponent] = Int16(rtl::ValInt(before));
     header[WordMarkCount] = static_cast<int16_t>(h.MarkCount);
     header[WordZoomAtSave] = Int16(rtl::Trunc(st.view.VZoom));

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "formats/method_file.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/shortstring.h"
 
@@ -80,21 +81,7 @@ inline bool SameSubstance(std::string_view a, std::string_view b) {
 }
 
 // The processing parameters ("treat.dat", method files ".trp").
-struct ProcessingMethod {
-    int16_t FilterTimeMs = 0;
-    double MinPeakMv = 0;
-    int16_t MarkingMode = 0;     // 0 "Авто", 1 "Архив", 2 "Файл", 3 "Комбин"
-    uint8_t IdentCriterion = 0;  // 0 "t абс", 1 "t отн"
-    double RtTolerancePct = 0;
-    uint8_t RefPeakNo = 0;  // 0 taken as 1
-    ShortString<32> RefSubstance;
-    uint8_t QuantMethod = 0;  // 0 "АбсГр", 1 "ВнутрСт"
-    uint8_t StdPeakNo = 0;    // 0 taken as 1
-    double StdAmount = 0;
-    double StdDivisor = 0;
-    uint8_t AreaMethod = 0;      // 0 "Перпендик", 1 "ДемокрРазд"
-    ShortString<12> MethodName;  // "?" after an edit not yet saved
-};
+using formats::ProcessingMethod;
 
 struct ProgramFiles {
     // Host folders are longer than the original's drive paths (80 and 128 there); a cut path
