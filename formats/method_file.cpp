@@ -45,9 +45,11 @@ public:
     void Again() { lines.push_back(lines.back()); }
 };
 
-// The field lists. M is ProcessingMethod or const ProcessingMethod, T likewise TreatDat.
-template <typename M, typename F>
-void MethodFields(M& m, F& f) {
+// The one field list of both files: a method file holds the method's fields, treat.dat (t
+// given) holds them with its own fields between. M is ProcessingMethod or its const, T
+// TreatDat likewise.
+template <typename M, typename T, typename F>
+void Fields(M& m, T* t, F& f) {
     f(m.FilterTimeMs);
     f.Again();
     f(m.RtTolerancePct);
@@ -58,33 +60,19 @@ void MethodFields(M& m, F& f) {
     f(m.QuantMethod);
     f(m.StdAmount);
     f(m.RefSubstance);
+    if (t) f(t->DataDir, 128);
     f(m.StdPeakNo);
+    if (t) {
+        f(t->Carried);
+        f(m.MethodName);
+    }
     f(m.AreaMethod);
+    if (t) f.Again();
     f(m.StdDivisor);
-}
-
-template <typename T, typename F>
-void TreatDatFields(T& t, F& f) {
-    auto& m = t.Method;
-    f(m.FilterTimeMs);
-    f.Again();
-    f(m.RtTolerancePct);
-    f(m.MarkingMode);
-    f(m.MinPeakMv);
-    f(m.IdentCriterion);
-    f(m.RefPeakNo);
-    f(m.QuantMethod);
-    f(m.StdAmount);
-    f(m.RefSubstance);
-    f(t.DataDir, 128);
-    f(m.StdPeakNo);
-    f(t.Carried);
-    f(m.MethodName);
-    f(m.AreaMethod);
-    f.Again();
-    f(m.StdDivisor);
-    f(t.ChromName);
-    f(t.ShowTemperature);
+    if (t) {
+        f(t->ChromName);
+        f(t->ShowTemperature);
+    }
 }
 
 // Peak numbers 0 mean the first peak.
@@ -97,25 +85,25 @@ void OneBasedPeakNumbers(ProcessingMethod& m) {
 
 void ReadMethodFile(ProcessingMethod& m, const fs::path& file) {
     FieldReader r(file);
-    MethodFields(m, r);
+    Fields(m, static_cast<TreatDat*>(nullptr), r);
     OneBasedPeakNumbers(m);
 }
 
 void ReadTreatDat(TreatDat& t, const fs::path& file) {
     FieldReader r(file);
-    TreatDatFields(t, r);
+    Fields(t.Method, &t, r);
     OneBasedPeakNumbers(t.Method);
 }
 
 std::vector<std::string> MethodFileLines(const ProcessingMethod& m) {
     FieldWriter w;
-    MethodFields(m, w);
+    Fields(m, static_cast<const TreatDat*>(nullptr), w);
     return w.lines;
 }
 
 std::vector<std::string> TreatDatLines(const TreatDat& t) {
     FieldWriter w;
-    TreatDatFields(t, w);
+    Fields(t.Method, &t, w);
     return w.lines;
 }
 

@@ -1,6 +1,6 @@
 // Processing parameters on disk: the named methods ".trp" (13 lines) and "treat.dat" (19
 // lines, the method in effect with the values the processing program carries across runs).
-// Each file is one list of fields, read and written from that same list.
+// One list of fields drives the reading and the writing of both.
 #pragma once
 #include <cstdint>
 #include <filesystem>
