@@ -1,49 +1,21 @@
 #include "formats/method_file.h"
 
-#include <concepts>
-
-#include "platform/rtl/rtl.h"
+#include "formats/text_fields.h"
 
 namespace vd::formats {
 
 namespace {
 
-// Reads each field in turn from its line.
-class FieldReader {
-public:
-    explicit FieldReader(const fs::path& file) : r_(file) {}
-    void operator()(int16_t& v) { v = static_cast<int16_t>(r_.ReadInt()); }
-    void operator()(uint8_t& v) { v = static_cast<uint8_t>(r_.ReadInt()); }
-    void operator()(int32_t& v) { v = static_cast<int32_t>(r_.ReadInt()); }
-    void operator()(bool& v) { v = r_.ReadInt() != 0; }
-    void operator()(double& v) { v = r_.ReadReal(); }
-    template <std::size_t N>
-    void operator()(ShortString<N>& v, std::size_t capacity = N) {
-        v = r_.ReadLine(capacity);
-    }
-    // A line that repeats the field before it: not read back.
-    void Again() { r_.ReadLine(); }
+using fields::FieldReader;
+using fields::FieldWriter;
 
-private:
-    rtl::TextReader r_;
-};
-
-// Writes each field as its line.
-class FieldWriter {
-public:
-    std::vector<std::string> lines;
-    template <std::integral I>
-    void operator()(I v) {
-        lines.push_back(rtl::Str(int64_t(v)));
-    }
-    void operator()(bool v) { lines.push_back(rtl::Str(int64_t(v ? 1 : 0))); }
-    void operator()(double v) { lines.push_back(rtl::ExpStr(v, 23)); }
-    template <std::size_t N>
-    void operator()(const ShortString<N>& v, std::size_t = N) {
-        lines.push_back(v.str());
-    }
-    void Again() { lines.push_back(lines.back()); }
-};
+// A line that repeats the field before it: written again, not read back.
+void Again(FieldReader& r) {
+    r.Skip();
+}
+void Again(FieldWriter& w) {
+    w.Again();
+}
 
 // The one field list of both files: a method file holds the method's fields, treat.dat (t
 // given) holds them with its own fields between. M is ProcessingMethod or its const, T
@@ -51,7 +23,7 @@ public:
 template <typename M, typename T, typename F>
 void Fields(M& m, T* t, F& f) {
     f(m.FilterTimeMs);
-    f.Again();
+    Again(f);
     f(m.RtTolerancePct);
     f(m.MarkingMode);
     f(m.MinPeakMv);
@@ -67,7 +39,7 @@ void Fields(M& m, T* t, F& f) {
         f(m.MethodName);
     }
     f(m.AreaMethod);
-    if (t) f.Again();
+    if (t) Again(f);
     f(m.StdDivisor);
     if (t) {
         f(t->ChromName);
@@ -84,13 +56,13 @@ void OneBasedPeakNumbers(ProcessingMethod& m) {
 }  // namespace
 
 void ReadMethodFile(ProcessingMethod& m, const fs::path& file) {
-    FieldReader r(file);
+    FieldReader r(file, FieldReader::End::Lenient);
     Fields(m, static_cast<TreatDat*>(nullptr), r);
     OneBasedPeakNumbers(m);
 }
 
 void ReadTreatDat(TreatDat& t, const fs::path& file) {
-    FieldReader r(file);
+    FieldReader r(file, FieldReader::End::Lenient);
     Fields(t.Method, &t, r);
     OneBasedPeakNumbers(t.Method);
 }
