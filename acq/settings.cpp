@@ -76,42 +76,12 @@ uint16_t BoardVersionOf(const std::string& line) {
     return 2;
 }
 
-namespace {
-
-formats::PersFile PersOf(const SiteSettings& s) {
-    formats::PersFile p;
-    p.RefVoltage = s.RefVoltage;
-    std::copy(std::begin(s.ChannelNumber), std::end(s.ChannelNumber), p.ChannelNumber);
-    std::copy(std::begin(s.Kept), std::end(s.Kept), p.Kept);
-    std::copy(std::begin(s.ZeroTerm), std::end(s.ZeroTerm), p.ZeroTerm);
-    std::copy(std::begin(s.RefGain), std::end(s.RefGain), p.RefGain);
-    return p;
-}
-
-void TakePers(SiteSettings& s, const formats::PersFile& p) {
-    s.RefVoltage = p.RefVoltage;
-    std::copy(std::begin(p.ChannelNumber), std::end(p.ChannelNumber), s.ChannelNumber);
-    std::copy(std::begin(p.Kept), std::end(p.Kept), s.Kept);
-    std::copy(std::begin(p.ZeroTerm), std::end(p.ZeroTerm), s.ZeroTerm);
-    std::copy(std::begin(p.RefGain), std::end(p.RefGain), s.RefGain);
-}
-
-}  // namespace
-
 void ReadSettings(AcqState& st) {
     SiteSettings& s = st.Site;
     s.BoardVersion = 0;
-    // What a short pers holds before its end is taken, as the lines were read one by one.
-    formats::PersFile pers = PersOf(s);
-    try {
-        formats::ReadPers(pers, rtl::Resolve(st.Space() / "pers"));
-    } catch (...) {
-        TakePers(s, pers);
-        throw;
-    }
-    TakePers(s, pers);
-    if (!pers.HasBoardLine) return;
-    s.BoardVersion = BoardVersionOf(pers.BoardLine.str());
+    formats::ReadPers(s, rtl::Resolve(st.Space() / "pers"));
+    if (!s.HasBoardLine) return;
+    s.BoardVersion = BoardVersionOf(s.BoardLine.str());
     Lines regadc(st.Space() / "regadc");
     s.RateSelect = static_cast<uint16_t>(regadc.Int());
     // timer.dat belongs to the driver; reading it keeps a broken installation visible here.
@@ -120,7 +90,7 @@ void ReadSettings(AcqState& st) {
 }
 
 std::vector<std::string> PersLines(const SiteSettings& s, const double gain[2]) {
-    formats::PersFile p = PersOf(s);
+    formats::PersFile p = s;
     p.RefGain[0] = gain[0];
     p.RefGain[1] = gain[1];
     return formats::PersLines(p);
