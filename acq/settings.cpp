@@ -239,6 +239,7 @@ void LoadConditionsFiles(AcqState& st) {
             }
     }
     {
+        // A short rsv.dat still leaves the channels what it held before its end.
         formats::RsvDat rsv = RsvOf(st);
         try {
             formats::ReadRsvDat(rsv, rtl::Resolve(st.Space() / "rsv.dat"));

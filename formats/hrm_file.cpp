@@ -245,6 +245,30 @@ void InvertHrmFile(const fs::path& path) {
     keep.Restore();
 }
 
+void WriteHrmCopy(const fs::path& source, const fs::path& target,
+                  const int16_t (&header)[HrmHeaderWords], int64_t sampleCount,
+                  std::string_view note, std::span<const MarkRecord> marks, int16_t tail) {
+    rtl::AtomicFile out(target);
+    {
+        rtl::WordFile in(source, rtl::WordFile::Mode::Read);
+        rtl::WordFile z(out);
+        z.Write(header, HrmHeaderWords);
+        in.Seek(HrmHeaderWords);
+        int16_t buf[HrmRecordWords];
+        for (int64_t left = sampleCount; left > 0;) {
+            std::size_t n = static_cast<std::size_t>(std::min<int64_t>(left, HrmRecordWords));
+            in.Read(buf, n);
+            z.Write(buf, n);
+            left -= static_cast<int64_t>(n);
+        }
+        AppendNote(z, note);
+        AppendMarks(z, marks);
+        z.Write(tail);
+        z.Close();
+    }
+    out.Commit();
+}
+
 void WriteHrmFile(const fs::path& path, const HrmParts& parts) {
     std::string_view note = parts.RunNote;
     note = note.substr(0, std::min<std::size_t>(note.size(), 255));

@@ -120,6 +120,13 @@ void SaveMarking(const fs::path& path, std::span<const MarkRecord> marks, double
 // Writer 3: negates every sample and drops the marking. Replaces the file atomically.
 void InvertHrmFile(const fs::path& path);
 
+// Writer 4 (the passport copy): target gets the header as given, the first sampleCount
+// samples of source, the note, the marks and the tail word; streamed record by record into a
+// temporary beside target and renamed into place.
+void WriteHrmCopy(const fs::path& source, const fs::path& target,
+                  const int16_t (&header)[HrmHeaderWords], int64_t sampleCount,
+                  std::string_view note, std::span<const MarkRecord> marks, int16_t tail);
+
 // A complete chromatogram file from its parts; word 14 and word 18 are taken from the note
 // and the marks. The file is written beside its target and renamed into place.
 struct HrmParts {

@@ -345,6 +345,29 @@ TEST(HrmWriters, WholeFileRoundTripsThroughTheReader) {
     EXPECT_FALSE(fs::exists(dir / "z.hrm"));
 }
 
+// The copy takes the header as given and the first samples of the source across a record
+// boundary, then its own note, marks and tail.
+TEST(HrmWriters, CopyKeepsTheGivenHeaderAndTheFirstSamples) {
+    ScratchDir dir;
+    Fixture f(2100);
+    f.note = "old";
+    f.marks = {1, 2, 'M'};
+    f.Write(dir / "H1a.hrm");
+    Fixture expect(0);
+    expect.header = f.header;
+    expect.header[WordChannelNumber] = 4;
+    expect.samples.assign(f.samples.begin(), f.samples.begin() + 2050);
+    expect.note = "new";
+    expect.marks = {4, 9, 'B', 9, 15, 'E'};
+    expect.tail = 125;
+    std::vector<int16_t> header = expect.Words();
+    int16_t h[HrmHeaderWords];
+    std::copy(header.begin(), header.begin() + HrmHeaderWords, h);
+    const MarkRecord marks[] = {{4, 9, 'B'}, {9, 15, 'E'}};
+    WriteHrmCopy(dir / "H1a.hrm", dir / "H2a.hrm", h, 2050, "new", marks, 125);
+    EXPECT_EQ(ReadWords(dir / "H2a.hrm"), expect.Words());
+}
+
 TEST(HrmWriters, RefuseFilesWhoseSectionsDoNotFitAndLeaveThemAlone) {
     ScratchDir dir;
     fs::path p = dir / "bad.hrm";

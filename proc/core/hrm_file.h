@@ -30,6 +30,7 @@ using formats::NextCopyName;
 using formats::ReadHrmFile;
 using formats::ReadRunNote;
 using formats::SaveRunNote;
+using formats::WriteHrmCopy;
 using formats::WriteHrmFile;
 using enum formats::HrmWord;
 

@@ -73,31 +73,9 @@ PassportCopyResult SavePassportCopy(ProcState& st, const PassportTexts& values) 
     header[WordMarkCount] = static_cast<int16_t>(h.MarkCount);
     header[WordZoomAtSave] = Int16(rtl::Trunc(st.view.VZoom));
 
-    // Header, kept samples, new note, old marks, current filter time; streamed record by
-    // record into a temporary beside the target and renamed into place.
-    rtl::AtomicFile out(target);
-    {
-        rtl::WordFile in(source, rtl::WordFile::Mode::Read);
-        rtl::WordFile z(out);
-        z.Write(header, HrmHeaderWords);
-        in.Seek(HrmHeaderWords);
-        int16_t buf[HrmRecordWords];
-        for (int64_t left = samplesEnd - HrmHeaderWords; left > 0;) {
-            std::size_t n = static_cast<std::size_t>(std::min<int64_t>(left, HrmRecordWords));
-            in.Read(buf, n);
-            z.Write(buf, n);
-            left -= static_cast<int64_t>(n);
-        }
-        for (unsigned char ch : note) z.Write(static_cast<int16_t>(ch));
-        for (const MarkRecord& m : h.Marks) {
-            z.Write(static_cast<int16_t>(m.Start));
-            z.Write(static_cast<int16_t>(m.End));
-            z.Write(static_cast<int16_t>(m.KindWord));
-        }
-        z.Write(st.method.FilterTimeMs);
-        z.Close();
-    }
-    out.Commit();
+    // Header, kept samples, new note, old marks, current filter time.
+    WriteHrmCopy(source, target, header, samplesEnd - HrmHeaderWords, note, h.Marks,
+                 st.method.FilterTimeMs);
     rtl::SetFileTime(target, time);
 
     st.chrom.RunNote = note;
