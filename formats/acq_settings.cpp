@@ -80,6 +80,22 @@ std::vector<std::string> PersLines(const PersFile& p) {
     return w.lines;
 }
 
+std::string PersLastLine(const fs::path& file) {
+    rtl::TextReader p(file);
+    bool any = false;
+    std::string last;
+    while (!p.Eof()) {
+        last = p.ReadLine(32);
+        any = true;
+    }
+    return any ? last : "?";
+}
+
+uint8_t ReadTimerDat(const fs::path& file) {
+    rtl::TextReader t(file);
+    return uint8_t(rtl::ValInt(t.ReadLine(32)) & 0xFF);
+}
+
 void ReadRsvDat(RsvDat& r, const fs::path& file) {
     FieldReader in(file, FieldReader::End::Strict);
     RsvFields(r, in);

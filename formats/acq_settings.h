@@ -1,5 +1,6 @@
 // vdacq's settings files of the folder "space" that are plain lists of fields: "pers" (the
-// board and its calibration) and "rsv.dat" (the channels' run settings). Their readers
+// board and its calibration, also read by the driver), "timer.dat" (the driver's) and
+// "rsv.dat" (the channels' run settings). Their readers
 // throw rtl::InOutError on a missing file or one that ends before its last field; a number
 // that does not parse reads as 0.
 #pragma once
@@ -26,6 +27,12 @@ struct PersFile {
 };
 void ReadPers(PersFile& p, const fs::path& file);  // a file of 17 lines has no board line
 std::vector<std::string> PersLines(const PersFile& p);
+
+// What the driver takes from pers: its last line cut to 32 characters ("?" for an empty
+// file), which tells the board's clock.
+std::string PersLastLine(const fs::path& file);
+// "timer.dat": the driver's delay factor, the low byte of the number of its first line.
+uint8_t ReadTimerDat(const fs::path& file);
 
 // "rsv.dat": the active pair, then per channel A..D the run note, the duration in seconds,
 // the polarity, the channel factor and the data folder.

@@ -56,6 +56,24 @@ TEST(AcqSettingsFiles, PersReadsBackWhatACalibrationWrites) {
     EXPECT_THROW(ReadPers(back, d / "missing"), rtl::InOutError);
 }
 
+// The driver's view of pers is its last line, whatever came before; timer.dat's factor is a
+// byte.
+TEST(AcqSettingsFiles, TheDriversPersLineAndTimerFactor) {
+    test::TempDir d;
+    const struct {
+        std::string pers, last;
+    } cases[] = {{"0.100\r\n1\r\n5F\r\n", "5F"}, {"", "?"}, {"1\r\n\r\n", ""},
+                 {std::string(100, 'x'), std::string(32, 'x')}};
+    for (const auto& c : cases) {
+        test::WriteBytes(d / "pers", c.pers);
+        EXPECT_EQ(PersLastLine(d / "pers"), c.last) << c.pers;
+    }
+    test::WriteBytes(d / "timer.dat", "262\r\n9\r\n");
+    EXPECT_EQ(ReadTimerDat(d / "timer.dat"), 6);
+    EXPECT_THROW(PersLastLine(d / "missing"), rtl::InOutError);
+    EXPECT_THROW(ReadTimerDat(d / "missing"), rtl::InOutError);
+}
+
 TEST(AcqSettingsFiles, RsvDatReadsBackWhatItWritesAndRefusesAShortFile) {
     test::TempDir d;
     RsvDat r;

@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "formats/acq_settings.h"
 #include "formats/bufadr.h"
 #include "platform/rtl/rtl.h"
 
@@ -11,18 +12,8 @@ namespace vd::tsr {
 
 Settings ReadSettings(const fs::path& space) {
     Settings s;
-    {
-        rtl::TextReader t(rtl::Resolve(space / "timer.dat"));
-        s.delayFactor = uint8_t(rtl::ValInt(t.ReadLine(32)) & 0xFF);
-    }
-    rtl::TextReader p(rtl::Resolve(space / "pers"));
-    bool any = false;
-    std::string last;
-    while (!p.Eof()) {
-        last = p.ReadLine(32);
-        any = true;
-    }
-    s.lastPersLine = any ? last : "?";
+    s.delayFactor = formats::ReadTimerDat(rtl::Resolve(space / "timer.dat"));
+    s.lastPersLine = formats::PersLastLine(rtl::Resolve(space / "pers"));
     return s;
 }
 
