@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "formats/acq_settings.h"
 #include "platform/machine/memory.h"
 #include "platform/machine/ports.h"
 #include "platform/rtl/files.h"
@@ -68,12 +69,9 @@ enum HelpTopics : uint16_t {
     HelpEstimation = 201,      // the signal-estimation window
 };
 
-struct SiteSettings {
-    double RefVoltage = 0;
-    int16_t ChannelNumber[4] = {0, 0, 0, 0};
-    double Kept[4] = {0, 0, 0, 0};  // pers lines 6 to 9, written back unchanged
-    double ZeroTerm[4] = {0, 0, 0, 0};
-    double RefGain[2] = {0, 0};
+// pers (the reference voltage, channel numbers, kept values, zero terms, gains, the board
+// line) and what follows from it.
+struct SiteSettings : formats::PersFile {
     uint16_t BoardVersion = 0;
     uint16_t RateSelect = 0;
 };

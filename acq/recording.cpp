@@ -11,26 +11,22 @@
 
 #include "acq/adc.h"
 #include "acq/settings.h"
+#include "formats/bufadr.h"
+#include "formats/hrm_file.h"
 #include "platform/rtl/rtl.h"
 
 namespace vd::acq {
 
 using rtl::InOutError;
+namespace fmt = formats;
 
 DriverLink ReadBufAdr(const fs::path& file) {
-    rtl::WordFile f(file, rtl::WordFile::Mode::Read);
-    if (f.SizeWords() < 8) throw InOutError(file.string(), InOutError::ReadPastEnd, "read");
-    int16_t w[8];
-    f.Read(w, 8);
-    f.Close();
-    auto lin = [&](int i) {
-        return uint32_t(uint16_t(w[2 * i])) * 16u + uint32_t(uint16_t(w[2 * i + 1]));
-    };
+    const fmt::BufAdr a = fmt::ReadBufAdr(file);
     DriverLink l;
-    l.Block[0] = lin(0);
-    l.Block[1] = lin(1);
-    l.Activity = lin(2);
-    l.ActivePairFlag = lin(3);
+    l.Block[0] = a.Block[0].Linear();
+    l.Block[1] = a.Block[1].Linear();
+    l.Activity = a.Activity.Linear();
+    l.ActivePairFlag = a.ActivePairFlag.Linear();
     // A garbage file must not make the program write outside conventional memory.
     const uint32_t top = machine::kConventionalBytes;
     l.Valid = l.Block[0] + board::kBlockBytes <= top && l.Block[1] + board::kBlockBytes <= top &&
@@ -239,15 +235,6 @@ fs::path MoveToFreeName(const AcqState& st, int c) {
 }
 }  // namespace
 
-int16_t FactorWord(double f) {
-    // No logarithm for 0 or less: such a run keeps the factor 1.
-    if (!(f > 0) || !std::isfinite(f)) return 0;
-    double v = std::log(f) * 1000;
-    if (v > 32767) v = 32767;
-    if (v < -32768) v = -32768;
-    return int16_t(rtl::Trunc(v));
-}
-
 void OpenRunFile(AcqState& st, int c) {
     const ChannelSetup& ch = st.Channel[c];
     ChannelRun& run = st.Run[c];
@@ -259,27 +246,28 @@ void OpenRunFile(AcqState& st, int c) {
     // Samples per second the header states for the run.
     st.Rate = st.Site.RateSelect == 0 ? 8.0 : 6.25;
     const int16_t* r = ch.Regime;
-    const int16_t h[20] = {int16_t(rtl::Trunc(st.Rate)),
-                           r[1],
-                           r[3],
-                           r[4],
-                           r[5],
-                           r[6],
-                           r[9],
-                           r[10],
-                           r[11],
-                           FactorWord(ch.ChannelFactor),
-                           1,
-                           1,
-                           r[12],
-                           st.Site.ChannelNumber[c],
-                           int16_t(ch.RunNote.size()),
-                           r[7],
-                           r[8],
-                           r[2],
-                           0,
-                           1};
-    f->Write(h, 20);
+    int16_t h[fmt::HrmHeaderWords] = {};
+    h[fmt::WordFrequencyCode] = fmt::EncodeFrequency(st.Rate);
+    h[fmt::WordDetectorIndex] = r[1];
+    h[fmt::WordGasIndex] = r[3];
+    h[fmt::WordColumnIndex] = r[4];
+    h[fmt::WordTempProgramIndex] = r[5];
+    h[fmt::WordPassportRow5] = r[6];
+    h[fmt::WordPassportRow8] = r[9];
+    h[fmt::WordPassportRow9] = r[10];
+    h[fmt::WordPassportRow10] = r[11];
+    h[fmt::WordChannelFactor] = fmt::ChannelFactorWord(ch.ChannelFactor, fmt::FactorRounding::Trunc);
+    h[fmt::WordAttenuation] = 1;
+    h[fmt::WordKept] = 1;
+    h[fmt::WordSmIndex] = r[12];
+    h[fmt::WordChannelNumber] = st.Site.ChannelNumber[c];
+    h[fmt::WordNoteLength] = int16_t(ch.RunNote.size());
+    h[fmt::WordPassportRow6] = r[7];
+    h[fmt::WordPassportRow7] = r[8];
+    h[fmt::WordRangeExponent] = r[2];
+    h[fmt::WordMarkCount] = 0;
+    h[fmt::WordZoomAtSave] = 1;
+    f->Write(h, fmt::HrmHeaderWords);
     st.RunFile[c % 2] = std::move(f);
     run.FileOpen = 1;
     run.SampleCount = 0;
@@ -292,11 +280,10 @@ void CompleteLeftoverRun(AcqState& st, int c) {
     struct stat left {};
     // An empty one holds nothing to keep.
     if (::stat(temp.c_str(), &left) != 0 || !S_ISREG(left.st_mode) || left.st_size == 0) return;
-    constexpr int kHeaderWords = 20, kNoteLengthWord = 14;
-    if (left.st_size >= 2 * kHeaderWords) {
+    if (left.st_size >= 2 * fmt::HrmHeaderWords) {
         rtl::WordFile f(temp, rtl::WordFile::Mode::ReadWrite);
         const int64_t words = f.SizeWords();
-        f.Seek(kNoteLengthWord);
+        f.Seek(fmt::WordNoteLength);
         // Readers take the note's length from the header: the note given is the channel's,
         // cut or filled with blanks to that length.
         const int noteLength = std::clamp(int(f.Read()), 0, int(rtl::ShortString<80>::Capacity));
@@ -304,10 +291,10 @@ void CompleteLeftoverRun(AcqState& st, int c) {
         note.resize(std::size_t(noteLength), ' ');
         std::vector<int16_t> tail;
         for (unsigned char ch : note) tail.push_back(int16_t(ch));
-        tail.push_back(300);
+        tail.push_back(fmt::AcquisitionTailTime);
         const int64_t tailWords = int64_t(tail.size());
         bool complete = false;
-        if (words >= kHeaderWords + tailWords) {
+        if (words >= fmt::HrmHeaderWords + tailWords) {
             std::vector<int16_t> end(tail.size());
             f.Seek(words - tailWords);
             f.Read(end.data(), end.size());
@@ -337,7 +324,7 @@ fs::path CloseRunFile(AcqState& st, int c) {
     if (!f) return {};
     std::vector<int16_t> tail;
     for (unsigned char ch : st.Channel[c].RunNote.str()) tail.push_back(int16_t(ch));
-    tail.push_back(300);
+    tail.push_back(fmt::AcquisitionTailTime);
     f->Write(tail.data(), tail.size());
     f->Close();
     // On the disk before it gets its final name: a power cut must not leave a named run empty.

@@ -75,7 +75,6 @@ void AppendSamples(AcqState& st, int c, const int16_t* words, std::size_t n);
 // Completes the file and gives it its final name; returns that path.
 fs::path CloseRunFile(AcqState& st, int c);
 int NextFileNumber(const fs::path& folder);
-int16_t FactorWord(double channelFactor);
 
 // The preview's stop button: the run ends now with what it has.
 void StopChannel(AcqState& st, int c);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "formats/acq_settings.h"
 #include "platform/rtl/rtl.h"
 
 namespace vd::acq {
@@ -78,17 +79,9 @@ uint16_t BoardVersionOf(const std::string& line) {
 void ReadSettings(AcqState& st) {
     SiteSettings& s = st.Site;
     s.BoardVersion = 0;
-    Lines pers(st.Space() / "pers");
-    s.RefVoltage = pers.Real();
-    for (int i = 0; i < 4; ++i) s.ChannelNumber[i] = FromFileWord(pers.Int());
-    for (int i = 0; i < 4; ++i) s.Kept[i] = pers.Real();
-    for (int i = 0; i < 4; ++i) s.ZeroTerm[i] = pers.Real();
-    pers.Next();
-    pers.Next();
-    s.RefGain[0] = pers.Real();
-    s.RefGain[1] = pers.Real();
-    if (pers.Eof()) return;
-    s.BoardVersion = BoardVersionOf(pers.Next(32));
+    formats::ReadPers(s, rtl::Resolve(st.Space() / "pers"));
+    if (!s.HasBoardLine) return;
+    s.BoardVersion = BoardVersionOf(s.BoardLine.str());
     Lines regadc(st.Space() / "regadc");
     s.RateSelect = static_cast<uint16_t>(regadc.Int());
     // timer.dat belongs to the driver; reading it keeps a broken installation visible here.
@@ -97,17 +90,10 @@ void ReadSettings(AcqState& st) {
 }
 
 std::vector<std::string> PersLines(const SiteSettings& s, const double gain[2]) {
-    std::vector<std::string> l;
-    l.push_back(Str(s.RefVoltage, 6, 3));
-    for (int i = 0; i < 4; ++i) l.push_back(Str(int64_t(s.ChannelNumber[i])));
-    for (int i = 0; i < 4; ++i) l.push_back(rtl::ExpStr(s.Kept[i], 23));
-    for (int i = 0; i < 4; ++i) l.push_back(rtl::ExpStr(s.ZeroTerm[i], 23));
-    l.push_back("10");
-    l.push_back("1");
-    l.push_back(rtl::ExpStr(gain[0], 23));
-    l.push_back(rtl::ExpStr(gain[1], 23));
-    l.push_back("5F");
-    return l;
+    formats::PersFile p = s;
+    p.RefGain[0] = gain[0];
+    p.RefGain[1] = gain[1];
+    return formats::PersLines(p);
 }
 
 void WritePers(AcqState& st) {
@@ -199,6 +185,36 @@ int AppendListItem(const AcqState& st, int row, const std::string& text) {
     return n;
 }
 
+namespace {
+
+formats::RsvDat RsvOf(const AcqState& st) {
+    formats::RsvDat r;
+    r.ActivePair = st.ActivePair;
+    for (int c = 0; c < 4; ++c) {
+        const ChannelSetup& ch = st.Channel[c];
+        r.RunNote[c] = ch.RunNote;
+        r.Duration[c] = ch.Duration;
+        r.Polarity[c] = ch.Polarity;
+        r.ChannelFactor[c] = ch.ChannelFactor;
+        r.DataFolder[c] = ch.DataFolder;
+    }
+    return r;
+}
+
+void TakeRsv(AcqState& st, const formats::RsvDat& r) {
+    st.ActivePair = r.ActivePair;
+    for (int c = 0; c < 4; ++c) {
+        ChannelSetup& ch = st.Channel[c];
+        ch.RunNote = r.RunNote[c];
+        ch.Duration = r.Duration[c];
+        ch.Polarity = r.Polarity[c];
+        ch.ChannelFactor = r.ChannelFactor[c];
+        ch.DataFolder = r.DataFolder[c];
+    }
+}
+
+}  // namespace
+
 void LoadConditionsFiles(AcqState& st) {
     {
         Lines regn(st.WorkDir / "regn.txt");
@@ -223,13 +239,15 @@ void LoadConditionsFiles(AcqState& st) {
             }
     }
     {
-        Lines rsv(st.Space() / "rsv.dat");
-        st.ActivePair = rsv.Int() == 1 ? 1 : 0;
-        for (int c = 0; c < 4; ++c) st.Channel[c].RunNote = rsv.Next(80);
-        for (int c = 0; c < 4; ++c) st.Channel[c].Duration = uint16_t(rsv.Int());
-        for (int c = 0; c < 4; ++c) st.Channel[c].Polarity = uint8_t(rsv.Int());
-        for (int c = 0; c < 4; ++c) st.Channel[c].ChannelFactor = rsv.Real();
-        for (int c = 0; c < 4; ++c) st.Channel[c].DataFolder = rsv.Next(8);
+        // A short rsv.dat still leaves the channels what it held before its end.
+        formats::RsvDat rsv = RsvOf(st);
+        try {
+            formats::ReadRsvDat(rsv, rtl::Resolve(st.Space() / "rsv.dat"));
+        } catch (...) {
+            TakeRsv(st, rsv);
+            throw;
+        }
+        TakeRsv(st, rsv);
     }
     {
         Lines sb(st.Space() / "startbit");
@@ -263,13 +281,7 @@ void SaveConditions(const AcqState& st) {
                 l.push_back(Str(int64_t(uint16_t(st.Channel[2 * pair + k].Regime[r]))));
         Replace(st.Space() / (pair == 0 ? "regim.dat" : "regimc.dat"), l);
     }
-    std::vector<std::string> rsv{Str(int64_t(st.ActivePair))};
-    for (int c = 0; c < 4; ++c) rsv.push_back(st.Channel[c].RunNote.str());
-    for (int c = 0; c < 4; ++c) rsv.push_back(Str(int64_t(st.Channel[c].Duration)));
-    for (int c = 0; c < 4; ++c) rsv.push_back(Str(int64_t(st.Channel[c].Polarity)));
-    for (int c = 0; c < 4; ++c) rsv.push_back(rtl::ExpStr(st.Channel[c].ChannelFactor, 23));
-    for (int c = 0; c < 4; ++c) rsv.push_back(st.Channel[c].DataFolder.str());
-    Replace(st.Space() / "rsv.dat", rsv);
+    Replace(st.Space() / "rsv.dat", formats::RsvDatLines(RsvOf(st)));
     std::vector<std::string> sb;
     for (int c = 0; c < 4; ++c) sb.push_back(Str(int64_t(st.Channel[c].StartMask)));
     Replace(st.Space() / "startbit", sb);

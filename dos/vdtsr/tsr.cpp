@@ -4,24 +4,16 @@
 
 #include <string_view>
 
+#include "formats/acq_settings.h"
+#include "formats/bufadr.h"
 #include "platform/rtl/rtl.h"
 
 namespace vd::tsr {
 
 Settings ReadSettings(const fs::path& space) {
     Settings s;
-    {
-        rtl::TextReader t(rtl::Resolve(space / "timer.dat"));
-        s.delayFactor = uint8_t(rtl::ValInt(t.ReadLine(32)) & 0xFF);
-    }
-    rtl::TextReader p(rtl::Resolve(space / "pers"));
-    bool any = false;
-    std::string last;
-    while (!p.Eof()) {
-        last = p.ReadLine(32);
-        any = true;
-    }
-    s.lastPersLine = any ? last : "?";
+    s.delayFactor = formats::ReadTimerDat(rtl::Resolve(space / "timer.dat"));
+    s.lastPersLine = formats::PersLastLine(rtl::Resolve(space / "pers"));
     return s;
 }
 
@@ -29,9 +21,16 @@ uint16_t ReloadFor(const std::string& lastPersLine) {
     return lastPersLine.size() <= 2 ? kReload32Hz : kReload25Hz;
 }
 
+namespace {
+formats::BufAdr BufAdrOf(uint16_t segment) {
+    return {{{segment, kOffBlock1}, {segment, kOffBlock2}},
+            {segment, kOffActivity},
+            {segment, kOffActivePair}};
+}
+}  // namespace
+
 std::vector<uint16_t> BufAdrWords(uint16_t segment) {
-    return {segment, kOffBlock1,   segment, kOffBlock2,
-            segment, kOffActivity, segment, kOffActivePair};
+    return formats::BufAdrWords(BufAdrOf(segment));
 }
 
 std::vector<std::string> ScreenLines(uint16_t segment) {
@@ -48,12 +47,7 @@ std::vector<std::string> ScreenLines(uint16_t segment) {
 
 void WriteBufAdr(const fs::path& file, uint16_t segment) {
     // vdacq may read the file at any moment: it sees the old addresses or the new, never half.
-    std::string bytes;
-    for (uint16_t w : BufAdrWords(segment)) {
-        bytes.push_back(char(w & 0xFF));
-        bytes.push_back(char(w >> 8));
-    }
-    rtl::ReplaceFileAtomically(file, bytes);
+    formats::WriteBufAdr(file, BufAdrOf(segment));
 }
 
 std::string ForTerminal(const std::string& cp866) {

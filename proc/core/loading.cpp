@@ -216,7 +216,7 @@ LoadResult LoadChromatogram(const fs::path& path, const ProcessingMethod& m, Chr
     c.TempProgramIndex = static_cast<uint8_t>(w[WordTempProgramIndex] & 0xFF);
     static constexpr int RegimeWords[7] = {4, 5, 15, 16, 6, 7, 8};
     for (int k = 0; k < 7; ++k) c.RegimeTexts[k] = rtl::Str(int64_t(w[RegimeWords[k]]), 4);
-    c.ChannelFactor = std::exp(w[WordChannelFactor] * 0.001);
+    c.ChannelFactor = DecodeChannelFactor(w[WordChannelFactor]);
     c.RegimeTexts[7] = rtl::ExpStr(f, 4);
     c.Attenuation = w[WordAttenuation] == 0 ? int16_t(1) : w[WordAttenuation];
     c.SmIndex = static_cast<uint8_t>(w[WordSmIndex] & 0xFF);

@@ -7,96 +7,31 @@ namespace vd::proc {
 
 namespace {
 
-std::string Real(double x) {
-    return rtl::ExpStr(x, 23);
-}
-std::string Int(int64_t v) {
-    return rtl::Str(v);
-}
-
-// Peak numbers 0 mean the first peak.
-void OneBasedPeakNumbers(ProcessingMethod& m) {
-    if (m.RefPeakNo == 0) m.RefPeakNo = 1;
-    if (m.StdPeakNo == 0) m.StdPeakNo = 1;
+// treat.dat's record over the program's state: the chromatogram name is written from the one
+// open and read back beside it.
+formats::TreatDat TreatDatOf(const ProcState& st) {
+    return {st.method, st.files.DataDir, st.TreatCarried, st.files.ChromFileName,
+            st.view.ShowTemperature};
 }
 
 }  // namespace
 
 void ReadTreatDat(ProcState& st, const fs::path& file) {
-    rtl::TextReader r(file);
-    ProcessingMethod& m = st.method;
-    m.FilterTimeMs = static_cast<int16_t>(r.ReadInt());
-    r.ReadLine();  // the filter time again
-    m.RtTolerancePct = r.ReadReal();
-    m.MarkingMode = static_cast<int16_t>(r.ReadInt());
-    m.MinPeakMv = r.ReadReal();
-    m.IdentCriterion = static_cast<uint8_t>(r.ReadInt());
-    m.RefPeakNo = static_cast<uint8_t>(r.ReadInt());
-    m.QuantMethod = static_cast<uint8_t>(r.ReadInt());
-    m.StdAmount = r.ReadReal();
-    m.RefSubstance = r.ReadLine(32);
-    st.files.DataDir = r.ReadLine(128);
-    m.StdPeakNo = static_cast<uint8_t>(r.ReadInt());
-    st.TreatCarried = static_cast<int32_t>(r.ReadInt());
-    m.MethodName = r.ReadLine(12);
-    m.AreaMethod = static_cast<uint8_t>(r.ReadInt());
-    r.ReadLine();  // the area method again
-    m.StdDivisor = r.ReadReal();
-    st.TreatChromName = r.ReadLine(80);
-    st.view.ShowTemperature = r.ReadInt() != 0;
-    OneBasedPeakNumbers(m);
+    formats::TreatDat t;
+    formats::ReadTreatDat(t, file);
+    st.method = t.Method;
+    st.files.DataDir = t.DataDir;
+    st.TreatCarried = t.Carried;
+    st.TreatChromName = t.ChromName;
+    st.view.ShowTemperature = t.ShowTemperature;
 }
 
 std::vector<std::string> TreatDatLines(const ProcState& st) {
-    const ProcessingMethod& m = st.method;
-    return {Int(m.FilterTimeMs),
-            Int(m.FilterTimeMs),
-            Real(m.RtTolerancePct),
-            Int(m.MarkingMode),
-            Real(m.MinPeakMv),
-            Int(m.IdentCriterion),
-            Int(m.RefPeakNo),
-            Int(m.QuantMethod),
-            Real(m.StdAmount),
-            m.RefSubstance.str(),
-            st.files.DataDir.str(),
-            Int(m.StdPeakNo),
-            Int(st.TreatCarried),
-            m.MethodName.str(),
-            Int(m.AreaMethod),
-            Int(m.AreaMethod),
-            Real(m.StdDivisor),
-            st.files.ChromFileName.str(),
-            Int(st.view.ShowTemperature ? 1 : 0)};
+    return formats::TreatDatLines(TreatDatOf(st));
 }
 
 void WriteTreatDat(const ProcState& st, const fs::path& file) {
     RewriteTextFile(file, TreatDatLines(st));
-}
-
-void ReadMethodFile(ProcessingMethod& m, const fs::path& file) {
-    rtl::TextReader r(file);
-    m.FilterTimeMs = static_cast<int16_t>(r.ReadInt());
-    r.ReadLine();  // the filter time again
-    m.RtTolerancePct = r.ReadReal();
-    m.MarkingMode = static_cast<int16_t>(r.ReadInt());
-    m.MinPeakMv = r.ReadReal();
-    m.IdentCriterion = static_cast<uint8_t>(r.ReadInt());
-    m.RefPeakNo = static_cast<uint8_t>(r.ReadInt());
-    m.QuantMethod = static_cast<uint8_t>(r.ReadInt());
-    m.StdAmount = r.ReadReal();
-    m.RefSubstance = r.ReadLine(32);
-    m.StdPeakNo = static_cast<uint8_t>(r.ReadInt());
-    m.AreaMethod = static_cast<uint8_t>(r.ReadInt());
-    m.StdDivisor = r.ReadReal();
-    OneBasedPeakNumbers(m);
-}
-
-std::vector<std::string> MethodFileLines(const ProcessingMethod& m) {
-    return {Int(m.FilterTimeMs), Int(m.FilterTimeMs),   Real(m.RtTolerancePct), Int(m.MarkingMode),
-            Real(m.MinPeakMv),   Int(m.IdentCriterion), Int(m.RefPeakNo),       Int(m.QuantMethod),
-            Real(m.StdAmount),   m.RefSubstance.str(),  Int(m.StdPeakNo),       Int(m.AreaMethod),
-            Real(m.StdDivisor)};
 }
 
 void WriteMethodFile(const ProcessingMethod& m, const fs::path& file) {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/method_file.h"
 #include "proc/core/state.h"
 
 namespace vd::proc {
@@ -20,8 +21,8 @@ std::vector<std::string> TreatDatLines(const ProcState& st);
 void WriteTreatDat(const ProcState& st, const fs::path& file);
 
 // A method file: 13 lines. MethodName is not part of it.
-void ReadMethodFile(ProcessingMethod& m, const fs::path& file);
-std::vector<std::string> MethodFileLines(const ProcessingMethod& m);
+using formats::MethodFileLines;
+using formats::ReadMethodFile;
 void WriteMethodFile(const ProcessingMethod& m, const fs::path& file);
 
 // MethodName + ".trp" in WorkDir/space, found without regard to case.

@@ -15,14 +15,6 @@ int16_t Int16(int64_t v) {
     return static_cast<int16_t>(static_cast<uint16_t>(v & 0xFFFF));
 }
 
-int16_t FactorWord(double x) {
-    if (!(x > 0)) return 0;
-    double w = std::log(x) * 1000;
-    if (w > 32767) return 32767;
-    if (w < -32768) return -32768;
-    return static_cast<int16_t>(rtl::Round(w));
-}
-
 }  // namespace
 
 PassportCopyResult SavePassportCopy(ProcState& st, const PassportTexts& values) {
@@ -66,46 +58,24 @@ PassportCopyResult SavePassportCopy(ProcState& st, const PassportTexts& values) 
     header[WordGasIndex] = c.GasIndex;
     header[WordColumnIndex] = c.ColumnIndex;
     header[WordTempProgramIndex] = c.TempProgramIndex;
-    header[5] = Int16(rtl::ValInt(values[5]));
-    header[6] = Int16(rtl::ValInt(values[8]));
-    header[7] = Int16(rtl::ValInt(values[9]));
-    header[8] = Int16(rtl::ValInt(values[10]));
-    header[WordChannelFactor] = FactorWord(factor);
+    header[WordPassportRow5] = Int16(rtl::ValInt(values[5]));
+    header[WordPassportRow8] = Int16(rtl::ValInt(values[8]));
+    header[WordPassportRow9] = Int16(rtl::ValInt(values[9]));
+    header[WordPassportRow10] = Int16(rtl::ValInt(values[10]));
+    header[WordChannelFactor] = ChannelFactorWord(factor, FactorRounding::Round);
     header[WordAttenuation] = Int16(rtl::ValInt(after));
     header[WordSmIndex] = c.SmIndex;
     header[WordChannelNumber] = 4;
     header[WordNoteLength] = static_cast<int16_t>(note.size());
-    header[15] = Int16(rtl::ValInt(values[6]));
-    header[16] = Int16(rtl::ValInt(values[7]));
+    header[WordPassportRow6] = Int16(rtl::ValInt(values[6]));
+    header[WordPassportRow7] = Int16(rtl::ValInt(values[7]));
     header[WordRangeExponent] = Int16(rtl::ValInt(before));
     header[WordMarkCount] = static_cast<int16_t>(h.MarkCount);
     header[WordZoomAtSave] = Int16(rtl::Trunc(st.view.VZoom));
 
-    // Header, kept samples, new note, old marks, current filter time; streamed record by
-    // record into a temporary beside the target and renamed into place.
-    rtl::AtomicFile out(target);
-    {
-        rtl::WordFile in(source, rtl::WordFile::Mode::Read);
-        rtl::WordFile z(out);
-        z.Write(header, HrmHeaderWords);
-        in.Seek(HrmHeaderWords);
-        int16_t buf[HrmRecordWords];
-        for (int64_t left = samplesEnd - HrmHeaderWords; left > 0;) {
-            std::size_t n = static_cast<std::size_t>(std::min<int64_t>(left, HrmRecordWords));
-            in.Read(buf, n);
-            z.Write(buf, n);
-            left -= static_cast<int64_t>(n);
-        }
-        for (unsigned char ch : note) z.Write(static_cast<int16_t>(ch));
-        for (const MarkRecord& m : h.Marks) {
-            z.Write(static_cast<int16_t>(m.Start));
-            z.Write(static_cast<int16_t>(m.End));
-            z.Write(static_cast<int16_t>(m.KindWord));
-        }
-        z.Write(st.method.FilterTimeMs);
-        z.Close();
-    }
-    out.Commit();
+    // Header, kept samples, new note, old marks, current filter time.
+    WriteHrmCopy(source, target, header, samplesEnd - HrmHeaderWords, note, h.Marks,
+                 st.method.FilterTimeMs);
     rtl::SetFileTime(target, time);
 
     st.chrom.RunNote = note;

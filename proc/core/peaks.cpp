@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <optional>
 #include <vector>
 
+#include "formats/pics_file.h"
 #include "platform/rtl/rtl.h"
 #include "proc/core/baseline.h"
 #include "proc/core/loading.h"
@@ -35,34 +35,6 @@ void KeepFittingPeaks(const Chromatogram& c, PeakTable& pk) {
     int keep = 0;
     while (keep < pk.Count && FitsSignal(c, pk, keep + 1)) ++keep;
     pk.Count = static_cast<uint8_t>(keep);
-}
-
-std::string Key(const std::string& line) {
-    return line.substr(0, ConditionsKeyLength);
-}
-
-bool IsSectionHeader(const std::string& line) {
-    return !line.empty() && line[0] == '#';
-}
-
-// Positions the reader just after the header of the section with this key.
-bool FindSection(rtl::TextReader& r, const std::string& key) {
-    while (!r.Eof())
-        if (Key(r.ReadLine()) == key) return true;
-    return false;
-}
-
-std::string Field(const std::string& line, std::size_t from, std::size_t len) {
-    return from < line.size() ? line.substr(from, len) : std::string();
-}
-
-// An archive time field converted to a working point; -1 when it is no usable number.
-int64_t FieldPoint(const Chromatogram& c, const std::string& line, std::size_t from) {
-    return ArchiveTimeToPoint(c, rtl::ValReal(Field(line, from, 8)));
-}
-
-char LineKind(const std::string& line) {
-    return line.size() > 24 ? line[24] : 'M';
 }
 
 uint16_t PointField(int64_t p) {
@@ -206,67 +178,44 @@ void ReadArchiveMarking(ProcState& st) {
     Chromatogram& c = st.chrom;
     PeakTable& pk = st.peaks;
     pk.Count = 0;
-    const fs::path path = ArchivePath(st.files);
-    if (!rtl::Exists(path)) return;
-    rtl::TextReader r(path);
-    if (!FindSection(r, Key(ConditionsLine(c)))) return;
     const bool combine = st.method.MarkingMode == MarkCombine;
     int n = 0;
-    while (n < MaxPeaks && !r.Eof()) {
-        const std::string line = r.ReadLine();
-        if (IsSectionHeader(line)) break;
+    const auto take = [&](const formats::PicsPeak& line) {
         const int i = n + 1;
-        const int64_t start = FieldPoint(c, line, 0);
-        const int64_t apex = FieldPoint(c, line, 8);
-        const int64_t end = FieldPoint(c, line, 16);
+        const int64_t start = ArchiveTimeToPoint(c, line.Start);
+        const int64_t apex = ArchiveTimeToPoint(c, line.Apex);
+        const int64_t end = ArchiveTimeToPoint(c, line.End);
         pk.Start[i] = PointField(start);
         pk.Apex[i] = static_cast<int16_t>(std::clamp<int64_t>(apex, -32768, 32767));
         pk.End[i] = PointField(end);
-        pk.Area[i] = rtl::ValReal(Field(line, 25, 9));
+        pk.Area[i] = line.Height;
         // A line off this signal (a shorter run) ends the taken marking; the combination
         // only needs the lines' times and takes them all.
-        if (!combine && !(start >= 1 && start < end && end <= c.PointCount)) break;
+        if (!combine && !(start >= 1 && start < end && end <= c.PointCount)) return false;
         pk.StartLevel[i] = SignalAt(c, start);
         pk.EndLevel[i] = SignalAt(c, end);
-        pk.Kind[i] = LineKind(line);
+        pk.Kind[i] = line.Kind;
         n = i;
-    }
+        return n < MaxPeaks;
+    };
+    formats::ReadPicsSection(ArchivePath(st.files), ConditionsLine(c), take);
     pk.Count = static_cast<uint8_t>(n);
 }
 
 void WriteArchiveMarking(const ProcState& st) {
     const Chromatogram& c = st.chrom;
     const PeakTable& pk = st.peaks;
-    const fs::path path = ArchivePath(st.files);
-    const std::string header = ConditionsLine(c);
-    const std::string key = Key(header);
     const double mv = MvPerCount(c);
-
-    rtl::AtomicFile target(path);
-    rtl::TextWriter w(target);
-    w.WriteLine(header);
+    std::vector<formats::PicsPeak> lines(pk.Count);
     for (int i = 1; i <= pk.Count; ++i) {
         const int apexLevel = SignalAt(c, pk.Apex[i]);
         const int height =
             std::max(apexLevel - SignalAt(c, pk.Start[i]), apexLevel - SignalAt(c, pk.End[i]));
-        const char kind =
-            pk.Kind[i] == 'B' || pk.Kind[i] == 'G' || pk.Kind[i] == 'E' ? pk.Kind[i] : 'M';
-        w.WriteLine(rtl::Str(PointToArchiveTime(c, pk.Start[i]), 8) +
-                    rtl::Str(PointToArchiveTime(c, pk.Apex[i]), 8) +
-                    rtl::Str(PointToArchiveTime(c, pk.End[i]), 8) + kind +
-                    rtl::StrOrExp(height * mv, 9, 3));
+        lines[i - 1] = {double(PointToArchiveTime(c, pk.Start[i])),
+                        double(PointToArchiveTime(c, pk.Apex[i])),
+                        double(PointToArchiveTime(c, pk.End[i])), pk.Kind[i], height * mv};
     }
-    if (rtl::Exists(path)) {
-        rtl::TextReader old(path);
-        bool skipping = false;
-        while (!old.Eof()) {
-            const std::string line = old.ReadLine();
-            if (IsSectionHeader(line)) skipping = Key(line) == key;
-            if (!skipping) w.WriteLine(line);
-        }
-    }
-    w.Close();
-    target.Commit();
+    formats::WritePicsSection(ArchivePath(st.files), ConditionsLine(c), lines);
 }
 
 namespace {
@@ -298,40 +247,33 @@ Marking CombineFrom(ProcState& st, int16_t filterTimeMs) {
     std::vector<int16_t> dApex(pk.Apex, pk.Apex + m + 1);
 
     int n = 0;
-    const fs::path path = ArchivePath(st.files);
-    std::optional<rtl::TextReader> r;
-    if (rtl::Exists(path)) r.emplace(path);
-    if (r && FindSection(*r, Key(ConditionsLine(c)))) {
-        int j0 = 1;
-        bool placing = m > 0;
-        while (!r->Eof()) {
-            const std::string line = r->ReadLine();
-            if (IsSectionHeader(line)) break;
-            if (!placing || n == MaxPeaks) {
-                notice = true;  // archive peaks left without a place
-                break;
-            }
-            const int64_t p = FieldPoint(c, line, 8);
-            int best = j0;
-            for (int j = j0 + 1; j <= m; ++j)
-                if (std::llabs(dApex[j] - p) < std::llabs(dApex[best] - p)) best = j;
-            j0 = best;
-            bool taken = false;
-            for (int row = 1; row <= n; ++row) taken = taken || pk.Apex[row] == dApex[j0];
-            // Two archive peaks on one detected peak: the second is left out, not counted,
-            // so no row keeps a stale detected peak.
-            if (!taken) {
-                ++n;
-                pk.Start[n] = dStart[j0];
-                pk.Apex[n] = dApex[j0];
-                pk.End[n] = dEnd[j0];
-                pk.Kind[n] = LineKind(line);
-            }
-            if (j0 == m) placing = false;
+    int j0 = 1;
+    bool placing = m > 0;
+    const auto take = [&](const formats::PicsPeak& line) {
+        if (!placing || n == MaxPeaks) {
+            notice = true;  // archive peaks left without a place
+            return false;
         }
-    } else {
-        n = 0;
-    }
+        const int64_t p = ArchiveTimeToPoint(c, line.Apex);
+        int best = j0;
+        for (int j = j0 + 1; j <= m; ++j)
+            if (std::llabs(dApex[j] - p) < std::llabs(dApex[best] - p)) best = j;
+        j0 = best;
+        bool taken = false;
+        for (int row = 1; row <= n; ++row) taken = taken || pk.Apex[row] == dApex[j0];
+        // Two archive peaks on one detected peak: the second is left out, not counted,
+        // so no row keeps a stale detected peak.
+        if (!taken) {
+            ++n;
+            pk.Start[n] = dStart[j0];
+            pk.Apex[n] = dApex[j0];
+            pk.End[n] = dEnd[j0];
+            pk.Kind[n] = line.Kind;
+        }
+        if (j0 == m) placing = false;
+        return true;
+    };
+    formats::ReadPicsSection(ArchivePath(st.files), ConditionsLine(c), take);
     pk.Count = static_cast<uint8_t>(n);
     LocateApexes(SignalOf(c), c.PointCount, pk);
     out.Located = std::max<int>(out.Located, pk.Count);

@@ -8,6 +8,7 @@
 #include <span>
 #include <string_view>
 
+#include "formats/method_file.h"
 #include "platform/rtl/paths.h"
 #include "platform/rtl/shortstring.h"
 
@@ -110,21 +111,7 @@ enum MarkingModes : int16_t {
 };
 
 // The processing parameters ("treat.dat", method files ".trp").
-struct ProcessingMethod {
-    int16_t FilterTimeMs = 0;
-    double MinPeakMv = 0;
-    int16_t MarkingMode = MarkAuto;  // MarkingModes
-    uint8_t IdentCriterion = 0;  // 0 "t абс", 1 "t отн"
-    double RtTolerancePct = 0;
-    uint8_t RefPeakNo = 0;  // 0 taken as 1
-    ShortString<32> RefSubstance;
-    uint8_t QuantMethod = 0;  // 0 "АбсГр", 1 "ВнутрСт"
-    uint8_t StdPeakNo = 0;    // 0 taken as 1
-    double StdAmount = 0;
-    double StdDivisor = 0;
-    uint8_t AreaMethod = 0;      // 0 "Перпендик", 1 "ДемокрРазд"
-    ShortString<12> MethodName;  // "?" after an edit not yet saved
-};
+using formats::ProcessingMethod;
 
 struct ProgramFiles {
     // Host folders are longer than the original's drive paths (80 and 128 there); a cut path

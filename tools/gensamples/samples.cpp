@@ -6,13 +6,14 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "formats/hrm_file.h"
 #include "platform/rtl/rtl.h"
 
 namespace vd::gensamples {
 
 namespace {
 
-constexpr int AcquisitionTailTime = 300;
+using namespace formats;
 constexpr std::size_t NoteCapacity = 80;
 
 std::vector<std::string> Fields(std::string_view line) {
@@ -256,27 +257,27 @@ int16_t FrequencyCode(double hz) {
 
 std::vector<int16_t> ChromatogramWords(const SampleTable& t) {
     const int n = SampleCount(t);
-    std::vector<int16_t> w(20, 0);
-    w[0] = FrequencyCode(t.FrequencyHz);
-    w[1] = int16_t(t.Detector);
-    w[2] = int16_t(t.Gas);
-    w[3] = int16_t(t.Column);
-    w[4] = int16_t(t.TempProgram);
-    w[5] = int16_t(t.Word5);
-    w[6] = int16_t(t.Word6);
-    w[7] = int16_t(t.Word7);
-    w[8] = int16_t(t.Word8);
-    w[9] = int16_t(rtl::Trunc(std::log(t.ChannelFactor) * 1000.0));
-    w[10] = int16_t(t.Attenuation);
-    w[11] = 1;
-    w[12] = int16_t(t.Sm);
-    w[13] = int16_t(t.Channel);
-    w[14] = int16_t(t.Note.size());
-    w[15] = int16_t(t.Word15);
-    w[16] = int16_t(t.Word16);
-    w[17] = int16_t(t.RangeExponent);
-    w[18] = 0;
-    w[19] = 1;
+    std::vector<int16_t> w(HrmHeaderWords, 0);
+    w[WordFrequencyCode] = FrequencyCode(t.FrequencyHz);
+    w[WordDetectorIndex] = int16_t(t.Detector);
+    w[WordGasIndex] = int16_t(t.Gas);
+    w[WordColumnIndex] = int16_t(t.Column);
+    w[WordTempProgramIndex] = int16_t(t.TempProgram);
+    w[WordPassportRow5] = int16_t(t.Word5);
+    w[WordPassportRow8] = int16_t(t.Word6);
+    w[WordPassportRow9] = int16_t(t.Word7);
+    w[WordPassportRow10] = int16_t(t.Word8);
+    w[WordChannelFactor] = ChannelFactorWord(t.ChannelFactor, FactorRounding::Trunc);
+    w[WordAttenuation] = int16_t(t.Attenuation);
+    w[WordKept] = 1;
+    w[WordSmIndex] = int16_t(t.Sm);
+    w[WordChannelNumber] = int16_t(t.Channel);
+    w[WordNoteLength] = int16_t(t.Note.size());
+    w[WordPassportRow6] = int16_t(t.Word15);
+    w[WordPassportRow7] = int16_t(t.Word16);
+    w[WordRangeExponent] = int16_t(t.RangeExponent);
+    w[WordMarkCount] = 0;
+    w[WordZoomAtSave] = 1;
     Noise noise(t.Seed);
     for (int k = 0; k < n; ++k) {
         const double sec = double(k + 1) / t.FrequencyHz;
@@ -301,7 +302,8 @@ void WriteChromatogram(const SampleTable& t, const fs::path& file) {
 }
 
 std::string ConditionsLine(const SampleTable& t) {
-    const double factor = std::exp(double(rtl::Trunc(std::log(t.ChannelFactor) * 1000.0)) * 0.001);
+    const double factor =
+        DecodeChannelFactor(ChannelFactorWord(t.ChannelFactor, FactorRounding::Trunc));
     return "#" + rtl::Str(t.Detector, 2) + rtl::Str(t.Gas, 2) + rtl::Str(t.Column, 3) +
            rtl::Str(t.TempProgram, 4) + rtl::Str(t.Word5, 4) + rtl::Str(t.Word15, 4) +
            rtl::Str(t.Word16, 4) + rtl::Str(t.Word6, 4) + rtl::Str(t.Word7, 4) +

@@ -5,6 +5,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "formats/method_file.h"
 #include "platform/pictures/pictures.h"
 #include "platform/rtl/rtl.h"
 #include "tools/gensamples/drawing.h"
@@ -48,38 +49,37 @@ const Method Methods[] = {
     {"uvsdr.trp", 300, 3.0, 0, 0.5, 0, 1, 0, 1.0, "бензол", 1, 1, 1.0},
 };
 
+formats::ProcessingMethod MethodOf(const Method& m) {
+    formats::ProcessingMethod p;
+    p.FilterTimeMs = int16_t(m.filterMs);
+    p.RtTolerancePct = m.tolerancePct;
+    p.MarkingMode = int16_t(m.markingMode);
+    p.MinPeakMv = m.minPeakMv;
+    p.IdentCriterion = uint8_t(m.identCriterion);
+    p.RefPeakNo = uint8_t(m.refPeakNo);
+    p.QuantMethod = uint8_t(m.quantMethod);
+    p.StdAmount = m.stdAmount;
+    p.RefSubstance = rtl::W(m.refSubstanceUtf8);
+    p.StdPeakNo = uint8_t(m.stdPeakNo);
+    p.AreaMethod = uint8_t(m.areaMethod);
+    p.StdDivisor = m.stdDivisor;
+    return p;
+}
+
 std::vector<std::string> MethodLines(const Method& m) {
-    return {Int(m.filterMs),      Int(m.filterMs),
-            Real(m.tolerancePct), Int(m.markingMode),
-            Real(m.minPeakMv),    Int(m.identCriterion),
-            Int(m.refPeakNo),     Int(m.quantMethod),
-            Real(m.stdAmount),    rtl::W(m.refSubstanceUtf8),
-            Int(m.stdPeakNo),     Int(m.areaMethod),
-            Real(m.stdDivisor)};
+    return formats::MethodFileLines(MethodOf(m));
 }
 
 // The settings the program reads at start: the hydrocarbon method, the first sample.
 std::vector<std::string> TreatDatLines() {
-    const Method& m = Methods[0];
-    return {Int(m.filterMs),
-            Int(m.filterMs),
-            Real(m.tolerancePct),
-            Int(m.markingMode),
-            Real(m.minPeakMv),
-            Int(m.identCriterion),
-            Int(m.refPeakNo),
-            Int(m.quantMethod),
-            Real(m.stdAmount),
-            rtl::W(m.refSubstanceUtf8),
-            "data/samples",
-            Int(m.stdPeakNo),
-            "0",
-            "uvs",
-            Int(m.areaMethod),
-            Int(m.areaMethod),
-            Real(m.stdDivisor),
-            "H5a.hrm",
-            "1"};
+    formats::TreatDat t;
+    t.Method = MethodOf(Methods[0]);
+    t.Method.MethodName = "uvs";
+    t.DataDir = "data/samples";
+    t.Carried = 0;
+    t.ChromName = "H5a.hrm";
+    t.ShowTemperature = true;
+    return formats::TreatDatLines(t);
 }
 
 void WriteText(const fs::path& file, const std::vector<std::string>& lines) {

@@ -1,18 +1,20 @@
-#include "proc/core/hrm_file.h"
+#include "formats/hrm_file.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <functional>
 
 #include "platform/rtl/rtl.h"
 #include "proc/core/core_testing.h"
 
-namespace vd::proc {
+namespace vd::formats {
 namespace {
 
+namespace coretest = proc::coretest;
 using coretest::ReadWords;
 using coretest::ScratchDir;
 using coretest::WriteBytes;
@@ -33,15 +35,8 @@ void Age(const fs::path& p) {
     fs::last_write_time(p, OldTime);
 }
 
-PeakTable Peaks(std::initializer_list<MarkRecord> marks) {
-    PeakTable t;
-    for (const MarkRecord& m : marks) {
-        ++t.Count;
-        t.Start[t.Count] = m.Start;
-        t.End[t.Count] = m.End;
-        t.Kind[t.Count] = m.Kind();
-    }
-    return t;
+std::vector<MarkRecord> Peaks(std::initializer_list<MarkRecord> marks) {
+    return marks;
 }
 
 TEST(HrmFrequency, DecodesCodes) {
@@ -62,6 +57,23 @@ TEST(HrmFrequency, EncodesRatesAndRoundTripsTheAcquisitionRates) {
     for (const Case& c : cases) EXPECT_EQ(EncodeFrequency(c.hz), c.code) << c.hz;
     for (double hz : {3.125, 4.0, 6.25, 8.0, 12.5, 16.0, 20.0, 25.0, 32.0, 6.3, 10.0})
         EXPECT_DOUBLE_EQ(DecodeFrequency(EncodeFrequency(hz)), hz) << hz;
+}
+
+// One word for both writers: the acquisition program truncates, the passport copy rounds, and
+// both give 0 where there is no logarithm and limit what a word cannot hold.
+TEST(HrmChannelFactor, EachWriterKeepsItsRoundingInOneEncoder) {
+    const struct {
+        double factor;
+        int16_t trunc, round;
+    } cases[] = {{1, 0, 0},          {2.7, 993, 993},   {1.7, 530, 531},     {0.5, -693, -693},
+                 {0.7, -356, -357},  {0, 0, 0},         {-3, 0, 0},          {1e30, 32767, 32767},
+                 {1e-30, -32768, -32768}, {std::nan(""), 0, 0}, {INFINITY, 0, 32767}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(ChannelFactorWord(c.factor, FactorRounding::Trunc), c.trunc) << c.factor;
+        EXPECT_EQ(ChannelFactorWord(c.factor, FactorRounding::Round), c.round) << c.factor;
+    }
+    EXPECT_DOUBLE_EQ(DecodeChannelFactor(0), 1);
+    EXPECT_NEAR(DecodeChannelFactor(ChannelFactorWord(1.7, FactorRounding::Round)), 1.7, 1e-3);
 }
 
 TEST(HrmRead, AcquisitionFileGivesAllSections) {
@@ -195,7 +207,7 @@ TEST(HrmWriters, MarkingSaveGrowsThreeWordsPerPeakAndTruncatesOnFewer) {
     Age(p);
     const int64_t base = f.Words().size();
 
-    PeakTable three = Peaks({{5, 9, 'M'}, {12, 20, 'B'}, {20, 31, 'E'}});
+    std::vector<MarkRecord> three = Peaks({{5, 9, 'M'}, {12, 20, 'B'}, {20, 31, 'E'}});
     SaveMarking(p, three, 0.5, 125);
     std::vector<int16_t> w = ReadWords(p);
     ASSERT_EQ(int64_t(w.size()), base + 9);
@@ -223,7 +235,7 @@ TEST(HrmWriters, MarkingSaveGrowsThreeWordsPerPeakAndTruncatesOnFewer) {
     EXPECT_EQ(ReadHrmFile(p).Marks, (std::vector<MarkRecord>{{7, 8, 'M'}}));
     EXPECT_EQ(fs::last_write_time(p), OldTime);
 
-    SaveMarking(p, PeakTable{}, 1024, 300);
+    SaveMarking(p, {}, 1024, 300);
     EXPECT_EQ(int64_t(ReadWords(p).size()), base);
     EXPECT_EQ(ReadWords(p)[19], 1024);
     EXPECT_EQ(ReadWords(p), [&] {
@@ -331,6 +343,29 @@ TEST(HrmWriters, WholeFileRoundTripsThroughTheReader) {
     f.tail = 500;
     EXPECT_EQ(ReadWords(dir / "H7a.hrm"), f.Words());
     EXPECT_FALSE(fs::exists(dir / "z.hrm"));
+}
+
+// The copy takes the header as given and the first samples of the source across a record
+// boundary, then its own note, marks and tail.
+TEST(HrmWriters, CopyKeepsTheGivenHeaderAndTheFirstSamples) {
+    ScratchDir dir;
+    Fixture f(2100);
+    f.note = "old";
+    f.marks = {1, 2, 'M'};
+    f.Write(dir / "H1a.hrm");
+    Fixture expect(0);
+    expect.header = f.header;
+    expect.header[WordChannelNumber] = 4;
+    expect.samples.assign(f.samples.begin(), f.samples.begin() + 2050);
+    expect.note = "new";
+    expect.marks = {4, 9, 'B', 9, 15, 'E'};
+    expect.tail = 125;
+    std::vector<int16_t> header = expect.Words();
+    int16_t h[HrmHeaderWords];
+    std::copy(header.begin(), header.begin() + HrmHeaderWords, h);
+    const MarkRecord marks[] = {{4, 9, 'B'}, {9, 15, 'E'}};
+    WriteHrmCopy(dir / "H1a.hrm", dir / "H2a.hrm", h, 2050, "new", marks, 125);
+    EXPECT_EQ(ReadWords(dir / "H2a.hrm"), expect.Words());
 }
 
 TEST(HrmWriters, RefuseFilesWhoseSectionsDoNotFitAndLeaveThemAlone) {
@@ -463,4 +498,4 @@ TEST(HrmNames, NextCopyNameFollowsTheLargestNumberWhateverTheChannel) {
 }
 
 }  // namespace
-}  // namespace vd::proc
+}  // namespace vd::formats
