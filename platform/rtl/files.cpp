@@ -548,6 +548,15 @@ fs::path FollowLinks(const fs::path& p) {
     throw InOutError(p.string(), ELOOP, "open");
 }
 
+// True when the name p stands for the open file fd itself (not a link, not a file put in
+// its place, not gone).
+bool SameFile(int fd, const fs::path& p) {
+    struct stat mine {};
+    struct stat named {};
+    return ::fstat(fd, &mine) == 0 && ::lstat(p.c_str(), &named) == 0 &&
+           mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
+}
+
 // A new, empty file of a name no one had, in dir: O_EXCL and O_NOFOLLOW make sure that no
 // existing file and no link planted under the name is ever written. Not mkstemp: its 0600
 // mode would pass to a new target on the rename.
@@ -563,10 +572,17 @@ int CreateTemporary(const fs::path& dir, fs::path& made, const fs::path& forWhom
         const int fd = ::open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) {
             // Held while the replacement lives, so that a start-up clean-up of another
-            // process never takes a temporary that is being written.
-            (void)::flock(fd, LOCK_EX | LOCK_NB);
-            made = p;
-            return fd;
+            // process never takes a temporary that is being written. Between the open and the
+            // lock such a clean-up may have taken the new file for an orphan: it holds the lock
+            // while it removes it, so once the lock is ours the name must still be our file, or
+            // another name is tried.
+            if (::flock(fd, LOCK_EX) != 0 || SameFile(fd, p)) {
+                made = p;
+                return fd;
+            }
+            ::close(fd);
+            if (attempt >= 100) throw InOutError(forWhom.string(), ENOENT, "create");
+            continue;
         }
         // The failure is the target's: its folder is missing or cannot be written.
         if (errno != EEXIST || attempt >= 100) throw InOutError(forWhom.string(), errno, "create");
@@ -646,11 +662,7 @@ void AtomicFile::Commit() {
     if (::fsync(fd_) != 0) throw InOutError(temp_.string(), errno, "sync");
     // The name must still be the file written: one put in its place is not renamed over the
     // target.
-    struct stat mine {};
-    struct stat named {};
-    if (::fstat(fd_, &mine) != 0 || ::lstat(temp_.c_str(), &named) != 0 ||
-        mine.st_dev != named.st_dev || mine.st_ino != named.st_ino)
-        throw InOutError(temp_.string(), ENOENT, "rename");
+    if (!SameFile(fd_, temp_)) throw InOutError(temp_.string(), ENOENT, "rename");
     struct stat old {};
     if (backup_ != Backup::None && ::stat(target_.c_str(), &old) == 0) {
         // The old file is copied, not moved, so the target never goes missing: if the rename
@@ -702,8 +714,10 @@ int RemoveLeftoverTemporaries(const fs::path& dir, fs::file_time_type startedAt)
         if (ec || written >= startedAt) continue;
         const int fd = ::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
-        // A live replacement holds its lock: only the orphans of killed runs are free.
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(p.c_str()) == 0) ++removed;
+        // A live replacement holds its lock: only the orphans of killed runs are free. The name
+        // is removed only while it is still the file locked here.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(fd, p) && ::unlink(p.c_str()) == 0)
+            ++removed;
         ::close(fd);
     }
     ::closedir(d);

@@ -7,11 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <functional>
 #include <set>
+#include <thread>
 
 #include "paths.h"
 #include "tests/support/testsupport.h"
@@ -418,6 +420,31 @@ TEST(AtomicReplacement, LeftoverTemporariesOfAKilledRunGoAtTheNextStart) {
     EXPECT_EQ(RemoveLeftoverTemporaries(t.path(), start), 1);
     EXPECT_TRUE(fs::exists(live.TempPath()));
     EXPECT_EQ(ReadBytes(t / "H1a.hrm"), "chromatogram");
+}
+
+// Another program's start-up clean-up running while replacements are made takes none of the
+// live temporaries, not even one caught between its creation and its lock.
+TEST(AtomicReplacement, ACleanUpRunningMeanwhileTakesNoLiveTemporary) {
+    namespace fs = std::filesystem;
+    TempDir t;
+    std::atomic<bool> done{false};
+    std::thread cleaner([&] {
+        const auto later = fs::file_time_type::clock::now() + std::chrono::hours(1);
+        while (!done) RemoveLeftoverTemporaries(t.path(), later);
+    });
+    int failures = 0;
+    std::string first;
+    for (int i = 0; i < 3000; ++i) {
+        try {
+            ReplaceFileAtomically(t / "stt.dat", std::to_string(i));
+        } catch (const InOutError& e) {
+            if (failures++ == 0) first = e.what();
+        }
+    }
+    done = true;
+    cleaner.join();
+    EXPECT_EQ(failures, 0) << first;
+    EXPECT_EQ(ReadBytes(t / "stt.dat"), "2999");
 }
 
 // Readers take regular files only: a FIFO must not hang the program, a device or socket must
