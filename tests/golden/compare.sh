@@ -1,0 +1,166 @@
+#!/usr/bin/env bash
+# Every file the programs write over a fixed list of runs, as a manifest of sizes and SHA-256
+# sums, compared with the manifest kept beside this script.
+#   tests/golden/compare.sh BIN_DIR            compare a build with the kept manifest
+#   tests/golden/compare.sh --regen BIN_DIR    write the kept manifest from this build
+#   tests/golden/compare.sh --out FILE BIN_DIR write the manifest elsewhere, compare nothing
+# Each run works on the same scratch copy of site/ and drive C:, one after the other, as a
+# user's day goes; after each run the files it created, changed or removed are listed under
+# the run's name, so a change shows which run wrote it.
+set -euo pipefail
+
+HERE="$(cd "$(dirname "$0")" && pwd)"
+ROOT="$(cd "$HERE/../.." && pwd)"
+EXPECTED="$HERE/expected.manifest"
+mode=compare
+out=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --regen) mode=regen; shift ;;
+    --out) mode=out; out="$2"; shift 2 ;;
+    -*) echo "usage: $0 [--regen | --out FILE] BIN_DIR" >&2; exit 2 ;;
+    *) break ;;
+  esac
+done
+[ $# -eq 1 ] || { echo "usage: $0 [--regen | --out FILE] BIN_DIR" >&2; exit 2; }
+BIN="$(cd "$1" && pwd)"
+SITE_SRC="${VD_SITE_DIR:-$ROOT/site}"
+
+TMP="$(mktemp -d "${TMPDIR:-/tmp}/vd-golden.XXXXXX")"
+trap 'rm -rf "$TMP"' EXIT
+W="$TMP/w"
+mkdir -p "$W/c"
+cp -a "$SITE_SRC" "$W/site"
+export VD_DRIVE_C="$W/c"
+export LC_ALL=C
+MANIFEST="$TMP/manifest"
+: > "$MANIFEST"
+
+# path size sha256 mtime of every file under site/ and c/
+snapshot() {
+  (cd "$W" && find site c -type f -printf '%p\t%s\t%T@\n' | sort | while IFS=$'\t' read -r p s t; do
+    printf '%s\t%s\t%s\t%s\n' "$p" "$s" "$(sha256sum < "$p" | cut -d' ' -f1)" "$t"
+  done)
+}
+
+snapshot > "$TMP/before"
+
+# What changed since the last snapshot, under the run's name. A changed file says whether it
+# kept its modification time (rewrites of chromatograms must).
+record() {
+  local step="$1"
+  snapshot > "$TMP/after"
+  join -t $'\t' -a1 -a2 -e '-' -o 0,1.2,1.3,1.4,2.2,2.3,2.4 "$TMP/before" "$TMP/after" |
+    while IFS=$'\t' read -r p s0 h0 t0 s1 h1 t1; do
+      if [ "$h1" = "-" ]; then
+        printf '%s\t%s\tremoved\n' "$step" "$p"
+      elif [ "$h0" = "-" ]; then
+        printf '%s\t%s\t%s\t%s\tnew\n' "$step" "$p" "$s1" "$h1"
+      elif [ "$h0" != "$h1" ] || [ "$t0" != "$t1" ]; then
+        if [ "$t0" = "$t1" ]; then
+          printf '%s\t%s\t%s\t%s\tchanged, time kept\n' "$step" "$p" "$s1" "$h1"
+        else
+          printf '%s\t%s\t%s\t%s\tchanged\n' "$step" "$p" "$s1" "$h1"
+        fi
+      fi
+    done >> "$MANIFEST"
+  mv "$TMP/after" "$TMP/before"
+}
+
+# A run of vdproc in the site copy; its exit status, standard output and error are outputs too.
+n=0
+proc() {
+  n=$((n + 1))
+  local step
+  step="$(printf '%02d' "$n") vdproc $*"
+  local rc=0
+  (cd "$W/site" && "$BIN/vdproc" "$@" > "$TMP/stdout" 2> "$TMP/stderr") || rc=$?
+  printf '%s\texit\t%s\n' "$step" "$rc" >> "$MANIFEST"
+  printf '%s\tstdout\t%s\t%s\n' "$step" "$(stat -c %s "$TMP/stdout")" "$(sha256sum < "$TMP/stdout" | cut -d' ' -f1)" >> "$MANIFEST"
+  printf '%s\tstderr\t%s\t%s\n' "$step" "$(stat -c %s "$TMP/stderr")" "$(sha256sum < "$TMP/stderr" | cut -d' ' -f1)" >> "$MANIFEST"
+  record "$step"
+}
+
+# Every sample alone, first with the confirmations refused, then accepted.
+proc --process data/samples/H5a.hrm
+for f in "$W"/site/data/samples/*.hrm; do
+  proc --yes --process "data/samples/$(basename "$f")"
+done
+# A file processed again reads back the marking its first run saved.
+proc --yes --process data/samples/H5a.hrm
+# A series: "arc.txt", "tabsum.txt".
+proc --yes --process data/samples/H1a.hrm data/samples/H3a.hrm data/samples/H4a.hrm
+
+# Acquisition end to end: the simulated board with a scripted signal, vdtsr resident, vdacq
+# recording one short run of channel A from a start button. The samples follow real-time
+# ticks and are not compared; a chromatogram vdacq writes is listed by its header words, its
+# number of samples, its run note and its tail word.
+hrm_words() { od -An -v -t d2 -w2 "$1" | tr -d ' '; }
+acq_summary() {
+  local step="$1" f="$2" rel="$3"
+  local words note total
+  mapfile -t words < <(hrm_words "$f")
+  total=${#words[@]}
+  note=${words[14]}
+  printf '%s\t%s\theader %s\n' "$step" "$rel" "${words[*]:0:20}"
+  printf '%s\t%s\tsamples %s\n' "$step" "$rel" "$((total - 20 - note - 1))"
+  printf '%s\t%s\tnote %s\n' "$step" "$rel" "${words[*]:total-note-1:note}"
+  printf '%s\t%s\ttail %s\n' "$step" "$rel" "${words[total-1]}"
+}
+acquisition() {
+  n=$((n + 1))
+  local step
+  step="$(printf '%02d' "$n") vdacq, start button 1"
+  export VD_PORTS=sim VD_PC="vd-golden-$$"
+  # channel A records for 6 seconds
+  sed -i '6s/^.*$/6\r/' "$W/site/space/rsv.dat"
+  printf 'baseline 0.5\n1.5 40 0.6\n3 80 0.8\n4.5 20 0.7\n' > "$TMP/a.txt"
+  snapshot > "$TMP/before"
+  local log="$TMP/acq.log" folder="$W/site/data/kanal_a" i
+  "$BIN/vdboard" init >> "$log" 2>&1
+  "$BIN/vdboard" signal A "$TMP/a.txt" >> "$log" 2>&1
+  trap '"$BIN/vdboard" reboot > /dev/null 2>&1 || true; rm -rf "$TMP"' EXIT
+  (cd "$W/site" && "$BIN/vdtsr") >> "$log" 2>&1
+  (cd "$W/site" && QT_QPA_PLATFORM=offscreen exec "$BIN/vdacq") >> "$log" 2>&1 &
+  local acq=$!
+  sleep 1.5
+  "$BIN/vdboard" press 1 >> "$log" 2>&1
+  # Released once the run has begun, so that no second run follows the first.
+  for i in $(seq 100); do [ -e "$folder/HA.HR" ] || [ -e "$folder/H1A.HRM" ] && break; sleep 0.1; done
+  "$BIN/vdboard" release 1 >> "$log" 2>&1
+  for i in $(seq 200); do [ -e "$folder/H1A.HRM" ] && break; sleep 0.1; done
+  sleep 1.5
+  kill -TERM "$acq"
+  local rc=0
+  wait "$acq" || rc=$?
+  "$BIN/vdboard" reboot >> "$log" 2>&1
+  printf '%s\texit\t%s\n' "$step" "$rc" >> "$MANIFEST"
+  [ -e "$folder/H1A.HRM" ] || { echo "golden: vdacq wrote no H1A.HRM:" >&2; cat "$log" >&2; }
+  # The chromatograms are summarised, everything else is compared whole.
+  local rel
+  for f in "$W"/site/data/*/*.HRM; do
+    [ -e "$f" ] || continue
+    rel="${f#"$W"/}"
+    acq_summary "$step" "$f" "$rel" >> "$MANIFEST"
+    mv "$f" "$TMP/recorded.$(basename "$f")"
+  done
+  record "$step"
+}
+acquisition
+
+# For a look at what the runs left: VD_GOLDEN_KEEP=FOLDER keeps the site copy and drive C:.
+if [ -n "${VD_GOLDEN_KEEP:-}" ]; then
+  rm -rf "$VD_GOLDEN_KEEP" && mkdir -p "$VD_GOLDEN_KEEP" && cp -a "$W/." "$VD_GOLDEN_KEEP/"
+fi
+
+case "$mode" in
+  out) cp "$MANIFEST" "$out" ;;
+  regen) cp "$MANIFEST" "$EXPECTED"; echo "golden: wrote $EXPECTED ($(wc -l < "$EXPECTED") lines)" ;;
+  compare)
+    if ! diff -u --label expected "$EXPECTED" --label actual "$MANIFEST"; then
+      echo "golden: the written files differ from $EXPECTED (lines with - are expected, + are this build's)." >&2
+      echo "golden: if the change is meant, regenerate with: tests/golden/compare.sh --regen $1" >&2
+      exit 1
+    fi
+    echo "golden: $(wc -l < "$MANIFEST") lines as expected" ;;
+esac
