@@ -68,28 +68,86 @@ record() {
 }
 
 # A run of vdproc in the site copy; its exit status, standard output and error are outputs too.
+# The boxes it tells on standard error are listed as text, with the scratch folder named so.
 n=0
+setup=""
 proc() {
   n=$((n + 1))
   local step
-  step="$(printf '%02d' "$n") vdproc $*"
+  local args="$*"
+  step="$(printf '%02d' "$n")${setup:+ $setup:} vdproc ${args//data\/samples\//}"
+  setup=""
   local rc=0
   (cd "$W/site" && "$BIN/vdproc" "$@" > "$TMP/stdout" 2> "$TMP/stderr") || rc=$?
   printf '%s\texit\t%s\n' "$step" "$rc" >> "$MANIFEST"
   printf '%s\tstdout\t%s\t%s\n' "$step" "$(stat -c %s "$TMP/stdout")" "$(sha256sum < "$TMP/stdout" | cut -d' ' -f1)" >> "$MANIFEST"
-  printf '%s\tstderr\t%s\t%s\n' "$step" "$(stat -c %s "$TMP/stderr")" "$(sha256sum < "$TMP/stderr" | cut -d' ' -f1)" >> "$MANIFEST"
+  sed "s|$W|<scratch>|g; s|^|$step\tstderr\t|" "$TMP/stderr" >> "$MANIFEST"
   record "$step"
 }
 
-# Every sample alone, first with the confirmations refused, then accepted.
+# Changes the runs start from are made between runs and are not listed as outputs.
+prepared() {
+  setup="$1"
+  snapshot > "$TMP/before"
+}
+# set_line FILE N TEXT: line N of a CR LF text file of the site copy.
+set_line() {
+  sed -i "$2s/^.*\$/$3\r/" "$W/site/$1"
+}
+# A copy of a sample with its signal tripled and cut at the top of the scale.
+off_scale() {
+  perl -e 'local $/; open(F, "<", $ARGV[0]) or die "$ARGV[0]: $!"; binmode F; my @w = unpack("s<*", <F>);
+    my $note = $w[14];
+    for my $i (20 .. $#w - 1 - $note) { my $v = 3 * $w[$i]; $w[$i] = $v > 32767 ? 32767 : $v; }
+    open(O, ">", $ARGV[1]) or die "$ARGV[1]: $!"; binmode O; print O pack("s<*", @w);' "$W/site/$1" "$W/site/$2"
+}
+
+# Every sample alone, first with the questions answered Cancel (none is asked), then OK.
 proc --process data/samples/H5a.hrm
+samples=()
 for f in "$W"/site/data/samples/*.hrm; do
+  samples+=("data/samples/$(basename "$f")")
   proc --yes --process "data/samples/$(basename "$f")"
 done
-# A file processed again reads back the marking its first run saved.
+# A file processed again: its marking is saved in it now.
 proc --yes --process data/samples/H5a.hrm
 # A series: "arc.txt", "tabsum.txt".
 proc --yes --process data/samples/H1a.hrm data/samples/H3a.hrm data/samples/H4a.hrm
+# Peaks off the scale: left as they are, then rebuilt.
+off_scale data/samples/H5a.hrm data/samples/H7a.hrm
+prepared "H7a.hrm is H5a.hrm tripled and cut at 32767"
+proc --process data/samples/H7a.hrm
+proc --yes --process data/samples/H7a.hrm
+samples+=(data/samples/H7a.hrm)
+
+# The method's other choices (lines of treat.dat), each over a series of every sample.
+treat() {
+  cp "$SITE_SRC/space/treat.dat" "$W/site/space/treat.dat"
+  local what="treat.dat" l
+  while [ $# -gt 1 ]; do
+    for l in ${1//,/ }; do set_line space/treat.dat "$l" "$2"; done
+    what="$what $1=$2"
+    shift 2
+  done
+  prepared "$what"
+}
+# proportional division of unresolved peaks, and the pictures in every format
+treat 15,16 1
+set_line space/pictfms 1 bmpjpggif
+prepared "$setup, pictfms bmpjpggif"
+proc --yes --process "${samples[@]}"
+set_line space/pictfms 1 bmpgif
+# the marking from the archive, from the file, combined
+for marking in 1 2 3; do
+  treat 4 "$marking"
+  proc --yes --process "${samples[@]}"
+done
+# identification by relative times; quantification by an internal standard
+treat 6 1
+proc --yes --process "${samples[@]}"
+treat 8 1
+proc --yes --process "${samples[@]}"
+cp "$SITE_SRC/space/treat.dat" "$W/site/space/treat.dat"
 
 # Acquisition end to end: the simulated board with a scripted signal, vdtsr resident, vdacq
 # recording one short run of channel A from a start button. The samples follow real-time
