@@ -4,6 +4,8 @@
 #   tests/golden/compare.sh BIN_DIR            compare a build with the kept manifest
 #   tests/golden/compare.sh --regen BIN_DIR    write the kept manifest from this build
 #   tests/golden/compare.sh --out FILE BIN_DIR write the manifest elsewhere, compare nothing
+#   --keys PROGRAM                             the keyboard analysis driver (vd_golden_keys),
+#                                              by default BIN_DIR/../tests/vd_golden_keys
 # Each run works on the same scratch copy of site/ and drive C:, one after the other, as a
 # user's day goes; after each run the files it created, changed or removed are listed under
 # the run's name, so a change shows which run wrote it.
@@ -14,16 +16,20 @@ ROOT="$(cd "$HERE/../.." && pwd)"
 EXPECTED="$HERE/expected.manifest"
 mode=compare
 out=""
+keys=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --regen) mode=regen; shift ;;
     --out) mode=out; out="$2"; shift 2 ;;
-    -*) echo "usage: $0 [--regen | --out FILE] BIN_DIR" >&2; exit 2 ;;
+    --keys) keys="$2"; shift 2 ;;
+    -*) echo "usage: $0 [--regen | --out FILE] [--keys PROGRAM] BIN_DIR" >&2; exit 2 ;;
     *) break ;;
   esac
 done
-[ $# -eq 1 ] || { echo "usage: $0 [--regen | --out FILE] BIN_DIR" >&2; exit 2; }
+[ $# -eq 1 ] || { echo "usage: $0 [--regen | --out FILE] [--keys PROGRAM] BIN_DIR" >&2; exit 2; }
 BIN="$(cd "$1" && pwd)"
+[ -n "$keys" ] || keys="$BIN/../tests/vd_golden_keys"
+[ -x "$keys" ] && keys="$(cd "$(dirname "$keys")" && pwd)/$(basename "$keys")"
 SITE_SRC="${VD_SITE_DIR:-$ROOT/site}"
 
 TMP="$(mktemp -d "${TMPDIR:-/tmp}/vd-golden.XXXXXX")"
@@ -33,13 +39,25 @@ mkdir -p "$W/c"
 cp -a "$SITE_SRC" "$W/site"
 export VD_DRIVE_C="$W/c"
 export LC_ALL=C
+# The toolkit wants a private runtime folder and says so on standard error when there is none.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  export XDG_RUNTIME_DIR="$TMP/runtime"
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
+fi
 MANIFEST="$TMP/manifest"
 : > "$MANIFEST"
 
-# path size sha256 mtime of every file under site/ and c/
+# path size sha256 mtime of every file under site/ and c/. A file that names the scratch
+# folder (the chooser's folder kept in "files.dat") is summed with that name made <scratch>.
 snapshot() {
   (cd "$W" && find site c -type f -printf '%p\t%s\t%T@\n' | sort | while IFS=$'\t' read -r p s t; do
-    printf '%s\t%s\t%s\t%s\n' "$p" "$s" "$(sha256sum < "$p" | cut -d' ' -f1)" "$t"
+    if grep -qF "$W" "$p"; then
+      sed "s|$W|<scratch>|g" "$p" > "$TMP/named"
+      printf '%s\t%s\t%s <scratch>\t%s\n' "$p" "$(stat -c %s "$TMP/named")" \
+        "$(sha256sum < "$TMP/named" | cut -d' ' -f1)" "$t"
+    else
+      printf '%s\t%s\t%s\t%s\n' "$p" "$s" "$(sha256sum < "$p" | cut -d' ' -f1)" "$t"
+    fi
   done)
 }
 
@@ -67,22 +85,24 @@ record() {
   mv "$TMP/after" "$TMP/before"
 }
 
-# A run of vdproc in the site copy; its exit status, standard output and error are outputs too.
-# The boxes it tells on standard error are listed as text, with the scratch folder named so.
+# One run in the site copy: its exit status, standard output and error are outputs too. The
+# boxes it tells on standard error are listed as text, with the scratch folder named so.
 n=0
 setup=""
-proc() {
-  n=$((n + 1))
-  local step
-  local args="$*"
-  step="$(printf '%02d' "$n")${setup:+ $setup:} vdproc ${args//data\/samples\//}"
-  setup=""
-  local rc=0
-  (cd "$W/site" && "$BIN/vdproc" "$@" > "$TMP/stdout" 2> "$TMP/stderr") || rc=$?
+run_step() {
+  local step="$1" rc=0
+  shift
+  (cd "$W/site" && "$@" > "$TMP/stdout" 2> "$TMP/stderr") || rc=$?
   printf '%s\texit\t%s\n' "$step" "$rc" >> "$MANIFEST"
   printf '%s\tstdout\t%s\t%s\n' "$step" "$(stat -c %s "$TMP/stdout")" "$(sha256sum < "$TMP/stdout" | cut -d' ' -f1)" >> "$MANIFEST"
   sed "s|$W|<scratch>|g; s|^|$step\tstderr\t|" "$TMP/stderr" >> "$MANIFEST"
   record "$step"
+}
+proc() {
+  n=$((n + 1))
+  local args="$*"
+  run_step "$(printf '%02d' "$n")${setup:+ $setup:} vdproc ${args//data\/samples\//}" "$BIN/vdproc" "$@"
+  setup=""
 }
 
 # Changes the runs start from are made between runs and are not listed as outputs.
@@ -205,6 +225,20 @@ acquisition() {
   record "$step"
 }
 acquisition
+
+# Last, so that a build without the driver compares every run before it.
+KEYS_STEP="keyboard analysis in the main window"
+if [ -x "$keys" ]; then
+  n=$((n + 1))
+  run_step "$(printf '%02d' "$n") $KEYS_STEP" env QT_QPA_PLATFORM=offscreen "$keys"
+elif [ "$mode" = regen ]; then
+  echo "golden: no $keys: build the target vd_golden_keys before writing the manifest" >&2
+  exit 1
+else
+  echo "golden: no $keys in this build: the $KEYS_STEP is left out of the comparison" >&2
+  grep -vF "$KEYS_STEP" "$EXPECTED" > "$TMP/expected" || true
+  EXPECTED="$TMP/expected"
+fi
 
 # For a look at what the runs left: VD_GOLDEN_KEEP=FOLDER keeps the site copy and drive C:.
 if [ -n "${VD_GOLDEN_KEEP:-}" ]; then
