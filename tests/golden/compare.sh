@@ -50,15 +50,21 @@ MANIFEST="$TMP/manifest"
 # path size sha256 mtime of every file under site/ and c/. A file that names the scratch
 # folder (the chooser's folder kept in "files.dat") is summed with that name made <scratch>.
 snapshot() {
-  (cd "$W" && find site c -type f -printf '%p\t%s\t%T@\n' | sort | while IFS=$'\t' read -r p s t; do
-    if grep -qF "$W" "$p"; then
-      sed "s|$W|<scratch>|g" "$p" > "$TMP/named"
-      printf '%s\t%s\t%s <scratch>\t%s\n' "$p" "$(stat -c %s "$TMP/named")" \
-        "$(sha256sum < "$TMP/named" | cut -d' ' -f1)" "$t"
-    else
-      printf '%s\t%s\t%s\t%s\n' "$p" "$s" "$(sha256sum < "$p" | cut -d' ' -f1)" "$t"
-    fi
-  done)
+  (cd "$W"
+    find site c -type f -printf '%p\t%s\t%T@\n' | sort > "$TMP/files"
+    cut -f1 "$TMP/files" | tr '\n' '\0' | xargs -0 sha256sum |
+      sed 's/^\([0-9a-f]*\)  \(.*\)$/\2\t\1/' | sort > "$TMP/sums"
+    local -A named=()
+    local f
+    while IFS= read -r f; do named["$f"]=1; done < <(grep -rlF "$W" site c || true)
+    join -t $'\t' -o 0,1.2,2.2,1.3 "$TMP/files" "$TMP/sums" | while IFS=$'\t' read -r p s h t; do
+      if [ -n "${named[$p]:-}" ]; then
+        sed "s|$W|<scratch>|g" "$p" > "$TMP/named.file"
+        s="$(stat -c %s "$TMP/named.file")"
+        h="$(sha256sum < "$TMP/named.file" | cut -d' ' -f1) <scratch>"
+      fi
+      printf '%s\t%s\t%s\t%s\n' "$p" "$s" "$h" "$t"
+    done)
 }
 
 snapshot > "$TMP/before"
