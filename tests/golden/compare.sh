@@ -10,6 +10,7 @@
 # user's day goes; after each run the files it created, changed or removed are listed under
 # the run's name, so a change shows which run wrote it.
 set -euo pipefail
+trap 'echo "golden: stopped by a failed command at line $LINENO of $0" >&2' ERR
 
 HERE="$(cd "$(dirname "$0")" && pwd)"
 ROOT="$(cd "$HERE/../.." && pwd)"
@@ -28,6 +29,9 @@ while [ $# -gt 0 ]; do
 done
 [ $# -eq 1 ] || { echo "usage: $0 [--regen | --out FILE] [--keys PROGRAM] BIN_DIR" >&2; exit 2; }
 BIN="$(cd "$1" && pwd)"
+for p in vdproc vdacq vdtsr vdboard; do
+  [ -x "$BIN/$p" ] || { echo "golden: $BIN has no $p; build the programs first" >&2; exit 2; }
+done
 [ -n "$keys" ] || keys="$BIN/../tests/vd_golden_keys"
 [ -x "$keys" ] && keys="$(cd "$(dirname "$keys")" && pwd)/$(basename "$keys")"
 SITE_SRC="${VD_SITE_DIR:-$ROOT/site}"
