@@ -195,37 +195,58 @@ acq_summary() {
   printf '%s\t%s\tnote %s\n' "$step" "$rel" "${words[*]:total-note-1:note}"
   printf '%s\t%s\ttail %s\n' "$step" "$rel" "${words[total-1]}"
 }
+# Waits up to a number of tenths of a second for one of the files to be there.
+wait_for() {
+  local tenths="$1" i f
+  shift
+  for i in $(seq "$tenths"); do
+    for f in "$@"; do [ -e "$f" ] && return 0; done
+    sleep 0.1
+  done
+  return 1
+}
 acquisition() {
   n=$((n + 1))
   local step
-  step="$(printf '%02d' "$n") vdacq, start button 1"
+  step="$(printf '%02d' "$n") vdacq, start buttons 1 and 2"
   export VD_PORTS=sim VD_PC="vd-golden-$$"
-  # channel A records for 6 seconds
-  sed -i '6s/^.*$/6\r/' "$W/site/space/rsv.dat"
+  # Channels A and B record for 6 seconds each, B into a data folder named in Russian
+  # ("Газ", cp1251 in the settings).
+  set_line space/rsv.dat 6 6
+  set_line space/rsv.dat 7 6
+  set_line space/rsv.dat 19 $'\xc3\xe0\xe7'
+  mkdir -p "$W/site/data/Газ"
   printf 'baseline 0.5\n1.5 40 0.6\n3 80 0.8\n4.5 20 0.7\n' > "$TMP/a.txt"
+  printf 'baseline 0.5\n2 40 1.5\n4 30 1\n' > "$TMP/b.txt"
   snapshot > "$TMP/before"
-  local log="$TMP/acq.log" folder="$W/site/data/kanal_a" i
+  local log="$TMP/acq.log" a="$W/site/data/kanal_a" b="$W/site/data/Газ"
   "$BIN/vdboard" init >> "$log" 2>&1
   "$BIN/vdboard" signal A "$TMP/a.txt" >> "$log" 2>&1
+  "$BIN/vdboard" signal B "$TMP/b.txt" >> "$log" 2>&1
   trap '"$BIN/vdboard" reboot > /dev/null 2>&1 || true; rm -rf "$TMP"' EXIT
   (cd "$W/site" && "$BIN/vdtsr") >> "$log" 2>&1
   (cd "$W/site" && QT_QPA_PLATFORM=offscreen exec "$BIN/vdacq") >> "$log" 2>&1 &
   local acq=$!
   sleep 1.5
   "$BIN/vdboard" press 1 >> "$log" 2>&1
-  # Released once the run has begun, so that no second run follows the first.
-  for i in $(seq 100); do [ -e "$folder/HA.HR" ] || [ -e "$folder/H1A.HRM" ] && break; sleep 0.1; done
+  "$BIN/vdboard" press 2 >> "$log" 2>&1
+  # Released once the runs have begun, so that no second run follows the first.
+  wait_for 100 "$a/HA.HR" "$a/H1A.HRM" || true
   "$BIN/vdboard" release 1 >> "$log" 2>&1
-  for i in $(seq 200); do [ -e "$folder/H1A.HRM" ] && break; sleep 0.1; done
+  wait_for 100 "$b/HB.HR" "$b/H1B.HRM" || true
+  "$BIN/vdboard" release 2 >> "$log" 2>&1
+  wait_for 200 "$a/H1A.HRM" || true
+  wait_for 100 "$b/H1B.HRM" || true
   sleep 1.5
   kill -TERM "$acq"
   local rc=0
   wait "$acq" || rc=$?
   "$BIN/vdboard" reboot >> "$log" 2>&1
   printf '%s\texit\t%s\n' "$step" "$rc" >> "$MANIFEST"
-  [ -e "$folder/H1A.HRM" ] || { echo "golden: vdacq wrote no H1A.HRM:" >&2; cat "$log" >&2; }
+  [ -e "$a/H1A.HRM" ] && [ -e "$b/H1B.HRM" ] ||
+    { echo "golden: vdacq did not write both H1A.HRM and H1B.HRM; it said:" >&2; cat "$log" >&2; }
   # The chromatograms are summarised, everything else is compared whole.
-  local rel
+  local f rel
   for f in "$W"/site/data/*/*.HRM; do
     [ -e "$f" ] || continue
     rel="${f#"$W"/}"
