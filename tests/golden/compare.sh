@@ -80,6 +80,10 @@ record() {
   snapshot > "$TMP/after"
   join -t $'\t' -a1 -a2 -e '-' -o 0,1.2,1.3,1.4,2.2,2.3,2.4 "$TMP/before" "$TMP/after" |
     while IFS=$'\t' read -r p s0 h0 t0 s1 h1 t1; do
+      if [ "$h1" != "-" ] && [ -n "${VD_GOLDEN_KEEP:-}" ] && { [ "$h0" != "$h1" ] || [ "$t0" != "$t1" ]; }; then
+        mkdir -p "$(dirname "$TMP/steps/${step%% *}/$p")"
+        cp -p "$W/$p" "$TMP/steps/${step%% *}/$p"
+      fi
       if [ "$h1" = "-" ]; then
         printf '%s\t%s\tremoved\n' "$step" "$p"
       elif [ "$h0" = "-" ]; then
@@ -106,6 +110,9 @@ run_step() {
   printf '%s\texit\t%s\n' "$step" "$rc" >> "$MANIFEST"
   printf '%s\tstdout\t%s\t%s\n' "$step" "$(stat -c %s "$TMP/stdout")" "$(sha256sum < "$TMP/stdout" | cut -d' ' -f1)" >> "$MANIFEST"
   sed "s|$W|<scratch>|g; s|^|$step\tstderr\t|" "$TMP/stderr" >> "$MANIFEST"
+  if [ -n "${VD_GOLDEN_KEEP:-}" ]; then
+    mkdir -p "$TMP/steps/${step%% *}" && cp "$TMP/stdout" "$TMP/stderr" "$TMP/steps/${step%% *}/"
+  fi
   record "$step"
 }
 proc() {
@@ -251,7 +258,8 @@ acquisition() {
     [ -e "$f" ] || continue
     rel="${f#"$W"/}"
     acq_summary "$step" "$f" "$rel" >> "$MANIFEST"
-    mv "$f" "$TMP/recorded.$(basename "$f")"
+    mkdir -p "$TMP/steps/${step%% *}/recorded"
+    mv "$f" "$TMP/steps/${step%% *}/recorded/"
   done
   record "$step"
 }
@@ -271,9 +279,12 @@ else
   EXPECTED="$TMP/expected"
 fi
 
-# For a look at what the runs left: VD_GOLDEN_KEEP=FOLDER keeps the site copy and drive C:.
+# For a look at the files themselves: VD_GOLDEN_KEEP=FOLDER keeps the site copy and drive C:
+# as the runs left them, what each run wrote (steps/NN/), and the manifest.
 if [ -n "${VD_GOLDEN_KEEP:-}" ]; then
   rm -rf "$VD_GOLDEN_KEEP" && mkdir -p "$VD_GOLDEN_KEEP" && cp -a "$W/." "$VD_GOLDEN_KEEP/"
+  cp -a "$TMP/steps" "$VD_GOLDEN_KEEP/steps"  # with vdacq's chromatograms in NN/recorded/
+  cp "$MANIFEST" "$VD_GOLDEN_KEEP/manifest"
 fi
 
 case "$mode" in
@@ -282,6 +293,8 @@ case "$mode" in
   compare)
     if ! diff -u --label expected "$EXPECTED" --label actual "$MANIFEST"; then
       echo "golden: the written files differ from $EXPECTED (lines with - are expected, + are this build's)." >&2
+      echo "golden: to see the files: VD_GOLDEN_KEEP=FOLDER keeps what each run wrote in FOLDER/steps;" >&2
+      echo "golden: keep a reference build's too and diff -r the two steps folders (README.md)." >&2
       echo "golden: if the change is meant, regenerate with: tests/golden/compare.sh --regen $1" >&2
       exit 1
     fi
