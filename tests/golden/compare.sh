@@ -186,10 +186,10 @@ treat 8 1
 proc --yes --process "${samples[@]}"
 cp "$SITE_SRC/space/treat.dat" "$W/site/space/treat.dat"
 
-# Acquisition end to end: the simulated board with a scripted signal, vdtsr resident, vdacq
-# recording one short run of channel A from a start button. The samples follow real-time
-# ticks and are not compared; a chromatogram vdacq writes is listed by its header words, its
-# number of samples, its run note and its tail word.
+# Acquisition end to end: the simulated board with scripted signals, vdtsr resident, vdacq
+# recording one short run of channels A and B from their start buttons. The samples follow
+# real-time ticks and are not compared; a chromatogram vdacq writes is listed by its header
+# words, its number of samples, its run note and its tail word.
 hrm_words() { od -An -v -t d2 -w2 "$1" | tr -d ' '; }
 acq_summary() {
   local step="$1" f="$2" rel="$3"
@@ -230,10 +230,12 @@ acquisition() {
   "$BIN/vdboard" init >> "$log" 2>&1
   "$BIN/vdboard" signal A "$TMP/a.txt" >> "$log" 2>&1
   "$BIN/vdboard" signal B "$TMP/b.txt" >> "$log" 2>&1
+  # Whatever stops the script, the simulated PC is restarted, which ends the driver.
   trap '"$BIN/vdboard" reboot > /dev/null 2>&1 || true; rm -rf "$TMP"' EXIT
   (cd "$W/site" && "$BIN/vdtsr") >> "$log" 2>&1
   (cd "$W/site" && QT_QPA_PLATFORM=offscreen exec "$BIN/vdacq") >> "$log" 2>&1 &
   local acq=$!
+  trap 'kill -TERM '"$acq"' 2> /dev/null || true; "$BIN/vdboard" reboot > /dev/null 2>&1 || true; rm -rf "$TMP"' EXIT
   sleep 1.5
   "$BIN/vdboard" press 1 >> "$log" 2>&1
   "$BIN/vdboard" press 2 >> "$log" 2>&1
@@ -248,6 +250,7 @@ acquisition() {
   kill -TERM "$acq"
   local rc=0
   wait "$acq" || rc=$?
+  trap '"$BIN/vdboard" reboot > /dev/null 2>&1 || true; rm -rf "$TMP"' EXIT
   "$BIN/vdboard" reboot >> "$log" 2>&1
   printf '%s\texit\t%s\n' "$step" "$rc" >> "$MANIFEST"
   [ -e "$a/H1A.HRM" ] && [ -e "$b/H1B.HRM" ] ||
