@@ -43,11 +43,10 @@ mkdir -p "$W/c"
 cp -a "$SITE_SRC" "$W/site"
 export VD_DRIVE_C="$W/c"
 export LC_ALL=C
-# The toolkit wants a private runtime folder and says so on standard error when there is none.
-if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
-  export XDG_RUNTIME_DIR="$TMP/runtime"
-  mkdir -m 700 "$XDG_RUNTIME_DIR"
-fi
+# The toolkit wants a private runtime folder and says so on standard error when there is none
+# or when the one given is not private; ours is both.
+export XDG_RUNTIME_DIR="$TMP/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 MANIFEST="$TMP/manifest"
 : > "$MANIFEST"
 
