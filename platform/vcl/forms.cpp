@@ -19,6 +19,7 @@
 
 #include "platform/rtl/codepage.h"
 #include "platform/vcl/controls.h"
+#include "platform/vcl/controls_impl.h"
 
 namespace vd::vcl {
 
@@ -29,9 +30,7 @@ TForm* FormOf(QWidget* w) {
     return w ? dynamic_cast<TForm*>(w->window()) : nullptr;
 }
 
-TMouseButton ButtonOf(Qt::MouseButton b) {
-    return b == Qt::RightButton ? mbRight : b == Qt::MiddleButton ? mbMiddle : mbLeft;
-}
+using detail::ButtonOf;
 
 char CharOf(const QKeyEvent* e) {
     const QString t = e->text();
