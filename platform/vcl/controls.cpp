@@ -65,6 +65,21 @@ TAlign AlignOf(const QWidget* w) {
     return v.isValid() ? static_cast<TAlign>(v.toInt()) : alNone;
 }
 
+void ResizeBuffer(QImage& buffer, int w, int h, TColor fill) {
+    if (buffer.width() == w && buffer.height() == h) return;
+    QImage next(std::max(0, w), std::max(0, h), QImage::Format_RGB32);
+    if (next.isNull()) {
+        buffer = QImage();
+        return;
+    }
+    next.fill(ToQColor(fill));
+    if (!buffer.isNull()) {
+        QPainter p(&next);
+        p.drawImage(0, 0, buffer);
+    }
+    buffer = std::move(next);
+}
+
 }  // namespace detail
 
 // ---- TPanel -------------------------------------------------------------------------------

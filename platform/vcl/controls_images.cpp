@@ -22,18 +22,7 @@ TGraphicSurface::TGraphicSurface(QWidget* parent, std::string_view name)
 }
 
 void TGraphicSurface::EnsureBuffer(int w, int h) {
-    if (buffer_.width() == w && buffer_.height() == h) return;
-    QImage next(std::max(0, w), std::max(0, h), QImage::Format_RGB32);
-    if (next.isNull()) {
-        buffer_ = QImage();
-        return;
-    }
-    next.fill(ToQColor(color_));
-    if (!buffer_.isNull()) {
-        QPainter p(&next);
-        p.drawImage(0, 0, buffer_);
-    }
-    buffer_ = std::move(next);
+    detail::ResizeBuffer(buffer_, w, h, color_);
 }
 
 void TGraphicSurface::resizeEvent(QResizeEvent* e) {

@@ -1,6 +1,7 @@
 // What the controls' and forms' code over Qt shares and the users of the window layer never
 // see: Qt's mouse buttons, alignments and host paths in the layer's own terms.
 #pragma once
+#include <QImage>
 #include <Qt>
 #include <filesystem>
 #include <string>
@@ -28,5 +29,9 @@ inline Qt::Alignment QtAlign(TAlignment a) {
             return Qt::AlignLeft | Qt::AlignVCenter;
     }
 }
+
+// Gives a back buffer the size w x h, keeping what was drawn in it and filling new room with
+// fill; a size the toolkit cannot allocate leaves no buffer.
+void ResizeBuffer(QImage& buffer, int w, int h, TColor fill);
 
 }  // namespace vd::vcl::detail

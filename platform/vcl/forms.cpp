@@ -636,19 +636,7 @@ void TForm::Layout() {
 }
 
 void TForm::EnsureBuffer() {
-    const QSize s = client_->size();
-    if (buffer_.size() == s) return;
-    QImage next(s, QImage::Format_RGB32);
-    if (next.isNull()) {
-        buffer_ = QImage();
-        return;
-    }
-    next.fill(ToQColor(color_));
-    if (!buffer_.isNull()) {
-        QPainter p(&next);
-        p.drawImage(0, 0, buffer_);
-    }
-    buffer_ = std::move(next);
+    detail::ResizeBuffer(buffer_, client_->width(), client_->height(), color_);
 }
 
 void TForm::resizeEvent(QResizeEvent* e) {

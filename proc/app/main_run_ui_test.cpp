@@ -7,6 +7,7 @@
 #include "platform/vcl/vcl.h"
 #include "proc/core/hrm_file.h"
 #include "proc/core/navigation.h"
+#include "proc/core/loading.h"
 #include "proc/run/run.h"
 #include "proc/core/passport.h"
 #include "proc/core/ui/parameter_rows.h"
