@@ -221,13 +221,8 @@ fs::path MoveToFreeName(const AcqState& st, int c) {
     for (int n = first; n < first + 10000; ++n) {
         const fs::path to = folder / ("H" + std::to_string(n) + kChannelLetter[c] + ".HRM");
         if (RenameNoReplace(from, to)) {
-            // Makes the new name durable; the run is already safe under it, so a folder that
-            // cannot be synced does not fail the closing.
-            const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (fd >= 0) {
-                ::fsync(fd);
-                ::close(fd);
-            }
+            // Makes the new name durable; the run is already safe under it.
+            rtl::SyncFolder(folder);
             return to;
         }
     }

@@ -514,16 +514,6 @@ fs::path FolderOfTarget(const fs::path& target) {
     return dir.empty() ? fs::path(".") : dir;
 }
 
-void SyncFolder(const fs::path& dir) {
-    // Makes the rename itself durable; a folder that cannot be opened is not worth failing
-    // the save for once the data file is on disk.
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 fs::path BakPath(const fs::path& target, AtomicFile::Backup backup) {
     fs::path b = target;
     if (backup == AtomicFile::Backup::ReplaceExtension)
@@ -624,6 +614,14 @@ void TakeOwnerAndMode(int fd, const struct stat& old) {
 }
 
 }  // namespace
+
+void SyncFolder(const fs::path& dir) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
 
 bool IsTemporaryName(std::string_view name) {
     return name.substr(0, AtomicFile::TempPrefix.size()) == AtomicFile::TempPrefix;

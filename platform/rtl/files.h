@@ -187,6 +187,9 @@ private:
     int fd_ = -1;
     bool done_ = false;
 };
+// Makes a rename into `dir` durable. A folder that cannot be opened is passed over: the file
+// itself is on disk by then, and a save is not worth failing for its name alone.
+void SyncFolder(const std::filesystem::path& dir);
 // Temporaries of replacements left in `dir` by a run that was killed: files named with
 // TempPrefix that were last written before `startedAt` and that no live replacement holds.
 // Removes them and returns how many; a folder that cannot be read is left alone.

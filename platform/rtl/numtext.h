@@ -1,5 +1,6 @@
 // Number text as the system writes and reads it.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,6 +11,20 @@ namespace vd::rtl {
 // Rounding to the nearest integer, ties to the even neighbour; Trunc rounds toward zero.
 int64_t Round(double x);
 int64_t Trunc(double x);
+
+// A word of the files from a wider value: the nearest end of the word's range outside it.
+// Clamp16 of a real truncates toward zero inside the range.
+inline int16_t Clamp16(int64_t v) {
+    return static_cast<int16_t>(std::clamp<int64_t>(v, -32768, 32767));
+}
+inline int16_t Clamp16(double v) {
+    if (v > 32767) return 32767;
+    if (v < -32768) return -32768;
+    return static_cast<int16_t>(v);
+}
+inline uint16_t ClampU16(int64_t v) {
+    return static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 65535));
+}
 
 // Integer right-aligned in w characters (the field grows when needed). Str(5, 3) == "  5".
 std::string Str(int64_t v, int w = 0);

@@ -99,6 +99,20 @@ TEST(NumberText, TableFieldsSwitchToExponentFromOneHundredThousand) {
     for (const auto& c : cases) EXPECT_EQ(StrOrExp(c.v, c.w, c.d), c.text) << c.v;
 }
 
+// The words of the files from wider values: the range's ends outside it; a real truncates.
+TEST(NumberText, ClampsToTheWordsRange) {
+    EXPECT_EQ(Clamp16(int64_t(40000)), 32767);
+    EXPECT_EQ(Clamp16(int64_t(-40000)), -32768);
+    EXPECT_EQ(Clamp16(int64_t(-1234)), -1234);
+    EXPECT_EQ(Clamp16(1e9), 32767);
+    EXPECT_EQ(Clamp16(-32768.9), -32768);
+    EXPECT_EQ(Clamp16(-2.9), -2);
+    EXPECT_EQ(Clamp16(32766.99), 32766);
+    EXPECT_EQ(ClampU16(int64_t(-1)), 0);
+    EXPECT_EQ(ClampU16(int64_t(70000)), 65535);
+    EXPECT_EQ(ClampU16(int64_t(40000)), 40000);
+}
+
 TEST(NumberText, RoundTiesToEvenTruncTowardZero) {
     const struct {
         double x;

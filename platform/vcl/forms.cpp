@@ -19,6 +19,7 @@
 
 #include "platform/rtl/codepage.h"
 #include "platform/vcl/controls.h"
+#include "platform/vcl/controls_impl.h"
 
 namespace vd::vcl {
 
@@ -29,9 +30,7 @@ TForm* FormOf(QWidget* w) {
     return w ? dynamic_cast<TForm*>(w->window()) : nullptr;
 }
 
-TMouseButton ButtonOf(Qt::MouseButton b) {
-    return b == Qt::RightButton ? mbRight : b == Qt::MiddleButton ? mbMiddle : mbLeft;
-}
+using detail::ButtonOf;
 
 char CharOf(const QKeyEvent* e) {
     const QString t = e->text();
@@ -637,19 +636,7 @@ void TForm::Layout() {
 }
 
 void TForm::EnsureBuffer() {
-    const QSize s = client_->size();
-    if (buffer_.size() == s) return;
-    QImage next(s, QImage::Format_RGB32);
-    if (next.isNull()) {
-        buffer_ = QImage();
-        return;
-    }
-    next.fill(ToQColor(color_));
-    if (!buffer_.isNull()) {
-        QPainter p(&next);
-        p.drawImage(0, 0, buffer_);
-    }
-    buffer_ = std::move(next);
+    detail::ResizeBuffer(buffer_, client_->width(), client_->height(), color_);
 }
 
 void TForm::resizeEvent(QResizeEvent* e) {

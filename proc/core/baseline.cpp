@@ -10,9 +10,7 @@ namespace vd::proc {
 
 namespace {
 
-int16_t Clamp16(int64_t v) {
-    return static_cast<int16_t>(std::clamp<int64_t>(v, -32768, 32767));
-}
+using rtl::Clamp16;
 
 bool Inner(char kind) {
     return kind == 'G' || kind == 'E';

@@ -162,8 +162,7 @@ PassportTexts PassportValues(const ProcState& st) {
 }
 
 PassportTexts FillPassportValues(ProcState& st) {
-    st.chrom.DurationSec = static_cast<uint16_t>(
-        std::clamp<int64_t>(rtl::Round(DurationMinutes(st.chrom) * 60), 0, 65535));
+    st.chrom.DurationSec = DurationSeconds(st.chrom);
     return PassportValues(st);
 }
 
@@ -216,7 +215,7 @@ void ApplySamplePassport(ProcState& st) {
         static_cast<uint8_t>(std::clamp<int64_t>(num(range.substr(0, colon)), 0, 255));
     const int64_t att = colon == range.npos ? 0 : num(range.substr(colon + 1));
     c.Attenuation =
-        att == 0 ? int16_t(1) : static_cast<int16_t>(std::clamp<int64_t>(att, -32768, 32767));
+        att == 0 ? int16_t(1) : rtl::Clamp16(att);
     c.GasIndex = static_cast<uint8_t>(num(line[3]));
     c.ColumnIndex = static_cast<uint8_t>(num(line[4]));
     c.TempProgramIndex = static_cast<uint8_t>(num(line[5]));

@@ -7,6 +7,7 @@
 
 #include "platform/rtl/rtl.h"
 #include "proc/core/hrm_file.h"
+#include "proc/core/peaks.h"
 
 namespace vd::proc {
 
@@ -14,19 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int16_t Clamp16(double v) {
-    if (v > 32767) return 32767;
-    if (v < -32768) return -32768;
-    return static_cast<int16_t>(v);
-}
-
-int16_t Clamp16(int64_t v) {
-    return static_cast<int16_t>(std::clamp<int64_t>(v, -32768, 32767));
-}
-
-uint16_t ClampU16(int64_t v) {
-    return static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 65535));
-}
+using rtl::Clamp16;
+using rtl::ClampU16;
 
 // The decimation word is one byte: a rate and a time constant asking for more samples per
 // point than it holds get the largest it can hold.
@@ -152,6 +142,14 @@ double PointSeconds(const Chromatogram& c, double j) {
     return TimeSteps(c, j) * double(c.Decimation) / c.AdcFrequency;
 }
 
+fs::path ChromPathOf(const ProgramFiles& files) {
+    return rtl::Resolve(DataDirPath(files) / rtl::HostPathOf(files.ChromFileName.str()));
+}
+
+uint16_t DurationSeconds(const Chromatogram& c) {
+    return ClampU16(rtl::Round(PointSeconds(c, c.PointCount)));
+}
+
 double SecondsToPoint(const Chromatogram& c, double seconds) {
     if (c.Decimation == 0) return 0;
     return PointAtSteps(c, c.AdcFrequency * seconds / c.Decimation);
@@ -231,15 +229,9 @@ LoadResult LoadChromatogram(const fs::path& path, const ProcessingMethod& m, Chr
     const int16_t z = c.Signal[8];
     for (int k = 1; k <= c.PointCount; ++k) c.Signal[k] = Clamp16(int64_t(c.Signal[k]) - z);
 
-    // A saved mark that does not lie on this signal (a damaged file, or a marking of another
-    // decimation) would index outside it: the marking is kept up to the first such mark.
-    int keep = 0;
-    while (keep < pk.Count && pk.Start[keep + 1] >= 1 && pk.Start[keep + 1] < pk.End[keep + 1] &&
-           pk.End[keep + 1] <= c.PointCount)
-        ++keep;
-    pk.Count = static_cast<uint8_t>(keep);
+    KeepFittingPeaks(c, pk);
 
-    c.DurationSec = ClampU16(rtl::Round(PointSeconds(c, c.PointCount)));
+    c.DurationSec = DurationSeconds(c);
     return result;
 }
 

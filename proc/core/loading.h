@@ -51,6 +51,10 @@ double PointAtSteps(const Chromatogram& c, double steps);
 // The time of point j in seconds (0 without a time scale) and the point at t seconds.
 double PointSeconds(const Chromatogram& c, double j);
 double SecondsToPoint(const Chromatogram& c, double seconds);
+// DataDir / ChromFileName as a host path, found without regard to case.
+std::filesystem::path ChromPathOf(const ProgramFiles& files);
+// The run's length in whole seconds as the duration word holds it: the time of its last point.
+uint16_t DurationSeconds(const Chromatogram& c);
 
 // The value of one group of D raw words: its last word for D <= 2, else the mean of the
 // words left after dropping the first minimum and the first maximum, truncated.

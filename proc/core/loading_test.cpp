@@ -401,5 +401,25 @@ TEST(TimeSteps, ThePointsOfEveryRecordAndTheirInverse) {
     EXPECT_EQ(PointSeconds(c, 100), 0);
 }
 
+// The duration word every opening, passport and run sets: the time of the last point in
+// whole seconds, 0 without a time scale, and the word's end for a run longer than it holds.
+TEST(TimeScaleTest, DurationWordIsTheLastPointsTimeHeldToTheWord) {
+    Chromatogram c;
+    c.AdcFrequency = 25;
+    c.Decimation = 8;
+    c.PointCount = 1150;
+    EXPECT_EQ(DurationSeconds(c), 368);  // 1150 * 8 / 25
+    c.PointCount = 1151;
+    EXPECT_EQ(DurationSeconds(c), 368);  // 368.32
+    c.PointCount = 1153;
+    EXPECT_EQ(DurationSeconds(c), 369);  // 368.96
+    c.AdcFrequency = 0;
+    EXPECT_EQ(DurationSeconds(c), 0);
+    c.AdcFrequency = 1;
+    c.Decimation = 255;
+    c.PointCount = 40000;
+    EXPECT_EQ(DurationSeconds(c), 65535);
+}
+
 }  // namespace
 }  // namespace vd::proc

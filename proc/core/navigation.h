@@ -24,12 +24,6 @@ inline void ZoomIn(ProcState& st) {
 inline void ZoomOut(ProcState& st) {
     ZoomOut(st.view);
 }
-inline void ZoomUp(ProcState& st) {
-    ZoomIn(st.view);
-}
-inline void ZoomDown(ProcState& st) {
-    ZoomOut(st.view);
-}
 inline void OriginalScale(ProcState& st) {
     OriginalScale(st.view);
 }

@@ -30,18 +30,13 @@ bool FitsSignal(const Chromatogram& c, const PeakTable& pk, int i) {
     return pk.Start[i] >= 1 && pk.Start[i] < pk.End[i] && pk.End[i] <= c.PointCount;
 }
 
-// Keeps the marking up to its first peak that does not lie on the signal.
+}  // namespace
+
 void KeepFittingPeaks(const Chromatogram& c, PeakTable& pk) {
     int keep = 0;
     while (keep < pk.Count && FitsSignal(c, pk, keep + 1)) ++keep;
     pk.Count = static_cast<uint8_t>(keep);
 }
-
-uint16_t PointField(int64_t p) {
-    return static_cast<uint16_t>(std::clamp<int64_t>(p, 0, 65535));
-}
-
-}  // namespace
 
 fs::path ArchivePath(const ProgramFiles& files) {
     return rtl::Resolve(WorkDirPath(files) / "space" / "pics");
@@ -185,9 +180,9 @@ void ReadArchiveMarking(ProcState& st) {
         const int64_t start = ArchiveTimeToPoint(c, line.Start);
         const int64_t apex = ArchiveTimeToPoint(c, line.Apex);
         const int64_t end = ArchiveTimeToPoint(c, line.End);
-        pk.Start[i] = PointField(start);
-        pk.Apex[i] = static_cast<int16_t>(std::clamp<int64_t>(apex, -32768, 32767));
-        pk.End[i] = PointField(end);
+        pk.Start[i] = rtl::ClampU16(start);
+        pk.Apex[i] = rtl::Clamp16(apex);
+        pk.End[i] = rtl::ClampU16(end);
         pk.Area[i] = line.Height;
         // A line off this signal (a shorter run) ends the taken marking; the combination
         // only needs the lines' times and takes them all.

@@ -53,6 +53,9 @@ void ReadArchiveMarking(ProcState& st);
 // Puts the current marking first in the archive, replacing the section of the same
 // conditions.
 void WriteArchiveMarking(const ProcState& st);
+// Keeps the marking up to its first peak that does not lie on the signal (a damaged file, or
+// a marking of another decimation, would index outside it).
+void KeepFittingPeaks(const Chromatogram& c, PeakTable& pk);
 // Keeps the archive's peak list but places each peak on the nearest detected one. Returns
 // true when the user should check the result (archive peaks left over, or apexes out of
 // order). The groups of the result are closed (see CloseGroups).

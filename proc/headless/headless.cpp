@@ -13,6 +13,7 @@
 #include "proc/chooser/sections.h"
 #include "proc/core/config.h"
 #include "proc/core/hrm_file.h"
+#include "proc/core/loading.h"
 
 namespace vd::proc {
 

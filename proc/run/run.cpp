@@ -80,14 +80,9 @@ FolderGuard::~FolderGuard() {
     if (held_ && --ui_.folderHolds_ == 0) ui_.folderLock_.reset();
 }
 
-fs::path ChromPathOf(const ProgramFiles& files) {
-    return rtl::Resolve(DataDirPath(files) / rtl::HostPathOf(files.ChromFileName.str()));
-}
-
 void LoadTempProgram(ProcState& st) {
     Chromatogram& c = st.chrom;
-    c.DurationSec =
-        c.AdcFrequency > 0 ? static_cast<uint16_t>(rtl::Round(PointSeconds(c, c.PointCount))) : 0;
+    c.DurationSec = DurationSeconds(c);
     ParseTempProgram(st, ReadListLine(st, "temp", c.TempProgramIndex));
 }
 

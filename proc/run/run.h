@@ -72,9 +72,6 @@ private:
     bool held_ = false;
 };
 
-// DataDir / ChromFileName as a host path, found without regard to case.
-fs::path ChromPathOf(const ProgramFiles& files);
-
 // Line TempProgramIndex of "temp" parsed for the open chromatogram, and DurationSec.
 void LoadTempProgram(ProcState& st);
 

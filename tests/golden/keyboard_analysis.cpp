@@ -15,7 +15,7 @@
 #include "proc/core/ui/parameters.h"
 #include "proc/core/ui/pasport3.h"
 #include "proc/core/ui/proc_windows.h"
-#include "proc/core/ui/vd6main.h"
+#include "proc/app/vd6main.h"
 
 namespace {
 

@@ -104,6 +104,8 @@ TEST_F(InstallChain, SetupThenBootLeavesTheDriverResidentWithItsAddresses) {
 }
 
 TEST_F(InstallChain, BootWithoutBatchFileFails) {
+    // An empty drive C: is a new PC's and gets its start-up batch file; this one is in use.
+    rtl::WriteLines(site.DriveC() / "config.sys", {"files=20"});
     Result boot = Shell((bin_ / "vdboot").string());
     EXPECT_EQ(boot.code, 1);
     EXPECT_NE(boot.output.find("autoexec.bat"), std::string::npos) << boot.output;

@@ -9,7 +9,7 @@
 #include "platform/vcl/vcl.h"
 #include "proc/core/method.h"
 #include "proc/core/ui/parameter_rows.h"
-#include "proc/core/ui/ui_testing.h"
+#include "proc/app/ui_testing.h"
 
 namespace vd::proc {
 namespace {

@@ -6,7 +6,7 @@
 #include "platform/rtl/rtl.h"
 #include "platform/vcl/vcl.h"
 #include "proc/core/lists.h"
-#include "proc/core/ui/ui_testing.h"
+#include "proc/app/ui_testing.h"
 
 namespace vd::proc {
 namespace {

@@ -7,7 +7,7 @@
 #include "platform/vcl/vcl.h"
 #include "proc/core/drawing.h"
 #include "proc/run/pictures_run.h"
-#include "proc/core/ui/vd6main.h"
+#include "proc/app/vd6main.h"
 #include "proc/reports/tables.h"
 
 namespace vd::proc {

@@ -1,5 +1,5 @@
 // The main window's start-up, shutdown and layout, on a scratch working folder.
-#include "proc/core/ui/vd6main.h"
+#include "proc/app/vd6main.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "platform/vcl/vcl.h"
 #include "proc/core/ui/parameters.h"
 #include "proc/core/plot_frame.h"
-#include "proc/core/ui/ui_testing.h"
+#include "proc/app/ui_testing.h"
 #include "tests/support/testsupport.h"
 
 namespace vd::proc {

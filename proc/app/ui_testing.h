@@ -10,7 +10,7 @@
 #include "platform/rtl/rtl.h"
 #include "platform/vcl/vcl.h"
 #include "proc/run/run.h"
-#include "proc/core/ui/vd6main.h"
+#include "proc/app/vd6main.h"
 #include "tests/support/testsupport.h"
 
 namespace vd::proc::test {

@@ -16,8 +16,8 @@
 #include "proc/core/drawing.h"
 #include "proc/core/ui/parameter_rows.h"
 #include "proc/core/ui/parameters.h"
-#include "proc/core/ui/ui_testing.h"
-#include "proc/core/ui/vd6main.h"
+#include "proc/app/ui_testing.h"
+#include "proc/app/vd6main.h"
 
 namespace vd::proc {
 namespace {

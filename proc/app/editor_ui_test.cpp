@@ -10,8 +10,8 @@
 #include "proc/core/drawing.h"
 #include "proc/run/editor.h"
 #include "proc/run/run.h"
-#include "proc/core/ui/ui_testing.h"
-#include "proc/core/ui/vd6main.h"
+#include "proc/app/ui_testing.h"
+#include "proc/app/vd6main.h"
 
 namespace vd::proc {
 namespace {

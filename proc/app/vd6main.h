@@ -10,7 +10,7 @@
 #include "proc/core/drawing.h"
 #include "proc/run/editor.h"
 #include "proc/core/state.h"
-#include "proc/core/ui/main_run_ui.h"
+#include "proc/app/main_run_ui.h"
 #include "proc/core/plot_frame.h"
 #include "proc/core/ui/proc_windows.h"
 #include "proc/reports/tables.h"

@@ -7,13 +7,14 @@
 #include "platform/vcl/vcl.h"
 #include "proc/core/hrm_file.h"
 #include "proc/core/navigation.h"
+#include "proc/core/loading.h"
 #include "proc/run/run.h"
 #include "proc/core/passport.h"
 #include "proc/core/ui/parameter_rows.h"
 #include "proc/core/ui/parameters.h"
 #include "proc/core/ui/pasport3.h"
-#include "proc/core/ui/ui_testing.h"
-#include "proc/core/ui/vd6main.h"
+#include "proc/app/ui_testing.h"
+#include "proc/app/vd6main.h"
 
 namespace vd::proc {
 namespace {

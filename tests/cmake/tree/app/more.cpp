@@ -1,0 +1,2 @@
+int Top();
+int More() { return Top() + 1; }

@@ -1,0 +1,1 @@
+int Base() { return 1; }

@@ -1,0 +1,1 @@
+int Extra() { return 3; }

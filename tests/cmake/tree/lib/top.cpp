@@ -1,0 +1,2 @@
+int Base();
+int Top() { return Base() + 1; }
