@@ -354,20 +354,8 @@ void DeleteMethod(AcqState& st, const std::string& name) {
     const fs::path metn = rtl::Resolve(st.Space() / "metn");
     rtl::AtomicFile a(metn, rtl::AtomicFile::Backup::AddBak);  // the old list stays as metn.bak
     {
-        rtl::TextReader in(metn);
         rtl::TextWriter out(a);
-        const std::string head = "#" + name;
-        while (!in.Eof()) {
-            std::string l = in.ReadLine();
-            if (l == head) {
-                for (int i = 0; i < formats::MetnEntryLines && !in.Eof(); ++i) in.ReadLine();
-                continue;
-            }
-            if (l == "#")
-                out.Write("#");
-            else
-                out.WriteLine(l);
-        }
+        formats::CopyMetnWithout(name, metn, out);
         out.Close();
     }
     a.Commit();

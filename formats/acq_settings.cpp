@@ -286,4 +286,20 @@ void AppendMetnEntry(const MetnEntry& e, const fs::path& file) {
     out.Close();
 }
 
+void CopyMetnWithout(const std::string& name, const fs::path& file, rtl::TextWriter& out) {
+    rtl::TextReader in(file);
+    const std::string head = "#" + name;
+    while (!in.Eof()) {
+        std::string l = in.ReadLine();
+        if (l == head) {
+            for (int i = 0; i < MetnEntryLines && !in.Eof(); ++i) in.ReadLine();
+            continue;
+        }
+        if (l == "#")
+            out.Write("#");
+        else
+            out.WriteLine(l);
+    }
+}
+
 }  // namespace vd::formats

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/files.h"
 #include "platform/rtl/shortstring.h"
 
 namespace vd::formats {
@@ -114,7 +115,7 @@ struct MetnEntry {
     uint8_t Polarity = 0;
     int Read = 0;  // lines read after the name
 };
-constexpr int MetnEntryLines = 23;  // after the name
+constexpr int MetnEntryLines = 23;  // after the name, a cut entry ends with the file
 constexpr std::size_t MetnNameLimit = 64;
 // The names of the stored methods, at most 64 (the file's last "#" gives an empty one).
 std::vector<std::string> MetnNames(const fs::path& file);
@@ -122,5 +123,7 @@ std::vector<std::string> MetnNames(const fs::path& file);
 bool ReadMetnEntry(MetnEntry& e, const fs::path& file);
 // Adds e at the end of the file.
 void AppendMetnEntry(const MetnEntry& e, const fs::path& file);
+// Writes the file to out without the method `name` (every one of that name).
+void CopyMetnWithout(const std::string& name, const fs::path& file, rtl::TextWriter& out);
 
 }  // namespace vd::formats

@@ -226,9 +226,19 @@ TEST(AcqSettingsFiles, MetnEntryAppendedFoundAndCut) {
     back.Name = "other";
     EXPECT_FALSE(ReadMetnEntry(back, metn));
 
+    // Taking a method out leaves the others and the closing "#" as they were.
+    e.Name = "other";
+    AppendMetnEntry(e, metn);
+    {
+        rtl::TextWriter out(d / "metn.new");
+        CopyMetnWithout(rtl::W("Проба"), metn, out);
+        out.Close();
+    }
+    EXPECT_EQ(test::ReadBytes(d / "metn.new"), "#other" + expected.substr(expected.find("\r\n")));
+
     const std::size_t polarity = expected.find("300\r\n") + 5;
     test::WriteBytes(metn, expected.substr(0, polarity + 3));
-    back.Name = e.Name;
+    back.Name = rtl::W("Проба");
     EXPECT_TRUE(ReadMetnEntry(back, metn));
     test::WriteBytes(metn, expected.substr(0, polarity));
     EXPECT_THROW(ReadMetnEntry(back, metn), rtl::InOutError);
