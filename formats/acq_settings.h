@@ -1,11 +1,12 @@
-// vdacq's settings files of the folder "space" that are plain lists of fields: "pers" (the
+// vdacq's settings files that are plain lists of fields: in the folder "space", "pers" (the
 // board and its calibration, also read by the driver), "regadc", "timer.dat" (the driver's),
 // "uslow.dat", "regim.dat" and "regimc.dat", "rsv.dat" (the channels' run settings),
-// "startbit" and the stored methods "metn". Their readers throw rtl::InOutError on a missing
-// file or one that ends before its last field; a number that does not parse reads as 0. A
-// reader that throws leaves in the record the fields it read before the end, and those of
-// regim.dat and metn count them in `Read`: vdacq takes them in order with the list items they
-// point at, so that the first broken file in that order is the one reported.
+// "startbit" and the stored methods "metn"; in the working folder, "regn.txt". Their readers
+// throw rtl::InOutError on a missing file or one that ends before its last field; a number
+// that does not parse reads as 0. A reader that throws leaves in the record the fields it
+// read before the end, and those of uslow.dat, regim.dat and metn count them in `Read`:
+// vdacq takes them in order with the list items they point at, so that the first broken file
+// in that order is the one reported.
 #pragma once
 #include <cstddef>
 #include <cstdint>
