@@ -35,23 +35,6 @@ const char* ListFileOfRow(int row) {
 
 namespace {
 
-// A settings file read line by line, where running out of lines is the run time's error.
-class Lines {
-public:
-    explicit Lines(const fs::path& p) : in_(rtl::Resolve(p)), path_(rtl::Resolve(p)) {}
-    std::string Next(std::size_t capacity = 255) {
-        if (in_.Eof()) throw InOutError(path_.string(), InOutError::ReadPastEnd, "read");
-        return in_.ReadLine(capacity);
-    }
-    int64_t Int() { return rtl::ValInt(Next()); }
-    double Real() { return rtl::ValReal(Next()); }
-    bool Eof() { return in_.Eof(); }
-
-private:
-    rtl::TextReader in_;
-    fs::path path_;
-};
-
 std::string Join(const std::vector<std::string>& lines) {
     std::string s;
     for (const std::string& l : lines) s += l + "\r\n";
@@ -62,8 +45,16 @@ void Replace(const fs::path& p, const std::vector<std::string>& lines) {
     rtl::ReplaceFileAtomically(rtl::Resolve(p), Join(lines));
 }
 
-int16_t FromFileWord(int64_t v) {
-    return static_cast<int16_t>(static_cast<uint16_t>(v));
+// Runs the reader, and gives the state what it read also when the file ends early.
+template <typename Read, typename Take>
+void ReadAndTake(Read read, Take take) {
+    try {
+        read();
+    } catch (...) {
+        take();
+        throw;
+    }
+    take();
 }
 
 }  // namespace
@@ -82,11 +73,12 @@ void ReadSettings(AcqState& st) {
     formats::ReadPers(s, rtl::Resolve(st.Space() / "pers"));
     if (!s.HasBoardLine) return;
     s.BoardVersion = BoardVersionOf(s.BoardLine.str());
-    Lines regadc(st.Space() / "regadc");
-    s.RateSelect = static_cast<uint16_t>(regadc.Int());
+    formats::RegAdc regadc;
+    formats::ReadRegAdc(regadc, rtl::Resolve(st.Space() / "regadc"));
+    s.RateSelect = regadc.RateSelect;
     // timer.dat belongs to the driver; reading it keeps a broken installation visible here.
-    Lines timer(st.Space() / "timer.dat");
-    timer.Next();
+    formats::TimerDat timer;
+    formats::ReadTimerDat(timer, rtl::Resolve(st.Space() / "timer.dat"));
 }
 
 std::vector<std::string> PersLines(const SiteSettings& s, const double gain[2]) {
@@ -106,7 +98,7 @@ void WritePers(AcqState& st) {
 }
 
 void WriteRegAdc(AcqState& st) {
-    Replace(st.Space() / "regadc", {Str(int64_t(st.Site.RateSelect))});
+    Replace(st.Space() / "regadc", formats::RegAdcLines({st.Site.RateSelect}));
 }
 
 std::string DurationCell(uint16_t seconds) {
@@ -213,45 +205,70 @@ void TakeRsv(AcqState& st, const formats::RsvDat& r) {
     }
 }
 
+formats::StartBit StartBitOf(const AcqState& st) {
+    formats::StartBit s;
+    for (int c = 0; c < 4; ++c) s.StartMask[c] = st.Channel[c].StartMask;
+    return s;
+}
+
+// A regime of channel c and its cell: a list row shows the item its number points at.
+void TakeRegime(AcqState& st, int c, int row, const formats::RegimeLine& g) {
+    st.Channel[c].Regime[row] = g.Word;
+    st.Cells[c].Row[row] = IsListRow(row) ? ListItem(st, row, g.Word) : g.Text;
+}
+
 }  // namespace
 
 void LoadConditionsFiles(AcqState& st) {
     {
-        Lines regn(st.WorkDir / "regn.txt");
-        for (int k = 0; k < GridRowCount; ++k) st.RowLabel[k] = regn.Next(32);
+        formats::RegnTxt regn;
+        std::copy(std::begin(st.RowLabel), std::end(st.RowLabel), std::begin(regn.Label));
+        ReadAndTake([&] { formats::ReadRegnTxt(regn, rtl::Resolve(st.WorkDir / "regn.txt")); },
+                    [&] {
+                        std::copy(std::begin(regn.Label), std::end(regn.Label),
+                                  std::begin(st.RowLabel));
+                    });
         st.RowLabel[RowRange] = W("Диапазон усилителя");
     }
     {
-        Lines us(st.Space() / "uslow.dat");
-        for (int c = 0; c < 4; ++c) {
-            st.Channel[c].ConditionsMethodName = us.Next(32);
-            st.Cells[c].Row[RowMethod] = st.Channel[c].ConditionsMethodName.str();
-        }
+        formats::UslowDat us;
+        for (int c = 0; c < 4; ++c) us.MethodName[c] = st.Channel[c].ConditionsMethodName;
+        ReadAndTake([&] { formats::ReadUslowDat(us, rtl::Resolve(st.Space() / "uslow.dat")); },
+                    [&] {
+                        for (int c = 0; c < us.Read; ++c) {
+                            st.Channel[c].ConditionsMethodName = us.MethodName[c];
+                            st.Cells[c].Row[RowMethod] = us.MethodName[c].str();
+                        }
+                    });
     }
     for (int pair = 0; pair < 2; ++pair) {
-        Lines rg(st.Space() / (pair == 0 ? "regim.dat" : "regimc.dat"));
-        for (int r = RowFirstRegime; r <= RowLastRegime; ++r)
-            for (int k = 0; k < 2; ++k) {
-                const int c = 2 * pair + k;
-                const std::string line = rg.Next();
-                st.Channel[c].Regime[r] = FromFileWord(rtl::ValInt(line));
-                st.Cells[c].Row[r] = IsListRow(r) ? ListItem(st, r, st.Channel[c].Regime[r]) : line;
-            }
+        // The lines read are taken in their order, each with the list item it points at: a
+        // broken list file before the file's end is the error reported, not the end.
+        formats::RegimDat rg;
+        ReadAndTake(
+            [&] {
+                formats::ReadRegimDat(
+                    rg, rtl::Resolve(st.Space() / (pair == 0 ? "regim.dat" : "regimc.dat")));
+            },
+            [&] {
+                for (int i = 0; i < rg.Read; ++i) {
+                    const int r = RowFirstRegime + i / 2;
+                    TakeRegime(st, 2 * pair + i % 2, r, rg.Regime[r - RowFirstRegime][i % 2]);
+                }
+            });
     }
     {
         // A short rsv.dat still leaves the channels what it held before its end.
         formats::RsvDat rsv = RsvOf(st);
-        try {
-            formats::ReadRsvDat(rsv, rtl::Resolve(st.Space() / "rsv.dat"));
-        } catch (...) {
-            TakeRsv(st, rsv);
-            throw;
-        }
-        TakeRsv(st, rsv);
+        ReadAndTake([&] { formats::ReadRsvDat(rsv, rtl::Resolve(st.Space() / "rsv.dat")); },
+                    [&] { TakeRsv(st, rsv); });
     }
     {
-        Lines sb(st.Space() / "startbit");
-        for (int c = 0; c < 4; ++c) st.Channel[c].StartMask = uint8_t(sb.Int());
+        formats::StartBit sb = StartBitOf(st);
+        ReadAndTake([&] { formats::ReadStartBit(sb, rtl::Resolve(st.Space() / "startbit")); },
+                    [&] {
+                        for (int c = 0; c < 4; ++c) st.Channel[c].StartMask = sb.StartMask[c];
+                    });
     }
     // Temporaries of replacements a killed run left behind (no live one is taken: each holds
     // its lock).
@@ -271,30 +288,23 @@ void LoadConditionsFiles(AcqState& st) {
 }
 
 void SaveConditions(const AcqState& st) {
-    std::vector<std::string> names;
-    for (int c = 0; c < 4; ++c) names.push_back(st.Channel[c].ConditionsMethodName.str());
-    Replace(st.Space() / "uslow.dat", names);
+    formats::UslowDat us;
+    for (int c = 0; c < 4; ++c) us.MethodName[c] = st.Channel[c].ConditionsMethodName;
+    Replace(st.Space() / "uslow.dat", formats::UslowDatLines(us));
     for (int pair = 0; pair < 2; ++pair) {
-        std::vector<std::string> l;
+        formats::RegimDat rg;
         for (int r = RowFirstRegime; r <= RowLastRegime; ++r)
             for (int k = 0; k < 2; ++k)
-                l.push_back(Str(int64_t(uint16_t(st.Channel[2 * pair + k].Regime[r]))));
-        Replace(st.Space() / (pair == 0 ? "regim.dat" : "regimc.dat"), l);
+                rg.Regime[r - RowFirstRegime][k].Word = st.Channel[2 * pair + k].Regime[r];
+        Replace(st.Space() / (pair == 0 ? "regim.dat" : "regimc.dat"),
+                formats::RegimDatLines(rg));
     }
     Replace(st.Space() / "rsv.dat", formats::RsvDatLines(RsvOf(st)));
-    std::vector<std::string> sb;
-    for (int c = 0; c < 4; ++c) sb.push_back(Str(int64_t(st.Channel[c].StartMask)));
-    Replace(st.Space() / "startbit", sb);
+    Replace(st.Space() / "startbit", formats::StartBitLines(StartBitOf(st)));
 }
 
 std::vector<std::string> MethodNames(const AcqState& st) {
-    rtl::TextReader in(rtl::Resolve(st.Space() / "metn"));
-    std::vector<std::string> names;
-    while (!in.Eof() && names.size() < 64) {
-        std::string l = in.ReadLine();
-        if (!l.empty() && l[0] == '#') names.push_back(l.substr(1));
-    }
-    return names;
+    return formats::MetnNames(rtl::Resolve(st.Space() / "metn"));
 }
 
 void LoadConditionsMethod(AcqState& st, int c, const std::string& name) {
@@ -302,65 +312,50 @@ void LoadConditionsMethod(AcqState& st, int c, const std::string& name) {
     ChannelCells& cells = st.Cells[c];
     ch.ConditionsMethodName = name;
     cells.Row[RowMethod] = ch.ConditionsMethodName.str();
-    const fs::path p = rtl::Resolve(st.Space() / "metn");
-    Lines in(p);
-    const std::string head = "#" + name;
-    for (;;) {
-        if (in.Eof()) return;  // not stored: the name alone is taken
-        if (in.Next() == head) break;
-    }
-    for (int r = RowFirstRegime; r <= RowLastRegime; ++r) {
-        const std::string line = in.Next();
-        ch.Regime[r] = FromFileWord(rtl::ValInt(line));
-        cells.Row[r] = IsListRow(r) ? ListItem(st, r, ch.Regime[r]) : line;
-    }
-    for (int i = 0; i < 4; ++i) in.Next();
-    const std::string factor = in.Next();
-    ch.ChannelFactor = rtl::ValReal(factor);
-    cells.Row[RowChannelFactor] = factor;
-    ch.Duration = uint16_t(in.Int());
-    cells.Row[RowDuration] = Str(ch.Duration / 60.0, 5, 1);
-    ch.Polarity = uint8_t(in.Int() & 0xFF);
-    cells.Row[RowPolarity] = PolarityCell(ch.Polarity);
+    formats::MetnEntry e;
+    e.Name = name;
+    // A method not stored leaves the name alone taken. The fields are taken in the order of
+    // their lines, each regime with its list item, also when the method ends early.
+    ReadAndTake([&] { formats::ReadMetnEntry(e, rtl::Resolve(st.Space() / "metn")); },
+                [&] {
+                    for (int i = 0; i < std::min(e.Read, formats::RegimeCount); ++i)
+                        TakeRegime(st, c, RowFirstRegime + i, e.Regime[i]);
+                    if (e.Read > formats::RegimeCount + 4) {
+                        ch.ChannelFactor = e.ChannelFactor;
+                        cells.Row[RowChannelFactor] = e.ChannelFactorText;
+                    }
+                    if (e.Read > formats::RegimeCount + 5) {
+                        ch.Duration = e.Duration;
+                        cells.Row[RowDuration] = Str(ch.Duration / 60.0, 5, 1);
+                    }
+                    if (e.Read > formats::RegimeCount + 6) {
+                        ch.Polarity = e.Polarity;
+                        cells.Row[RowPolarity] = PolarityCell(ch.Polarity);
+                    }
+                });
 }
 
 void SaveConditionsMethod(AcqState& st, int c, const std::string& name) {
     if (name == "?") return;
     const ChannelSetup& ch = st.Channel[c];
-    std::vector<std::string> l{name};
+    formats::MetnEntry e;
+    e.Name = name;
     for (int r = RowFirstRegime; r <= RowLastRegime; ++r)
-        l.push_back(IsListRow(r) ? Str(int64_t(ListPosition(st, r, st.Cells[c].Row[r])), 5)
-                                 : st.Cells[c].Row[r]);
-    for (int i = 0; i < 4; ++i) l.push_back(l[12]);
-    l.push_back(Str(ch.ChannelFactor, 5, 1));
-    l.push_back(Str(int64_t(ch.Duration)));
-    l.push_back(Str(int64_t(ch.Polarity)));
-    for (int i = 0; i < 4; ++i) l.push_back(l[19]);
-    const fs::path p = rtl::Resolve(st.Space() / "metn");
-    rtl::TextWriter w(p, rtl::TextWriter::Mode::Append);
-    for (const std::string& s : l) w.WriteLine(s);
-    w.Write("#");
-    w.Close();
+        e.Regime[r - RowFirstRegime].Text =
+            IsListRow(r) ? Str(int64_t(ListPosition(st, r, st.Cells[c].Row[r])), 5)
+                         : st.Cells[c].Row[r];
+    e.ChannelFactor = ch.ChannelFactor;
+    e.Duration = ch.Duration;
+    e.Polarity = ch.Polarity;
+    formats::AppendMetnEntry(e, rtl::Resolve(st.Space() / "metn"));
 }
 
 void DeleteMethod(AcqState& st, const std::string& name) {
     const fs::path metn = rtl::Resolve(st.Space() / "metn");
     rtl::AtomicFile a(metn, rtl::AtomicFile::Backup::AddBak);  // the old list stays as metn.bak
     {
-        rtl::TextReader in(metn);
         rtl::TextWriter out(a);
-        const std::string head = "#" + name;
-        while (!in.Eof()) {
-            std::string l = in.ReadLine();
-            if (l == head) {
-                for (int i = 0; i < 23 && !in.Eof(); ++i) in.ReadLine();
-                continue;
-            }
-            if (l == "#")
-                out.Write("#");
-            else
-                out.WriteLine(l);
-        }
+        formats::CopyMetnWithout(name, metn, out);
         out.Close();
     }
     a.Commit();

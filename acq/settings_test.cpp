@@ -97,6 +97,43 @@ TEST_F(Settings, MissingOrShortFilesAreTheRunTimesError) {
     }
 }
 
+// A broken installation names the first broken file in reading order: the lines of regim.dat
+// and of a stored method are taken in turn with the list items they point at, and what was
+// read before the break stays in the channel.
+TEST_F(Settings, TheFirstBrokenFileInReadingOrderIsNamed) {
+    const std::vector<std::string> regim = rtl::ReadLines(space / "regim.dat");
+    const std::string method = W("Природный газ");
+    std::vector<std::string> stored = rtl::ReadLines(space / "metn");
+    stored.erase(stored.begin());  // from the head of the first method on
+    const struct {
+        bool method;
+        std::size_t lines;  // of regim.dat, or of the method after its head
+        const char* named;
+    } cases[] = {{false, 3, "regim.dat"}, {false, 5, "gas"}, {true, 2, "metn"}, {true, 3, "gas"}};
+    for (const auto& c : cases) {
+        test::ScratchSite fresh;
+        AcqState s;
+        s.WorkDir = fresh.Site();
+        const fs::path sp = fresh.Site() / "space";
+        if (c.method) {
+            LoadConditionsFiles(s);
+            std::string cut = "#" + method + "\r\n";
+            for (std::size_t i = 0; i < c.lines; ++i) cut += stored[i] + "\r\n";
+            WriteBytes(sp / "metn", cut);
+        } else {
+            rtl::WriteLines(sp / "regim.dat", {regim.begin(), regim.begin() + c.lines});
+        }
+        fs::remove(sp / "gas");
+        try {
+            c.method ? LoadConditionsMethod(s, 1, method) : LoadConditionsFiles(s);
+            ADD_FAILURE() << c.named;
+        } catch (const rtl::InOutError& e) {
+            EXPECT_EQ(fs::path(e.FileName()).filename(), c.named) << e.what();
+        }
+        EXPECT_EQ(s.Channel[c.method ? 1 : 0].Regime[1], 2) << c.named;
+    }
+}
+
 TEST_F(Settings, ConditionsReadAndWrittenBackByteForByte) {
     const char* files[] = {"uslow.dat", "regim.dat", "regimc.dat", "rsv.dat", "startbit"};
     std::vector<std::string> before;

@@ -39,17 +39,21 @@ public:
     // A line of the writer's own (a repeated field, a constant): read past.
     void Skip() { Next(SIZE_MAX); }
     bool Eof() { return r_.Eof(); }
+    int Read() const { return read_; }  // lines read so far
 
 private:
     std::string Next(std::size_t capacity) {
         if (end_ == End::Strict && r_.Eof())
             throw rtl::InOutError(path_.string(), rtl::InOutError::ReadPastEnd, "read");
-        return r_.ReadLine(capacity);
+        std::string line = r_.ReadLine(capacity);
+        ++read_;
+        return line;
     }
     rtl::TextReader r_;
     fs::path path_;
     End end_;
     std::size_t numberCapacity_;
+    int read_ = 0;
 };
 
 // Writes each field as its line: integers in decimal, reals as 23-wide exponents or, where

@@ -14,6 +14,7 @@
 #include "acq/preview.h"
 #include "acq/recording.h"
 #include "acq/settings.h"
+#include "formats/acq_settings.h"
 #include "platform/machine/memory.h"
 #include "platform/rtl/rtl.h"
 
@@ -114,6 +115,26 @@ void Conditions(const fs::path& work) {
     SameConditions(*first, *again);
 }
 
+// The readers that count their lines count all of them when they end without error, and
+// fewer when the file ended early: vdacq takes exactly that many.
+void LineCounts(const fs::path& work) {
+    for (const char* f : {"space/regim.dat", "space/regimc.dat"}) {
+        formats::RegimDat d;
+        const bool whole = Reads([&] { formats::ReadRegimDat(d, work / f); });
+        Check(whole ? d.Read == 2 * formats::RegimeCount : d.Read < 2 * formats::RegimeCount);
+    }
+    std::vector<std::string> names;
+    if (!Reads([&] { names = formats::MetnNames(work / "space/metn"); })) return;
+    for (std::size_t k = 0; k < names.size() && k < 4; ++k) {
+        formats::MetnEntry e;
+        e.Name = names[k];
+        bool stored = false;
+        const bool whole = Reads([&] { stored = formats::ReadMetnEntry(e, work / "space/metn"); });
+        Check(whole && stored ? e.Read == formats::RegimeCount + 7
+                              : e.Read < formats::RegimeCount + 7);
+    }
+}
+
 void Lists(const fs::path& work) {
     auto st = NewState(work);
     for (int row = 0; row <= 19; ++row) {
@@ -188,6 +209,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     Settings(work);
     Conditions(work);
+    LineCounts(work);
     Lists(work);
     Methods(work);
     DriverFiles(work);
