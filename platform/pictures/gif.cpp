@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/pictures/palette.h"
 #include "platform/pictures/picture_io.h"
 
 namespace vd::pictures {

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/pictures/palette.h"
 #include "platform/pictures/picture_io.h"
 #include "platform/rtl/rtl.h"
 
@@ -21,118 +22,7 @@ Bitmap::Bitmap(int w, int h, uint32_t fill) : Width(w), Height(h) {
     Pixels.assign(std::size_t(w) * std::size_t(h), fill & 0xFFFFFF);
 }
 
-const std::array<uint32_t, 20>& SystemPalette() {
-    static const std::array<uint32_t, 20> palette = {
-        0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080,
-        0xC0C0C0, 0xC0DCC0, 0xA6CAF0, 0xFFFBF0, 0xA0A0A4, 0x808080, 0xFF0000,
-        0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
-    return palette;
-}
-
-namespace {
-
-int Channel(uint32_t rgb, int shift) { return int((rgb >> shift) & 0xFF); }
-
-long Distance(uint32_t a, uint32_t b) {
-    long d = 0;
-    for (int shift : {16, 8, 0}) {
-        const long c = Channel(a, shift) - Channel(b, shift);
-        d += c * c;
-    }
-    return d;
-}
-
-// The colour cube cut into 32 x 32 x 32 cells of 8 levels per channel; each cell keeps, in
-// palette order, only the entries that can be nearest to some colour inside it (its distance
-// to the cell's nearest corner is not beyond the smallest distance to a farthest corner).
-// Scanning those with the same rule as the full scan gives the same answer, ties included,
-// at a fraction of the cost for pictures of many colours.
-constexpr int CellBits = 3;
-constexpr int Cells = 256 >> CellBits;
-
-struct CellTable {
-    std::vector<uint8_t> entries;
-    std::vector<uint32_t> start;
-};
-
-long AxisDistance(int v, int lo, int hi, bool farthest) {
-    long d;
-    if (farthest) {
-        d = std::max(std::abs(v - lo), std::abs(v - hi));
-    } else {
-        d = v < lo ? lo - v : v > hi ? v - hi : 0;
-    }
-    return d * d;
-}
-
-const CellTable& Candidates() {
-    static const CellTable table = [] {
-        CellTable t;
-        const auto& pal = SystemPalette();
-        t.start.reserve(std::size_t(Cells) * Cells * Cells + 1);
-        for (int cr = 0; cr < Cells; ++cr)
-            for (int cg = 0; cg < Cells; ++cg)
-                for (int cb = 0; cb < Cells; ++cb) {
-                    const int lo[3] = {cr << CellBits, cg << CellBits, cb << CellBits};
-                    const int span = (1 << CellBits) - 1;
-                    auto box = [&](uint32_t c, bool farthest) {
-                        long d = 0;
-                        for (int k = 0; k < 3; ++k)
-                            d += AxisDistance(Channel(c, 16 - 8 * k), lo[k], lo[k] + span,
-                                              farthest);
-                        return d;
-                    };
-                    long bound = -1;
-                    for (uint32_t c : pal) {
-                        const long far = box(c, true);
-                        if (bound < 0 || far < bound) bound = far;
-                    }
-                    t.start.push_back(uint32_t(t.entries.size()));
-                    for (int i = 0; i < int(pal.size()); ++i)
-                        if (box(pal[std::size_t(i)], false) <= bound)
-                            t.entries.push_back(uint8_t(i));
-                }
-        t.start.push_back(uint32_t(t.entries.size()));
-        return t;
-    }();
-    return table;
-}
-
-}  // namespace
-
-int NearestPaletteIndex(uint32_t rgb) {
-    const auto& pal = SystemPalette();
-    const CellTable& t = Candidates();
-    const std::size_t cell = (std::size_t(Channel(rgb, 16) >> CellBits) * Cells +
-                              std::size_t(Channel(rgb, 8) >> CellBits)) *
-                                 Cells +
-                             std::size_t(Channel(rgb, 0) >> CellBits);
-    int best = 0;
-    long bestDist = -1;
-    for (uint32_t k = t.start[cell]; k < t.start[cell + 1]; ++k) {
-        const int i = t.entries[k];
-        const long d = Distance(rgb, pal[std::size_t(i)]);
-        if (bestDist < 0 || d < bestDist) {
-            bestDist = d;
-            best = i;
-        }
-    }
-    return best;
-}
-
-int NearestPaletteIndexByScan(uint32_t rgb) {
-    const auto& pal = SystemPalette();
-    int best = 0;
-    long bestDist = -1;
-    for (int i = 0; i < int(pal.size()); ++i) {
-        const long d = Distance(rgb, pal[std::size_t(i)]);
-        if (bestDist < 0 || d < bestDist) {
-            bestDist = d;
-            best = i;
-        }
-    }
-    return best;
-}
+const std::array<uint32_t, 20>& SystemPalette() { return SystemColours; }
 
 namespace detail {
 

@@ -34,14 +34,9 @@ struct Bitmap {
 inline constexpr int MaxSide = 16384;
 inline constexpr std::size_t MaxPixels = std::size_t(1) << 24;
 
-// The 20 colours of the default system palette, in the order the window system keeps them:
-// the ten low entries (dark VGA colours, light grey, money green, sky blue), then the ten
-// high ones (cream, medium grey, dark grey, bright VGA colours, white).
+// The 20 colours of the default system palette (platform/pictures/palette.h holds them and
+// the nearest-colour lookup).
 const std::array<uint32_t, 20>& SystemPalette();
-// Index of the nearest palette colour by squared RGB distance; the first of equals wins.
-int NearestPaletteIndex(uint32_t rgb);
-// The same answer by scanning all twenty entries (the reference the fast lookup must match).
-int NearestPaletteIndexByScan(uint32_t rgb);
 
 // Encoders to memory (used by the writers; 24-bit BMP, baseline JPEG, GIF87a with the
 // system palette and LZW).

@@ -1,4 +1,5 @@
 #include "platform/pictures/pictures.h"
+#include "platform/pictures/palette.h"
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
@@ -60,6 +61,12 @@ TEST(Palette, NearestColourTable) {
     for (int i = 0; i < 20; ++i) EXPECT_EQ(NearestPaletteIndex(SystemPalette()[i]), i);
 }
 
+// The lookup is settled when the program is built: no picture waits for a table.
+static_assert(NearestPaletteIndex(0x000040) == 0);
+static_assert(NearestPaletteIndex(0xFE0101) == 13);
+static_assert(NearestPaletteIndex(0xFFFF80) == 8);
+static_assert(NearestPaletteIndex(0x7F7F7F) == NearestPaletteIndexByScan(0x7F7F7F));
+
 TEST(Palette, CellLookupAgreesWithTheFullScanEverywhere) {
     // Every colour whose channels step by 3 (over 2 million, edges of every cell included),
     // plus the points halfway between palette entries where ties decide.
@@ -67,6 +74,15 @@ TEST(Palette, CellLookupAgreesWithTheFullScanEverywhere) {
     for (uint32_t r = 0; r < 256; r += 3)
         for (uint32_t g = 0; g < 256; g += 3)
             for (uint32_t b = 0; b < 256; b += 3) {
+                const uint32_t c = (r << 16) | (g << 8) | b;
+                if (NearestPaletteIndex(c) != NearestPaletteIndexByScan(c)) ++mismatches;
+            }
+    // Both sides of every cell edge of the lookup, in all three channels at once.
+    std::vector<uint32_t> edges;
+    for (uint32_t v = 0; v < 256; v += 16) edges.insert(edges.end(), {v, v + 15});
+    for (uint32_t r : edges)
+        for (uint32_t g : edges)
+            for (uint32_t b : edges) {
                 const uint32_t c = (r << 16) | (g << 8) | b;
                 if (NearestPaletteIndex(c) != NearestPaletteIndexByScan(c)) ++mismatches;
             }

@@ -132,10 +132,12 @@ PaintBoxGeometry HeadlessUi::PaintBox() {
 }
 
 pictures::Bitmap HeadlessUi::CapturePicture(ProcState& st) {
+    if (prepare_) prepare_();
     return CropFrame(RenderPaintBox(st, HeadlessPaintBoxWidth, HeadlessPaintBoxHeight), st.view);
 }
 
-int ProcessFiles(const HeadlessArgs& args, std::ostream& out, std::ostream& err) {
+int ProcessFiles(const HeadlessArgs& args, std::ostream& out, std::ostream& err,
+                 const PrepareDrawing& prepare) {
     if (!args.Error.empty()) {
         err << args.Error << '\n';
         return ExitRefused;
@@ -143,7 +145,7 @@ int ProcessFiles(const HeadlessArgs& args, std::ostream& out, std::ostream& err)
     // The records are large; one instance for the command.
     auto state = std::make_unique<ProcState>();
     ProcState& st = *state;
-    HeadlessUi ui(err, args.Yes);
+    HeadlessUi ui(err, args.Yes, prepare);
     try {
         const fs::path workDir = rtl::CurrentDir();
         StartUpConfiguration(st, workDir);

@@ -3,6 +3,7 @@
 // drawn off screen as the main window of its designed size would show it.
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -40,9 +41,14 @@ struct HeadlessArgs {
 HeadlessArgs ParseHeadlessArgs(int argc, char** argv);
 
 // The boxes of the run: information to err (UTF-8), confirmations answered by yes.
+// Called before the first frame is drawn; the command makes its drawing toolkit only then,
+// so that a run without pictures never starts it.
+using PrepareDrawing = std::function<void()>;
+
 class HeadlessUi : public RunUi {
 public:
-    HeadlessUi(std::ostream& err, bool yes) : err_(err), yes_(yes) {}
+    HeadlessUi(std::ostream& err, bool yes, PrepareDrawing prepare = {})
+        : err_(err), yes_(yes), prepare_(std::move(prepare)) {}
     void Info(const std::string& text) override;
     bool Confirm(const std::string& text) override;
     PaintBoxGeometry PaintBox() override;
@@ -52,17 +58,20 @@ public:
 private:
     std::ostream& err_;
     bool yes_;
+    PrepareDrawing prepare_;
 };
 
 // The paint box drawn off screen with the procedures of the main window's repaint.
 pictures::Bitmap RenderPaintBox(ProcState& st, int width, int height);
 
 // The whole command in the current folder as the working folder; the table goes to out and
-// every box and error to err, both UTF-8.
-int ProcessFiles(const HeadlessArgs& args, std::ostream& out, std::ostream& err);
+// every box and error to err, both UTF-8. prepare runs before the first frame is drawn.
+int ProcessFiles(const HeadlessArgs& args, std::ostream& out, std::ostream& err,
+                 const PrepareDrawing& prepare = {});
 
-// Entry from vdproc's main: makes a Qt application for the off-screen drawing (platform
-// "offscreen" unless one is chosen) and runs ProcessFiles on stdout and stderr.
+// Entry from vdproc's main: runs ProcessFiles on stdout and stderr, with a Qt GUI application
+// for the fonts of the off-screen drawing (platform "offscreen" unless one is chosen) made
+// when the first picture is drawn.
 int RunHeadless(int argc, char** argv);
 
 }  // namespace vd::proc

@@ -122,6 +122,25 @@ TEST_F(Headless, OneFileWritesWhatTheRunWritesAndPrintsTheTable) {
     EXPECT_FALSE(fs::exists(site.DocDir() / "gif.jpg"));
 }
 
+TEST_F(Headless, ARunWithoutPicturesNeverStartsTheToolkit) {
+    // No picture format ticked: a platform the toolkit cannot start must not matter, and the
+    // run prints and writes what it does with a usable one.
+    site.Settings([](ProcState& st) { st.pictures = {}; });
+    const Result normal = Run({"data/H1a.hrm"});
+    ASSERT_EQ(normal.status, ExitOk) << normal.err;
+    const std::string table = test::ReadBytes(site.Work() / "tabl.txt");
+    const char* old = std::getenv("QT_QPA_PLATFORM");
+    const std::string saved = old ? old : "";
+    ::setenv("QT_QPA_PLATFORM", "no-such-platform", 1);
+    const Result r = Run({"data/H1a.hrm"});
+    old ? ::setenv("QT_QPA_PLATFORM", saved.c_str(), 1) : ::unsetenv("QT_QPA_PLATFORM");
+    ASSERT_EQ(r.status, ExitOk) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, normal.out);
+    EXPECT_EQ(test::ReadBytes(site.Work() / "tabl.txt"), table);
+    EXPECT_FALSE(fs::exists(site.DocDir() / "gif.gif"));
+}
+
 TEST_F(Headless, SeriesPrintsTheSummary) {
     WriteChromatogram(site.Data() / "H2a.hrm", {{100, 3, 5000}, {250, 4, 8000}});
     const Result r = Run({"data/H1a.hrm", "data/H2a.hrm", "data/H1a.hrm"});

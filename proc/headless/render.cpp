@@ -1,10 +1,11 @@
 // The off-screen paint box of the headless run, and the command's entry with its Qt
-// application (needed for the fonts of the frame's texts).
+// application (needed for the fonts of the frame's texts, and made only for them).
 #include <QGuiApplication>
 #include <QImage>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <string_view>
 
 #include "platform/vcl/canvas.h"
 #include "platform/vcl/qtcanvas.h"
@@ -36,14 +37,27 @@ void QuietQt(QtMsgType type, const QMessageLogContext&, const QString& msg) {
     if (type == QtCriticalMsg || type == QtFatalMsg) std::cerr << msg.toStdString() << '\n';
 }
 
+// The toolkit takes its own options (-platform, -display ...) out of the command line when
+// its application is made; a command line that may hold one has it made first, as always.
+bool MayHoldToolkitOptions(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view s = argv[i];
+        if (s.starts_with('-') && s != "--process" && s != "--yes") return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int RunHeadless(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     qInstallMessageHandler(QuietQt);
     std::unique_ptr<QGuiApplication> app;
-    if (!QCoreApplication::instance()) app = std::make_unique<QGuiApplication>(argc, argv);
-    return ProcessFiles(ParseHeadlessArgs(argc, argv), std::cout, std::cerr);
+    const auto prepare = [&] {
+        if (!QCoreApplication::instance()) app = std::make_unique<QGuiApplication>(argc, argv);
+    };
+    if (MayHoldToolkitOptions(argc, argv)) prepare();
+    return ProcessFiles(ParseHeadlessArgs(argc, argv), std::cout, std::cerr, prepare);
 }
 
 }  // namespace vd::proc

@@ -83,8 +83,21 @@ bool ProtocolBaseMode(const fs::path& workDir) {
     return head == "base" || head == "Base";
 }
 
+namespace {
+
+bool AnyFormat(const PictureFormats& f) { return f.Bmp || f.Jpg || f.Gif; }
+
+// The frame is drawn only for a picture that will be written: drawing it is most of the
+// cost of a run that asks for none.
+void WriteFramePictures(ProcState& st, FrameCapture& capture, const fs::path& dir,
+                        std::string_view name) {
+    if (!AnyFormat(st.pictures)) return;
+    WritePictureFiles(capture.CapturePicture(st), dir, name, st.pictures);
+}
+
+}  // namespace
+
 std::string SaveRunPictures(ProcState& st, FrameCapture& capture) {
-    const pictures::Bitmap frame = capture.CapturePicture(st);
     const fs::path workDir = WorkDirPath(st.files);
     const fs::path docDir = rtl::VdDocDir();
     std::string name = "gif";
@@ -96,19 +109,18 @@ std::string SaveRunPictures(ProcState& st, FrameCapture& capture) {
         }
         name = rtl::Str(int64_t(n));
     }
-    WritePictureFiles(frame, docDir, name, st.pictures);
+    WriteFramePictures(st, capture, docDir, name);
     return name;
 }
 
 uint16_t SavePictureOnDemand(ProcState& st, FrameCapture& capture) {
-    const pictures::Bitmap frame = capture.CapturePicture(st);
     const fs::path docDir = rtl::VdDocDir();
     const uint16_t n = NextPictureNumber(docDir);
     if (n == 0) {
         capture.Info(NoPictureNumberText());
         return 0;
     }
-    WritePictureFiles(frame, docDir, rtl::Str(int64_t(n)), st.pictures);
+    WriteFramePictures(st, capture, docDir, rtl::Str(int64_t(n)));
     return n;
 }
 

@@ -66,8 +66,10 @@ TEST(CapturePicture, FrameOfThePaintBox) {
 class PlainFrame : public FrameCapture {
 public:
     pictures::Bitmap CapturePicture(ProcState&) override {
+        ++captures;
         return pictures::Bitmap(30, 20, 0xFF0000);
     }
+    int captures = 0;
     void Info(const std::string& text) override { boxes.push_back(text); }
     std::vector<std::string> boxes;
 };
@@ -83,6 +85,7 @@ TEST(SavePictureOnDemand, WithNoNumberFreeNothingIsOverwrittenAndTheUserIsTold) 
     runtest::RunSite::Text(site.Work() / "prot.dat", {"a", "b", "base.htm"});
     EXPECT_EQ(SaveRunPictures(*st, frame), "");
     EXPECT_EQ(frame.boxes, std::vector<std::string>(2, NoPictureNumberText()));
+    EXPECT_EQ(frame.captures, 0);
     EXPECT_EQ(rtl::ListFolder(site.DocDir()), std::vector<std::string>{"65535.gif"});
     EXPECT_EQ(rtl::ReadAll(site.DocDir() / "65535.gif"), "old");
 }
@@ -101,10 +104,15 @@ TEST(SavePictureOnDemand, AllTickedFormatsShareTheNextNumber) {
     // Pure red is a colour of the system palette: the GIF keeps it exactly.
     EXPECT_EQ(pictures::ReadGif(site.DocDir() / "5.gif"), pictures::Bitmap(30, 20, 0xFF0000));
 
-    // Nothing ticked: nothing written, the number stays.
+    // Nothing ticked: nothing written, the number stays, and no frame is drawn for it, in
+    // the run's base mode either.
+    EXPECT_EQ(frame.captures, 1);
     st->pictures = {};
     EXPECT_EQ(SavePictureOnDemand(*st, frame), 6);
     EXPECT_EQ(NextPictureNumber(site.DocDir()), 6);
+    runtest::RunSite::Text(site.Work() / "prot.dat", {"a", "b", "base.htm"});
+    EXPECT_EQ(SaveRunPictures(*st, frame), "6");
+    EXPECT_EQ(frame.captures, 1);
 
     // Without the documents folder the save fails with the file error.
     fs::remove_all(site.DocDir());
