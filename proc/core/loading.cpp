@@ -1,9 +1,11 @@
 #include "proc/core/loading.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "platform/rtl/rtl.h"
 #include "proc/core/hrm_file.h"
@@ -26,19 +28,21 @@ int DecimationFor(double frequency, int filterTimeMs) {
     return static_cast<int>(std::clamp<int64_t>(d, 1, 255));
 }
 
-// Streams the file in records through ReduceBlock; only one record is ever held.
+// Streams the file in records through ReduceBlock; only one record is ever held. The words
+// are read straight into it: the file's little-endian order is the machine's.
 int ReduceFile(const fs::path& path, int decimation, std::span<int16_t> signal, bool subtract) {
+    static_assert(sizeof(int16_t) * LoadRecordWords == rtl::RecordFile::RecordBytes);
     rtl::RecordFile in(path);
-    unsigned char buf[rtl::RecordFile::RecordBytes];
     int16_t words[LoadRecordWords];
     int highest = 0;
     for (int64_t b = 0;; ++b) {
-        std::size_t got = in.ReadRecord(buf);
+        std::size_t got = in.ReadRecord(reinterpret_cast<unsigned char*>(words));
         if (got == 0) break;
         int n = static_cast<int>(got / 2);
-        for (int i = 0; i < n; ++i)
-            words[i] = static_cast<int16_t>(static_cast<uint16_t>(buf[2 * i]) |
-                                            static_cast<uint16_t>(buf[2 * i + 1]) << 8);
+        if constexpr (std::endian::native == std::endian::big)
+            for (int i = 0; i < n; ++i)
+                words[i] = static_cast<int16_t>(static_cast<uint16_t>(words[i]) >> 8 |
+                                                static_cast<uint16_t>(words[i]) << 8);
         highest = std::max(highest, ReduceBlock(std::span<const int16_t>(words, n), b, decimation,
                                                 signal, subtract));
         if (got < rtl::RecordFile::RecordBytes) break;
@@ -46,45 +50,73 @@ int ReduceFile(const fs::path& path, int decimation, std::span<int16_t> signal, 
     return highest;
 }
 
+// The trimmed mean of one group of d >= 3 words in one pass without branches: the sum of the
+// words less the smallest and the largest. The largest starts its search at -32767, so in a
+// group of nothing but -32768 and -32767 that begins with -32768 the word after the first goes
+// as the largest, whatever it holds; stored results keep that.
+inline int16_t TrimmedMean(const int16_t* g, int d) {
+    int mn = g[0], mx = g[0], sum = 0;
+    for (int k = 0; k < d; ++k) {
+        const int v = g[k];
+        mn = std::min(mn, v);
+        mx = std::max(mx, v);
+        sum += v;
+    }
+    const int dropped = ((mx > -32767) | (g[0] > -32768)) ? mx : g[1];
+    // |sum| < 2^23: the integer quotient is the truncated real one.
+    return static_cast<int16_t>((sum - mn - dropped) / (d - 2));
+}
+
+// Groups first..last (counted from 1) of one record as their values into out.
+template <int D>
+void GroupValuesOf(const int16_t* record, int first, int last, int16_t* out) {
+    for (int i = first; i <= last; ++i) out[i - first] = TrimmedMean(record + (i - 1) * D, D);
+}
+void GroupValuesOf(const int16_t* record, int first, int last, int d, int16_t* out) {
+    for (int i = first; i <= last; ++i) out[i - first] = TrimmedMean(record + (i - 1) * d, d);
+}
+
+// The decimations of the usual rates and filter times get a loop of their own length.
+template <int... D>
+bool GroupValuesFixed(std::integer_sequence<int, D...>, const int16_t* record, int first, int last,
+                      int d, int16_t* out) {
+    return ((d == D + 3 ? (GroupValuesOf<D + 3>(record, first, last, out), true) : false) || ...);
+}
+
 }  // namespace
 
 int16_t GroupValue(const int16_t* g, int d) {
     if (d <= 2) return g[d - 1];
-    int lo = 0, hi = 0;
-    int16_t mn = 32767, mx = -32767;
-    for (int k = 0; k < d; ++k)
-        if (g[k] < mn) mn = g[k], lo = k;
-    for (int k = 0; k < d; ++k)
-        if (g[k] > mx) mx = g[k], hi = k;
-    // One word both smallest and largest (a constant group): the next word goes as the
-    // largest, so exactly two words always leave the mean.
-    if (lo == hi) hi = lo + 1;
-    int64_t sum = 0;
-    for (int k = 0; k < d; ++k)
-        if (k != lo && k != hi) sum += g[k];
-    return Clamp16(static_cast<double>(rtl::Trunc(static_cast<double>(sum) / (d - 2))));
+    return TrimmedMean(g, d);
 }
 
 int ReduceBlock(std::span<const int16_t> record, int64_t b, int decimation,
                 std::span<int16_t> signal, bool subtract) {
-    const int validWords = static_cast<int>(record.size());
     const int d = decimation;
-    const int p = LoadRecordWords / d;
-    const int h = 20 / d;
-    int highest = 0;
-    for (int i = 1; i <= p; ++i) {
-        if (i * d > validWords) break;
-        int64_t j = b * p + i - h;
-        if (j < 1) continue;
-        if (j > MaxPoints || j >= static_cast<int64_t>(signal.size())) break;
-        int16_t v = GroupValue(record.data() + (i - 1) * d, d);
-        if (subtract)
-            signal[j] = Clamp16(int64_t(signal[j]) - v);
-        else
-            signal[j] = v;
-        highest = static_cast<int>(j);
+    const int64_t p = LoadRecordWords / d;
+    const int64_t h = 20 / d;
+    // Group i goes to point j = b x p + i - h: those from point 1 up to the last the signal
+    // holds, of the groups the record's valid words complete.
+    const int64_t first = std::max<int64_t>(1, h + 1 - b * p);
+    const int64_t last =
+        std::min({p, static_cast<int64_t>(record.size()) / d, MaxPoints - b * p + h,
+                  static_cast<int64_t>(signal.size()) - 1 - b * p + h});
+    if (last < first) return 0;
+    const int i0 = static_cast<int>(first), i1 = static_cast<int>(last);
+    int16_t values[LoadRecordWords];
+    const int16_t* r = record.data();
+    if (d <= 2) {
+        for (int i = i0; i <= i1; ++i) values[i - i0] = r[i * d - 1];
+    } else if (!GroupValuesFixed(std::make_integer_sequence<int, 14>(), r, i0, i1, d, values)) {
+        GroupValuesOf(r, i0, i1, d, values);
     }
-    return highest;
+    int16_t* out = signal.data() + (b * p + i0 - h);
+    const int count = i1 - i0 + 1;
+    if (subtract)
+        for (int k = 0; k < count; ++k) out[k] = Clamp16(int64_t(out[k]) - values[k]);
+    else
+        std::memcpy(out, values, sizeof(int16_t) * std::size_t(count));
+    return static_cast<int>(b * p + i1 - h);
 }
 
 namespace {
