@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """The engine beside an interpreted pipeline on the same chromatogram.
 
 bench_engine writes a chromatogram (8 Hz, thirty peaks) and times its engine on it; this
@@ -20,7 +20,8 @@ try:
     import numpy as np
     from scipy.signal import find_peaks
 except ImportError:
-    sys.exit("numpy and scipy are missing: apt-get install python3-scipy")
+    sys.exit("numpy and scipy are missing: apt-get install python3-scipy (they serve the "
+             "system interpreter /usr/bin/python3)")
 
 HEADER_WORDS = 20
 
