@@ -7,6 +7,10 @@
 #include <filesystem>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/rtl/rtl.h"
 #include "proc/core/hrm_file.h"
 #include "proc/core/peaks.h"
@@ -70,7 +74,61 @@ inline int16_t TrimmedMean(const int16_t* g, int d) {
 // Groups first..last (counted from 1) of one record as their values into out.
 template <int D>
 void GroupValuesOf(const int16_t* record, int first, int last, int16_t* out) {
-    for (int i = first; i <= last; ++i) out[i - first] = TrimmedMean(record + (i - 1) * D, D);
+    int i = first;
+#if defined(__SSE2__)
+    // The rate and filter time of most runs give 8: eight groups at a time, turned so that
+    // each vector holds one word of every group and the min, max and sum are lane-wise.
+    if constexpr (D == 8) {
+        const __m128i belowTop = _mm_set1_epi16(-32767);
+        for (; i + 7 <= last; i += 8, out += 8) {
+            const int16_t* g = record + (i - 1) * 8;
+            __m128i r[8];
+            for (int k = 0; k < 8; ++k)
+                r[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g + 8 * k));
+            __m128i a[8], b[8];
+            for (int k = 0; k < 4; ++k) {
+                a[2 * k] = _mm_unpacklo_epi16(r[2 * k], r[2 * k + 1]);
+                a[2 * k + 1] = _mm_unpackhi_epi16(r[2 * k], r[2 * k + 1]);
+            }
+            for (int k = 0; k < 2; ++k) {
+                b[4 * k] = _mm_unpacklo_epi32(a[4 * k], a[4 * k + 2]);
+                b[4 * k + 1] = _mm_unpackhi_epi32(a[4 * k], a[4 * k + 2]);
+                b[4 * k + 2] = _mm_unpacklo_epi32(a[4 * k + 1], a[4 * k + 3]);
+                b[4 * k + 3] = _mm_unpackhi_epi32(a[4 * k + 1], a[4 * k + 3]);
+            }
+            __m128i w[8];  // w[k]: word k of the eight groups
+            for (int k = 0; k < 4; ++k) {
+                w[2 * k] = _mm_unpacklo_epi64(b[k], b[k + 4]);
+                w[2 * k + 1] = _mm_unpackhi_epi64(b[k], b[k + 4]);
+            }
+            __m128i mn = w[0], mx = w[0];
+            __m128i sumLo = _mm_setzero_si128(), sumHi = _mm_setzero_si128();
+            for (int k = 0; k < 8; ++k) {
+                mn = _mm_min_epi16(mn, w[k]);
+                mx = _mm_max_epi16(mx, w[k]);
+                sumLo = _mm_add_epi32(sumLo, _mm_srai_epi32(_mm_unpacklo_epi16(w[k], w[k]), 16));
+                sumHi = _mm_add_epi32(sumHi, _mm_srai_epi32(_mm_unpackhi_epi16(w[k], w[k]), 16));
+            }
+            // The largest as TrimmedMean takes it: the second word where the group holds only
+            // -32768 and -32767 and starts with -32768.
+            const __m128i quirk = _mm_and_si128(_mm_cmplt_epi16(mx, belowTop),
+                                                _mm_cmpeq_epi16(w[0], _mm_set1_epi16(-32768)));
+            const __m128i dropped =
+                _mm_or_si128(_mm_andnot_si128(quirk, mx), _mm_and_si128(quirk, w[1]));
+            auto widenLo = [](__m128i v) { return _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16); };
+            auto widenHi = [](__m128i v) { return _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16); };
+            sumLo = _mm_sub_epi32(_mm_sub_epi32(sumLo, widenLo(mn)), widenLo(dropped));
+            sumHi = _mm_sub_epi32(_mm_sub_epi32(sumHi, widenHi(mn)), widenHi(dropped));
+            // |sum| < 2^18 is exact in a float, and a quotient by 6 that is not an integer stays
+            // 1/6 from one, far past a float's rounding: its truncation is the integer one.
+            const __m128 six = _mm_set1_ps(6.0f);
+            const __m128i qLo = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(sumLo), six));
+            const __m128i qHi = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(sumHi), six));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packs_epi32(qLo, qHi));
+        }
+    }
+#endif
+    for (; i <= last; ++i, ++out) *out = TrimmedMean(record + (i - 1) * D, D);
 }
 void GroupValuesOf(const int16_t* record, int first, int last, int d, int16_t* out) {
     for (int i = first; i <= last; ++i) out[i - first] = TrimmedMean(record + (i - 1) * d, d);

@@ -122,7 +122,7 @@ TEST(GroupValueTest, EqualsThePlainTrimmedMeanForEveryDecimation) {
 TEST(ReduceBlockTest, EqualsThePlainReductionOfEveryRecord) {
     std::mt19937 rnd(34);
     for (int d = 1; d <= 255; ++d)
-        for (int t = 0; t < 6; ++t) {
+        for (int t = 0; t < 12; ++t) {
             // Whole and partial records, first and later ones, near the end of the points and
             // past it, into a full and a short signal.
             const int words = t % 3 == 0 ? 1 + int(rnd() % LoadRecordWords) : LoadRecordWords;
@@ -130,7 +130,7 @@ TEST(ReduceBlockTest, EqualsThePlainReductionOfEveryRecord) {
             const int64_t p = LoadRecordWords / d;
             const int64_t b = t < 2 ? t : int64_t(rnd() % (MaxPoints / p + 3));
             const bool subtract = t % 2 == 1;
-            const std::size_t size = t == 5 ? 1 + rnd() % (MaxPoints + 1) : MaxPoints + 1;
+            const std::size_t size = t % 6 == 5 ? 1 + rnd() % (MaxPoints + 1) : MaxPoints + 1;
             std::vector<int16_t> base = RandomWords(rnd, int(size));
             std::vector<int16_t> fast = base, plain = base;
             ASSERT_EQ(ReduceBlock(rec, b, d, fast, subtract),
