@@ -79,7 +79,7 @@ void GroupValuesOf(const int16_t* record, int first, int last, int16_t* out) {
     // The rate and filter time of most runs give 8: eight groups at a time, turned so that
     // each vector holds one word of every group and the min, max and sum are lane-wise.
     if constexpr (D == 8) {
-        const __m128i belowTop = _mm_set1_epi16(-32767);
+        const __m128i belowTop = _mm_set1_epi16(-32766);
         for (; i + 7 <= last; i += 8, out += 8) {
             const int16_t* g = record + (i - 1) * 8;
             __m128i r[8];
