@@ -1,6 +1,7 @@
 // Number text as the system writes and reads it.
 #pragma once
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,6 +12,25 @@ namespace vd::rtl {
 // Rounding to the nearest integer, ties to the even neighbour; Trunc rounds toward zero.
 int64_t Round(double x);
 int64_t Trunc(double x);
+
+// The same two for inner loops over working points: every result equals Round's and
+// Trunc's; only values no point can reach (NaN, beyond 2^52) take the call.
+inline int64_t RoundInline(double x) {
+    if (!(std::fabs(x) < 4503599627370496.0)) return Round(x);
+    int64_t r = static_cast<int64_t>(x);
+    double t = static_cast<double>(r);
+    if (t > x) {  // toward zero went up: floor is one below
+        --r;
+        t -= 1;
+    }
+    const double diff = x - t;
+    r += int64_t(diff > 0.5) | (int64_t(diff == 0.5) & (r & 1));
+    return r;
+}
+inline int64_t TruncInline(double x) {
+    if (!(std::fabs(x) < 9.2233720368547758e18)) return Trunc(x);
+    return static_cast<int64_t>(x);
+}
 
 // A word of the files from a wider value: the nearest end of the word's range outside it.
 // Clamp16 of a real truncates toward zero inside the range.

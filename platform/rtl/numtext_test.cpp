@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <vector>
 
 #include "tests/support/testsupport.h"
 
@@ -136,6 +137,47 @@ TEST(NumberText, RoundTiesToEvenTruncTowardZero) {
     for (const auto& c : cases) {
         EXPECT_EQ(Round(c.x), c.round) << c.x;
         EXPECT_EQ(Trunc(c.x), c.trunc) << c.x;
+    }
+}
+
+// The inline forms sit in inner loops in place of the calls: any value where they part from
+// Round and Trunc would change stored results.
+TEST(NumberText, InlineRoundAndTruncAgreeWithTheCalls) {
+    std::vector<double> xs = {0.0,
+                              -0.0,
+                              0.5,
+                              -0.5,
+                              1.5,
+                              -1.5,
+                              2.5,
+                              -2.5,
+                              0.49999999999999994,
+                              -0.49999999999999994,
+                              4503599627370495.5,
+                              -4503599627370495.5,
+                              4503599627370496.0,
+                              -4503599627370496.0,
+                              4503599627370497.0,
+                              9007199254740993.0,
+                              9.2233720368547758e18,
+                              -9.2233720368547758e18,
+                              1e30,
+                              -1e30,
+                              std::nan(""),
+                              std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity(),
+                              std::numeric_limits<double>::denorm_min(),
+                              -32768.5,
+                              32767.5};
+    for (int k = -70000; k <= 70000; ++k) {
+        xs.push_back(k / 2.0);
+        xs.push_back(std::nextafter(k / 2.0, 1e300));
+        xs.push_back(std::nextafter(k / 2.0, -1e300));
+        xs.push_back(k * 0.1);  // slopes times point numbers, as the baseline loops give them
+    }
+    for (double x : xs) {
+        EXPECT_EQ(RoundInline(x), Round(x)) << x;
+        EXPECT_EQ(TruncInline(x), Trunc(x)) << x;
     }
 }
 

@@ -88,7 +88,7 @@ void SubtractBaseline(std::span<int16_t> y, int points, PeakTable& pk) {
         const int level = y[10];
         const double slope = double(y[pk.Start[1]] - level) / pk.Start[1];
         for (int k = 1; k <= pk.Start[1] - 1; ++k)
-            y[k] = Clamp16(int64_t(y[k]) - level - rtl::Round(slope * k));
+            y[k] = Clamp16(int64_t(y[k]) - level - rtl::RoundInline(slope * k));
     }
 
     int lineStart = 0;
@@ -101,7 +101,7 @@ void SubtractBaseline(std::span<int16_t> y, int points, PeakTable& pk) {
                 const int gapLevel = y[a];
                 const double gapSlope = b == a ? 0.0 : double(y[b] - gapLevel) / (b - a);
                 for (int k = a; k <= b; ++k)
-                    y[k] = Clamp16(int64_t(y[k]) - gapLevel - rtl::Round(gapSlope * (k - a)));
+                    y[k] = Clamp16(int64_t(y[k]) - gapLevel - rtl::RoundInline(gapSlope * (k - a)));
             }
         }
         if (!inner) {
@@ -115,7 +115,8 @@ void SubtractBaseline(std::span<int16_t> y, int points, PeakTable& pk) {
         }
         const int first = inner ? pk.Start[i] + 1 : pk.Start[i];
         for (int k = first; k <= pk.End[i]; ++k) {
-            int64_t v = int64_t(y[k]) - rtl::Round(level) - rtl::Round(slope * (k - lineStart));
+            int64_t v =
+                int64_t(y[k]) - rtl::RoundInline(level) - rtl::RoundInline(slope * (k - lineStart));
             y[k] = Clamp16(v < 0 ? -v : v);
         }
         pk.StartLevel[i] = y[pk.Start[i]];

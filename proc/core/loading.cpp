@@ -1,9 +1,15 @@
 #include "proc/core/loading.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/rtl/rtl.h"
 #include "proc/core/hrm_file.h"
@@ -26,19 +32,21 @@ int DecimationFor(double frequency, int filterTimeMs) {
     return static_cast<int>(std::clamp<int64_t>(d, 1, 255));
 }
 
-// Streams the file in records through ReduceBlock; only one record is ever held.
+// Streams the file in records through ReduceBlock; only one record is ever held. The words
+// are read straight into it: the file's little-endian order is the machine's.
 int ReduceFile(const fs::path& path, int decimation, std::span<int16_t> signal, bool subtract) {
+    static_assert(sizeof(int16_t) * LoadRecordWords == rtl::RecordFile::RecordBytes);
     rtl::RecordFile in(path);
-    unsigned char buf[rtl::RecordFile::RecordBytes];
     int16_t words[LoadRecordWords];
     int highest = 0;
     for (int64_t b = 0;; ++b) {
-        std::size_t got = in.ReadRecord(buf);
+        std::size_t got = in.ReadRecord(reinterpret_cast<unsigned char*>(words));
         if (got == 0) break;
         int n = static_cast<int>(got / 2);
-        for (int i = 0; i < n; ++i)
-            words[i] = static_cast<int16_t>(static_cast<uint16_t>(buf[2 * i]) |
-                                            static_cast<uint16_t>(buf[2 * i + 1]) << 8);
+        if constexpr (std::endian::native == std::endian::big)
+            for (int i = 0; i < n; ++i)
+                words[i] = static_cast<int16_t>(static_cast<uint16_t>(words[i]) >> 8 |
+                                                static_cast<uint16_t>(words[i]) << 8);
         highest = std::max(highest, ReduceBlock(std::span<const int16_t>(words, n), b, decimation,
                                                 signal, subtract));
         if (got < rtl::RecordFile::RecordBytes) break;
@@ -46,45 +54,127 @@ int ReduceFile(const fs::path& path, int decimation, std::span<int16_t> signal, 
     return highest;
 }
 
+// The trimmed mean of one group of d >= 3 words in one pass without branches: the sum of the
+// words less the smallest and the largest. The largest starts its search at -32767, so in a
+// group of nothing but -32768 and -32767 that begins with -32768 the word after the first goes
+// as the largest, whatever it holds; stored results keep that.
+inline int16_t TrimmedMean(const int16_t* g, int d) {
+    int mn = g[0], mx = g[0], sum = 0;
+    for (int k = 0; k < d; ++k) {
+        const int v = g[k];
+        mn = std::min(mn, v);
+        mx = std::max(mx, v);
+        sum += v;
+    }
+    const int dropped = ((mx > -32767) | (g[0] > -32768)) ? mx : g[1];
+    // |sum| < 2^23: the integer quotient is the truncated real one.
+    return static_cast<int16_t>((sum - mn - dropped) / (d - 2));
+}
+
+// Groups first..last (counted from 1) of one record as their values into out.
+template <int D>
+void GroupValuesOf(const int16_t* record, int first, int last, int16_t* out) {
+    int i = first;
+#if defined(__SSE2__)
+    // The rate and filter time of most runs give 8: eight groups at a time, turned so that
+    // each vector holds one word of every group and the min, max and sum are lane-wise.
+    if constexpr (D == 8) {
+        const __m128i belowTop = _mm_set1_epi16(-32766);
+        for (; i + 7 <= last; i += 8, out += 8) {
+            const int16_t* g = record + (i - 1) * 8;
+            __m128i r[8];
+            for (int k = 0; k < 8; ++k)
+                r[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g + 8 * k));
+            __m128i a[8], b[8];
+            for (int k = 0; k < 4; ++k) {
+                a[2 * k] = _mm_unpacklo_epi16(r[2 * k], r[2 * k + 1]);
+                a[2 * k + 1] = _mm_unpackhi_epi16(r[2 * k], r[2 * k + 1]);
+            }
+            for (int k = 0; k < 2; ++k) {
+                b[4 * k] = _mm_unpacklo_epi32(a[4 * k], a[4 * k + 2]);
+                b[4 * k + 1] = _mm_unpackhi_epi32(a[4 * k], a[4 * k + 2]);
+                b[4 * k + 2] = _mm_unpacklo_epi32(a[4 * k + 1], a[4 * k + 3]);
+                b[4 * k + 3] = _mm_unpackhi_epi32(a[4 * k + 1], a[4 * k + 3]);
+            }
+            __m128i w[8];  // w[k]: word k of the eight groups
+            for (int k = 0; k < 4; ++k) {
+                w[2 * k] = _mm_unpacklo_epi64(b[k], b[k + 4]);
+                w[2 * k + 1] = _mm_unpackhi_epi64(b[k], b[k + 4]);
+            }
+            __m128i mn = w[0], mx = w[0];
+            __m128i sumLo = _mm_setzero_si128(), sumHi = _mm_setzero_si128();
+            for (int k = 0; k < 8; ++k) {
+                mn = _mm_min_epi16(mn, w[k]);
+                mx = _mm_max_epi16(mx, w[k]);
+                sumLo = _mm_add_epi32(sumLo, _mm_srai_epi32(_mm_unpacklo_epi16(w[k], w[k]), 16));
+                sumHi = _mm_add_epi32(sumHi, _mm_srai_epi32(_mm_unpackhi_epi16(w[k], w[k]), 16));
+            }
+            // The largest as TrimmedMean takes it: the second word where the group holds only
+            // -32768 and -32767 and starts with -32768.
+            const __m128i quirk = _mm_and_si128(_mm_cmplt_epi16(mx, belowTop),
+                                                _mm_cmpeq_epi16(w[0], _mm_set1_epi16(-32768)));
+            const __m128i dropped =
+                _mm_or_si128(_mm_andnot_si128(quirk, mx), _mm_and_si128(quirk, w[1]));
+            auto widenLo = [](__m128i v) { return _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16); };
+            auto widenHi = [](__m128i v) { return _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16); };
+            sumLo = _mm_sub_epi32(_mm_sub_epi32(sumLo, widenLo(mn)), widenLo(dropped));
+            sumHi = _mm_sub_epi32(_mm_sub_epi32(sumHi, widenHi(mn)), widenHi(dropped));
+            // |sum| < 2^18 is exact in a float, and a quotient by 6 that is not an integer stays
+            // 1/6 from one, far past a float's rounding: its truncation is the integer one.
+            const __m128 six = _mm_set1_ps(6.0f);
+            const __m128i qLo = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(sumLo), six));
+            const __m128i qHi = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(sumHi), six));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packs_epi32(qLo, qHi));
+        }
+    }
+#endif
+    for (; i <= last; ++i, ++out) *out = TrimmedMean(record + (i - 1) * D, D);
+}
+void GroupValuesOf(const int16_t* record, int first, int last, int d, int16_t* out) {
+    for (int i = first; i <= last; ++i) out[i - first] = TrimmedMean(record + (i - 1) * d, d);
+}
+
+// The decimations of the usual rates and filter times get a loop of their own length.
+template <int... D>
+bool GroupValuesFixed(std::integer_sequence<int, D...>, const int16_t* record, int first, int last,
+                      int d, int16_t* out) {
+    return ((d == D + 3 ? (GroupValuesOf<D + 3>(record, first, last, out), true) : false) || ...);
+}
+
 }  // namespace
 
 int16_t GroupValue(const int16_t* g, int d) {
     if (d <= 2) return g[d - 1];
-    int lo = 0, hi = 0;
-    int16_t mn = 32767, mx = -32767;
-    for (int k = 0; k < d; ++k)
-        if (g[k] < mn) mn = g[k], lo = k;
-    for (int k = 0; k < d; ++k)
-        if (g[k] > mx) mx = g[k], hi = k;
-    // One word both smallest and largest (a constant group): the next word goes as the
-    // largest, so exactly two words always leave the mean.
-    if (lo == hi) hi = lo + 1;
-    int64_t sum = 0;
-    for (int k = 0; k < d; ++k)
-        if (k != lo && k != hi) sum += g[k];
-    return Clamp16(static_cast<double>(rtl::Trunc(static_cast<double>(sum) / (d - 2))));
+    return TrimmedMean(g, d);
 }
 
 int ReduceBlock(std::span<const int16_t> record, int64_t b, int decimation,
                 std::span<int16_t> signal, bool subtract) {
-    const int validWords = static_cast<int>(record.size());
     const int d = decimation;
-    const int p = LoadRecordWords / d;
-    const int h = 20 / d;
-    int highest = 0;
-    for (int i = 1; i <= p; ++i) {
-        if (i * d > validWords) break;
-        int64_t j = b * p + i - h;
-        if (j < 1) continue;
-        if (j > MaxPoints || j >= static_cast<int64_t>(signal.size())) break;
-        int16_t v = GroupValue(record.data() + (i - 1) * d, d);
-        if (subtract)
-            signal[j] = Clamp16(int64_t(signal[j]) - v);
-        else
-            signal[j] = v;
-        highest = static_cast<int>(j);
+    const int64_t p = LoadRecordWords / d;
+    const int64_t h = 20 / d;
+    // Group i goes to point j = b x p + i - h: those from point 1 up to the last the signal
+    // holds, of the groups the record's valid words complete.
+    const int64_t first = std::max<int64_t>(1, h + 1 - b * p);
+    const int64_t last =
+        std::min({p, static_cast<int64_t>(record.size()) / d, MaxPoints - b * p + h,
+                  static_cast<int64_t>(signal.size()) - 1 - b * p + h});
+    if (last < first) return 0;
+    const int i0 = static_cast<int>(first), i1 = static_cast<int>(last);
+    int16_t values[LoadRecordWords];
+    const int16_t* r = record.data();
+    if (d <= 2) {
+        for (int i = i0; i <= i1; ++i) values[i - i0] = r[i * d - 1];
+    } else if (!GroupValuesFixed(std::make_integer_sequence<int, 14>(), r, i0, i1, d, values)) {
+        GroupValuesOf(r, i0, i1, d, values);
     }
-    return highest;
+    int16_t* out = signal.data() + (b * p + i0 - h);
+    const int count = i1 - i0 + 1;
+    if (subtract)
+        for (int k = 0; k < count; ++k) out[k] = Clamp16(int64_t(out[k]) - values[k]);
+    else
+        std::memcpy(out, values, sizeof(int16_t) * std::size_t(count));
+    return static_cast<int>(b * p + i1 - h);
 }
 
 namespace {

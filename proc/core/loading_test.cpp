@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <memory>
+#include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -59,6 +62,82 @@ TEST(GroupValueTest, TrimmedMeanOfAGroup) {
     for (const Case& c : cases)
         EXPECT_EQ(GroupValue(c.group.data(), int(c.group.size())), c.value)
             << "group of " << c.group.size() << " starting " << c.group[0];
+}
+
+// The trimmed mean and the reduction of a record as plainly as they can be written: the
+// fast ones must give the same word for every group and record.
+int16_t ReferenceGroupValue(const int16_t* g, int d) {
+    if (d <= 2) return g[d - 1];
+    int lo = 0, hi = 0;
+    int16_t mn = 32767, mx = -32767;
+    for (int k = 0; k < d; ++k)
+        if (g[k] < mn) mn = g[k], lo = k;
+    for (int k = 0; k < d; ++k)
+        if (g[k] > mx) mx = g[k], hi = k;
+    if (lo == hi) hi = lo + 1;
+    int64_t sum = 0;
+    for (int k = 0; k < d; ++k)
+        if (k != lo && k != hi) sum += g[k];
+    return rtl::Clamp16(static_cast<double>(rtl::Trunc(static_cast<double>(sum) / (d - 2))));
+}
+
+int ReferenceReduceBlock(std::span<const int16_t> record, int64_t b, int d,
+                         std::span<int16_t> signal, bool subtract) {
+    const int p = LoadRecordWords / d, h = 20 / d;
+    int highest = 0;
+    for (int i = 1; i <= p; ++i) {
+        if (i * d > int(record.size())) break;
+        const int64_t j = b * p + i - h;
+        if (j < 1) continue;
+        if (j > MaxPoints || j >= int64_t(signal.size())) break;
+        const int16_t v = ReferenceGroupValue(record.data() + (i - 1) * d, d);
+        signal[j] = subtract ? rtl::Clamp16(int64_t(signal[j]) - v) : v;
+        highest = int(j);
+    }
+    return highest;
+}
+
+// Words drawn from the whole range, from a narrow band (ties of the smallest and the largest)
+// and from either end of the range.
+std::vector<int16_t> RandomWords(std::mt19937& rnd, int n) {
+    static constexpr int bands[][2] = {{-32768, 32767},  {-3, 3},          {100, 101},
+                                       {-32768, -32767}, {-32768, -32766}, {32766, 32767}};
+    const auto& band = bands[rnd() % std::size(bands)];
+    std::uniform_int_distribution<int> word(band[0], band[1]);
+    std::vector<int16_t> w(static_cast<std::size_t>(n));
+    for (int16_t& x : w) x = static_cast<int16_t>(word(rnd));
+    return w;
+}
+
+TEST(GroupValueTest, EqualsThePlainTrimmedMeanForEveryDecimation) {
+    std::mt19937 rnd(12);
+    for (int d = 1; d <= 255; ++d)
+        for (int t = 0; t < 600; ++t) {
+            const std::vector<int16_t> g = RandomWords(rnd, d);
+            ASSERT_EQ(GroupValue(g.data(), d), ReferenceGroupValue(g.data(), d))
+                << "D " << d << ", words from " << g[0];
+        }
+}
+
+TEST(ReduceBlockTest, EqualsThePlainReductionOfEveryRecord) {
+    std::mt19937 rnd(34);
+    for (int d = 1; d <= 255; ++d)
+        for (int t = 0; t < 12; ++t) {
+            // Whole and partial records, first and later ones, near the end of the points and
+            // past it, into a full and a short signal.
+            const int words = t % 3 == 0 ? 1 + int(rnd() % LoadRecordWords) : LoadRecordWords;
+            const std::vector<int16_t> rec = RandomWords(rnd, words);
+            const int64_t p = LoadRecordWords / d;
+            const int64_t b = t < 2 ? t : int64_t(rnd() % (MaxPoints / p + 3));
+            const bool subtract = t % 2 == 1;
+            const std::size_t size = t % 6 == 5 ? 1 + rnd() % (MaxPoints + 1) : MaxPoints + 1;
+            std::vector<int16_t> base = RandomWords(rnd, int(size));
+            std::vector<int16_t> fast = base, plain = base;
+            ASSERT_EQ(ReduceBlock(rec, b, d, fast, subtract),
+                      ReferenceReduceBlock(rec, b, d, plain, subtract))
+                << "D " << d << ", record " << b;
+            ASSERT_EQ(fast, plain) << "D " << d << ", record " << b;
+        }
 }
 
 TEST(ReduceBlockTest, SkipsTheRecordRestAndDropsHeaderGroups) {
