@@ -91,14 +91,8 @@ std::string NonFinite(double v) {
     return v < 0 ? "-INF" : "+INF";
 }
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
 std::string_view TrimBlanks(std::string_view s) {
-    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-    return s;
+    return TrimOf(s, " \t\r\n");
 }
 
 bool IsDigit(char c) {

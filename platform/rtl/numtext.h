@@ -75,4 +75,11 @@ inline std::string_view Copy(std::string_view s, std::size_t from1,
     return s.substr(from1 - 1, len);
 }
 
+// s without the characters of `blanks` at either end; each file kind names its own blanks.
+inline std::string_view TrimOf(std::string_view s, std::string_view blanks) {
+    const std::size_t first = s.find_first_not_of(blanks);
+    if (first == std::string_view::npos) return {};
+    return s.substr(first, s.find_last_not_of(blanks) - first + 1);
+}
+
 }  // namespace vd::rtl

@@ -268,5 +268,17 @@ TEST(Copy, ColumnsCountFromOneAndNeverRunPastTheLine) {
     EXPECT_EQ(Copy("", 1), "");
 }
 
+TEST(TrimOf, StripsOnlyTheNamedBlanksAtTheEnds) {
+    struct Case {
+        std::string_view in, blanks, out;
+    } cases[] = {{" \t a b \r\n", " \t\r\n", "a b"},
+                 {"\x1A x\x1A\r", " \r\x1A", "x"},
+                 {"\nx\n", " ", "\nx\n"},
+                 {" \t ", " \t", ""},
+                 {"", " ", ""},
+                 {"y", " ", "y"}};
+    for (const Case& c : cases) EXPECT_EQ(TrimOf(c.in, c.blanks), c.out) << c.in;
+}
+
 }  // namespace
 }  // namespace vd::rtl

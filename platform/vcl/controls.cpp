@@ -194,18 +194,11 @@ void TSplitter::mouseReleaseEvent(QMouseEvent*) {
 // ---- track bar, scroll bar ----------------------------------------------------------------
 
 TTrackBar::TTrackBar(QWidget* parent, std::string_view name, TTrackBarOrientation o)
-    : TControl(parent, name) {
-    setOrientation(o == trHorizontal ? Qt::Horizontal : Qt::Vertical);
+    : TRangeControl(parent, name, o == trHorizontal, 10) {
     setTickPosition(QSlider::TicksBelow);
-    setRange(0, 10);
-    connect(this, &QSlider::valueChanged, this, [this] { detail::Fire(OnChange); });
 }
 
 TScrollBar::TScrollBar(QWidget* parent, std::string_view name, TScrollBarKind k)
-    : TControl(parent, name) {
-    setOrientation(k == sbHorizontal ? Qt::Horizontal : Qt::Vertical);
-    setRange(0, 100);
-    connect(this, &QScrollBar::valueChanged, this, [this] { detail::Fire(OnChange); });
-}
+    : TRangeControl(parent, name, k == sbHorizontal, 100) {}
 
 }  // namespace vd::vcl

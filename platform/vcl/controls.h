@@ -348,24 +348,33 @@ public:
     void Click();
 };
 
-class TCheckBox : public TControl<QCheckBox> {
+// What the check box and the radio button share: a caption, a checked state and a click.
+template <class Base>
+class TCheckedButton : public TControl<Base> {
 public:
-    TCheckBox(QWidget* parent, std::string_view name, std::string_view captionCp1251 = {});
-    std::string Caption() const;
-    void SetCaption(std::string_view cp1251);
-    bool Checked() const { return isChecked(); }
-    void SetChecked(bool on);  // fires OnClick as the original does
+    TCheckedButton(QWidget* parent, std::string_view name, std::string_view captionCp1251)
+        : TControl<Base>(parent, name) {
+        SetCaption(captionCp1251);
+        QObject::connect(this, &QAbstractButton::clicked, this, [this] { detail::Fire(OnClick); });
+    }
+    std::string Caption() const { return FromQ(this->text()); }
+    void SetCaption(std::string_view cp1251) { this->setText(ToQ(cp1251)); }
+    bool Checked() const { return this->isChecked(); }
     TNotifyEvent OnClick;
 };
 
-class TRadioButton : public TControl<QRadioButton> {
+class TCheckBox : public TCheckedButton<QCheckBox> {
 public:
-    TRadioButton(QWidget* parent, std::string_view name, std::string_view captionCp1251 = {});
-    std::string Caption() const;
-    void SetCaption(std::string_view cp1251);
-    bool Checked() const { return isChecked(); }
-    void SetChecked(bool on);
-    TNotifyEvent OnClick;
+    TCheckBox(QWidget* parent, std::string_view name, std::string_view captionCp1251 = {})
+        : TCheckedButton(parent, name, captionCp1251) {}
+    void SetChecked(bool on);  // fires OnClick as the original does
+};
+
+class TRadioButton : public TCheckedButton<QRadioButton> {
+public:
+    TRadioButton(QWidget* parent, std::string_view name, std::string_view captionCp1251 = {})
+        : TCheckedButton(parent, name, captionCp1251) {}
+    void SetChecked(bool on);  // fires OnClick only when it becomes the chosen one
 };
 
 // A drawing surface with a persistent back buffer: the canvas may be drawn at any time, not
@@ -456,34 +465,40 @@ private:
 
 enum TTrackBarOrientation { trHorizontal, trVertical };
 
-class TTrackBar : public TControl<QSlider> {
+// What the track bar and the scroll bar share: a position in a range from 0 to its last.
+template <class Base>
+class TRangeControl : public TControl<Base> {
+public:
+    TRangeControl(QWidget* parent, std::string_view name, bool horizontal, int last)
+        : TControl<Base>(parent, name) {
+        this->setOrientation(horizontal ? Qt::Horizontal : Qt::Vertical);
+        this->setRange(0, last);
+        QObject::connect(this, &QAbstractSlider::valueChanged, this,
+                         [this] { detail::Fire(OnChange); });
+    }
+    int Min() const { return this->minimum(); }
+    int Max() const { return this->maximum(); }
+    int Position() const { return this->value(); }
+    void SetMin(int v) { this->setMinimum(v); }
+    void SetMax(int v) { this->setMaximum(v); }
+    void SetPosition(int v) { this->setValue(v); }  // fires OnChange when the value changes
+    TNotifyEvent OnChange;
+};
+
+class TTrackBar : public TRangeControl<QSlider> {
 public:
     TTrackBar(QWidget* parent, std::string_view name, TTrackBarOrientation o = trHorizontal);
-    int Min() const { return minimum(); }
-    int Max() const { return maximum(); }
-    int Position() const { return value(); }
-    void SetMin(int v) { setMinimum(v); }
-    void SetMax(int v) { setMaximum(v); }
-    void SetPosition(int v) { setValue(v); }  // fires OnChange when the value changes
     void SetFrequency(int f) { setTickInterval(f); }
     void SetPageSize(int p) { setPageStep(p); }
-    TNotifyEvent OnChange;
 };
 
 enum TScrollBarKind { sbHorizontal, sbVertical };
 
-class TScrollBar : public TControl<QScrollBar> {
+class TScrollBar : public TRangeControl<QScrollBar> {
 public:
     TScrollBar(QWidget* parent, std::string_view name, TScrollBarKind k = sbHorizontal);
-    int Min() const { return minimum(); }
-    int Max() const { return maximum(); }
-    int Position() const { return value(); }
-    void SetMin(int v) { setMinimum(v); }
-    void SetMax(int v) { setMaximum(v); }
-    void SetPosition(int v) { setValue(v); }
     void SetLargeChange(int v) { setPageStep(v); }
     void SetSmallChange(int v) { setSingleStep(v); }
-    TNotifyEvent OnChange;
 };
 
 class TListBox : public TControl<QListWidget> {

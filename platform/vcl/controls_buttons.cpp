@@ -98,36 +98,10 @@ void TButton::Click() {
     if (isEnabled()) click();
 }
 
-TCheckBox::TCheckBox(QWidget* parent, std::string_view name, std::string_view captionCp1251)
-    : TControl(parent, name) {
-    SetCaption(captionCp1251);
-    connect(this, &QCheckBox::clicked, this, [this] { detail::Fire(OnClick); });
-}
-
-std::string TCheckBox::Caption() const {
-    return FromQ(text());
-}
-void TCheckBox::SetCaption(std::string_view cp1251) {
-    setText(ToQ(cp1251));
-}
-
 void TCheckBox::SetChecked(bool on) {
     if (on == isChecked()) return;
     setChecked(on);
     detail::Fire(OnClick);
-}
-
-TRadioButton::TRadioButton(QWidget* parent, std::string_view name, std::string_view captionCp1251)
-    : TControl(parent, name) {
-    SetCaption(captionCp1251);
-    connect(this, &QRadioButton::clicked, this, [this] { detail::Fire(OnClick); });
-}
-
-std::string TRadioButton::Caption() const {
-    return FromQ(text());
-}
-void TRadioButton::SetCaption(std::string_view cp1251) {
-    setText(ToQ(cp1251));
 }
 
 void TRadioButton::SetChecked(bool on) {

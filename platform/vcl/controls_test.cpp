@@ -160,6 +160,34 @@ TEST(ControlsTest, SpeedButtonsOfOneGroupAreExclusive) {
     EXPECT_EQ(a.Hint(), W("Помощь (F1)"));
 }
 
+TEST(ControlsTest, RadioButtonClicksOnlyWhenChosenAndBarsReportTheirPosition) {
+    TForm form("Form1");
+    TRadioButton radio(&form, "RadioButton1", W("Площадь"));
+    EXPECT_EQ(radio.Caption(), W("Площадь"));
+    int clicks = 0;
+    radio.OnClick = [&] { ++clicks; };
+    radio.SetChecked(true);
+    radio.SetChecked(true);
+    radio.SetChecked(false);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_FALSE(radio.Checked());
+    TTrackBar track(&form, "TrackBar1", trVertical);
+    TScrollBar bar(&form, "ScrollBar1");
+    EXPECT_EQ(track.orientation(), Qt::Vertical);
+    EXPECT_EQ(bar.orientation(), Qt::Horizontal);
+    EXPECT_EQ(track.Max(), 10);
+    EXPECT_EQ(bar.Max(), 100);
+    int changes = 0;
+    track.OnChange = [&] { ++changes; };
+    bar.OnChange = [&] { ++changes; };
+    track.SetPosition(4);
+    track.SetPosition(4);
+    bar.SetPosition(250);  // held at the end of the range
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(track.Position(), 4);
+    EXPECT_EQ(bar.Position(), 100);
+}
+
 TEST(ControlsTest, CheckBoxAndEditReportChanges) {
     TForm form("Form1");
     TCheckBox box(&form, "CheckBox1", W("Печать"));

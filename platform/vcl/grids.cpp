@@ -50,6 +50,41 @@ private:
     TStringGrid* grid_;
     std::function<void(uint16_t)> onKey_;
 };
+
+// How many scrolled rows (or columns) from `first` on fit whole into `room` after the fixed
+// ones; rows and columns measure alike, by their sizes and the grid lines between them.
+int WholeCellsShown(const std::vector<int>& sizes, int count, int fixed, int first, int line,
+                    int room) {
+    int at = 0;
+    for (int i = 0; i < fixed; ++i) at += sizes[i] + line;
+    int n = 0;
+    for (int i = first; i < count; ++i) {
+        at += sizes[i];
+        if (at > room) break;
+        at += line;
+        ++n;
+    }
+    return n;
+}
+
+// The fixed, focused and first scrolled rows (or columns) kept inside n of them.
+void KeepInside(int n, int& fixed, int& focused, int& first) {
+    fixed = std::min(fixed, n - 1);
+    focused = std::clamp(focused, fixed, n - 1);
+    first = std::clamp(first, fixed, n - 1);
+}
+
+// The first scrolled row (or column) moved to `to`, kept among the scrolled ones, and the
+// scroll bar set to it without its own change notice; false when it stays where it was.
+bool ScrollFirst(int& first, int to, int fixed, int count, QScrollBar* bar) {
+    to = std::clamp(to, fixed, std::max(fixed, count - 1));
+    if (to == first) return false;
+    first = to;
+    const QSignalBlocker block(bar);
+    bar->setValue(to);
+    return true;
+}
+
 }  // namespace
 
 TStringGrid::TStringGrid(QWidget* parent, std::string_view name)
@@ -82,9 +117,7 @@ void TStringGrid::SetColCount(int n) {
     cells_ = std::move(next);
     colCount_ = n;
     colWidths_.resize(n, defaultColWidth_);
-    fixedCols_ = std::min(fixedCols_, n - 1);
-    col_ = std::clamp(col_, fixedCols_, n - 1);
-    leftCol_ = std::clamp(leftCol_, fixedCols_, n - 1);
+    KeepInside(n, fixedCols_, col_, leftCol_);
     UpdateScrollBars();
     update();
 }
@@ -95,9 +128,7 @@ void TStringGrid::SetRowCount(int n) {
     cells_.resize(static_cast<std::size_t>(n) * colCount_);
     rowCount_ = n;
     rowHeights_.resize(n, defaultRowHeight_);
-    fixedRows_ = std::min(fixedRows_, n - 1);
-    row_ = std::clamp(row_, fixedRows_, n - 1);
-    topRow_ = std::clamp(topRow_, fixedRows_, n - 1);
+    KeepInside(n, fixedRows_, row_, topRow_);
     UpdateScrollBars();
     update();
 }
@@ -282,29 +313,11 @@ bool TStringGrid::MouseToCell(int x, int y, int& col, int& row) const {
 }
 
 int TStringGrid::VisibleRowCount() const {
-    int y = 0;
-    for (int r = 0; r < fixedRows_; ++r) y += rowHeights_[r] + lineWidth_;
-    int n = 0;
-    for (int r = topRow_; r < rowCount_; ++r) {
-        y += rowHeights_[r];
-        if (y > CellsHeight()) break;
-        y += lineWidth_;
-        ++n;
-    }
-    return n;
+    return WholeCellsShown(rowHeights_, rowCount_, fixedRows_, topRow_, lineWidth_, CellsHeight());
 }
 
 int TStringGrid::VisibleColCount() const {
-    int x = 0;
-    for (int c = 0; c < fixedCols_; ++c) x += colWidths_[c] + lineWidth_;
-    int n = 0;
-    for (int c = leftCol_; c < colCount_; ++c) {
-        x += colWidths_[c];
-        if (x > CellsWidth()) break;
-        x += lineWidth_;
-        ++n;
-    }
-    return n;
+    return WholeCellsShown(colWidths_, colCount_, fixedCols_, leftCol_, lineWidth_, CellsWidth());
 }
 
 bool TStringGrid::Select(int col, int row) {
@@ -329,26 +342,14 @@ void TStringGrid::SetRow(int r) {
 }
 
 void TStringGrid::SetTopRow(int r) {
-    r = std::clamp(r, fixedRows_, std::max(fixedRows_, rowCount_ - 1));
-    if (r == topRow_) return;
-    topRow_ = r;
-    {
-        const QSignalBlocker block(vbar_);
-        vbar_->setValue(r);
-    }
+    if (!ScrollFirst(topRow_, r, fixedRows_, rowCount_, vbar_)) return;
     PlaceEditor();
     update();
     detail::Fire(OnTopLeftChanged);
 }
 
 void TStringGrid::SetLeftCol(int c) {
-    c = std::clamp(c, fixedCols_, std::max(fixedCols_, colCount_ - 1));
-    if (c == leftCol_) return;
-    leftCol_ = c;
-    {
-        const QSignalBlocker block(hbar_);
-        hbar_->setValue(c);
-    }
+    if (!ScrollFirst(leftCol_, c, fixedCols_, colCount_, hbar_)) return;
     PlaceEditor();
     update();
     detail::Fire(OnTopLeftChanged);

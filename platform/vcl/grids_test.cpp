@@ -247,5 +247,23 @@ TEST_F(GridFixture, ScrollingBringsTheFocusedRowIntoView) {
     EXPECT_EQ(grid->TopRow(), 1);
 }
 
+TEST_F(GridFixture, ColumnsScrollAndCountAsRowsDo) {
+    grid->SetColCount(20);
+    grid->SetDefaultColWidth(100);
+    int moves = 0;
+    grid->OnTopLeftChanged = [&] { ++moves; };
+    // 101 for the fixed column, then four whole columns of 101 inside 600 less a scroll bar.
+    EXPECT_EQ(grid->VisibleColCount(), 4);
+    const struct {
+        int to, left, moves, shown;
+    } cases[] = {{50, 19, 1, 1}, {19, 19, 1, 1}, {17, 17, 2, 3}, {-5, 1, 3, 4}, {0, 1, 3, 4}};
+    for (const auto& c : cases) {
+        grid->SetLeftCol(c.to);
+        EXPECT_EQ(grid->LeftCol(), c.left) << c.to;
+        EXPECT_EQ(moves, c.moves) << c.to;
+        EXPECT_EQ(grid->VisibleColCount(), c.shown) << c.to;
+    }
+}
+
 }  // namespace
 }  // namespace vd::vcl

@@ -75,8 +75,6 @@ void MainRunUi::Step(UiStep step, ProcState& st) {
             f.RepaintView();
             break;
         case UiStep::SeriesNext:
-            f.RepaintView();
-            break;
         case UiStep::Subtracted:
             f.RepaintView();
             break;

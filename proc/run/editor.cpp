@@ -37,12 +37,17 @@ void AbandonInsertion(ProcState& st, EditorSession& ed) {
     }
 }
 
+// The command waits for its next click in mode, with that click's prompt.
+void AwaitClick(ViewStateRecord& v, uint8_t mode, EditorReply& r) {
+    v.ClickMode = mode;
+    r.Acted = true;
+    r.Prompt = EditorPrompt(v);
+}
+
 // A new command ends whatever the last one was waiting for.
 void StartCommand(ProcState& st, EditorSession& ed, uint8_t mode, EditorReply& r) {
     AbandonInsertion(st, ed);
-    st.view.ClickMode = mode;
-    r.Acted = true;
-    r.Prompt = EditorPrompt(st.view);
+    AwaitClick(st.view, mode, r);
 }
 
 // The peak whose Start is nearest to p (the first on ties); 0 when none is nearer than the
@@ -319,17 +324,13 @@ EditorReply EditorClick(ProcState& st, EditorSession& ed) {
             ed.Target = k;
             ed.InsertPending = true;
             ed.InsertCount = pk.Count;
-            v.ClickMode = EditInsertLeft;
-            r.Acted = true;
-            r.Prompt = EditorPrompt(v);
+            AwaitClick(v, EditInsertLeft, r);
             return r;
         }
         case EditInsertLeft:
         case EditCorrectLeft:
             pk.Start[ed.Target] = OnSignal(st.chrom, p);
-            v.ClickMode = static_cast<uint8_t>(mode + 1);
-            r.Acted = true;
-            r.Prompt = EditorPrompt(v);
+            AwaitClick(v, static_cast<uint8_t>(mode + 1), r);
             return r;
         case EditInsertRight:
             SetRight(pk, ed.Target, OnSignal(st.chrom, p));
@@ -340,9 +341,7 @@ EditorReply EditorClick(ProcState& st, EditorSession& ed) {
             const int k = NearestStart(st, p);
             if (k == 0) break;
             ed.Target = k;
-            v.ClickMode = EditCorrectLeft;
-            r.Acted = true;
-            r.Prompt = EditorPrompt(v);
+            AwaitClick(v, EditCorrectLeft, r);
             return r;
         }
         case EditCorrectRight:
@@ -357,9 +356,7 @@ EditorReply EditorClick(ProcState& st, EditorSession& ed) {
             if (f == 0) break;
             pk.Kind[f] = 'B';
             ed.First = f;
-            v.ClickMode = EditFormLast;
-            r.Acted = true;
-            r.Prompt = EditorPrompt(v);
+            AwaitClick(v, EditFormLast, r);
             return r;
         }
         case EditFormLast:

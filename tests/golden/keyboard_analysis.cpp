@@ -7,13 +7,11 @@
 #include <exception>
 #include <memory>
 
-#include "common/help_window.h"
 #include "platform/rtl/rtl.h"
 #include "platform/vcl/vcl.h"
+#include "proc/app/app_windows.h"
 #include "proc/chooser/ui/files33.h"
 #include "proc/core/drawing.h"
-#include "proc/core/ui/parameters.h"
-#include "proc/core/ui/pasport3.h"
 #include "proc/core/ui/proc_windows.h"
 #include "proc/app/vd6main.h"
 
@@ -38,16 +36,10 @@ public:
     }
 
     int Run() {
-        main_ = &app_.CreateForm<TForm1>(*st_, w_);
+        main_ = &CreateProcWindows(app_, *st_, w_);
         Expect(main_->StartedUp(), "start-up");
-        w_.Form2 = &app_.CreateForm<common::TForm2>(rtl::CurrentDir(), common::kProcHelpCapacity);
-        w_.Form3 = &app_.CreateForm<TForm3>(*st_, w_);
-        w_.Form4 = &app_.CreateForm<TForm4>(*st_, w_);
-        chooser_ = &app_.CreateForm<TForm17>(*st_, w_);
-        w_.Form17 = chooser_;
-        w_.ChooserFolder = [this] { return chooser_->ShownFolder(); };
-        w_.AcceptSelection = [this] { main_->AcceptSelection(); };
-        w_.Reopen = [this] { OpenChromatogram(main_->State(), main_->Ui()); };
+        chooser_ = dynamic_cast<TForm17*>(w_.Form17);
+        Expect(chooser_ != nullptr, "the chooser made");
         main_->Show();
         main_->SetBounds(0, 0, 800, 600);
         app_.ProcessMessages();

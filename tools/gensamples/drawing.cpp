@@ -185,6 +185,14 @@ void Axes(Bitmap& b, int x0, int y0, int x1, int y1, uint32_t c) {
     for (int y = y1; y >= y0; y -= (y1 - y0) / 5) Line(b, x0 - 3, y, x0, y, 1, c);
 }
 
+// The face the two switch buttons share: a grey-framed white field.
+Bitmap SwitchButtonFace() {
+    Bitmap b(32, 32, Silver);
+    FrameRect(b, 0, 0, 32, 32, 1, Grey);
+    FillRect(b, 3, 3, 29, 29, White);
+    return b;
+}
+
 }  // namespace
 
 Bitmap LogoPicture() {
@@ -222,18 +230,14 @@ Bitmap ViewerPicture() {
 }
 
 Bitmap GraphSwitchPicture() {
-    Bitmap b(32, 32, Silver);
-    FrameRect(b, 0, 0, 32, 32, 1, Grey);
-    FillRect(b, 3, 3, 29, 29, White);
+    Bitmap b = SwitchButtonFace();
     Axes(b, 5, 6, 27, 26, Black);
     Chromatogram(b, 6, 27, 25, 17, 1, Red);
     return b;
 }
 
 Bitmap TableSwitchPicture() {
-    Bitmap b(32, 32, Silver);
-    FrameRect(b, 0, 0, 32, 32, 1, Grey);
-    FillRect(b, 3, 3, 29, 29, White);
+    Bitmap b = SwitchButtonFace();
     FillRect(b, 4, 4, 28, 9, Navy);
     for (int y = 9; y <= 28; y += 5) Line(b, 4, y, 27, y, 1, Grey);
     for (int x = 4; x <= 28; x += 8) Line(b, x, 4, x, 27, 1, Grey);

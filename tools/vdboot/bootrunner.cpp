@@ -16,14 +16,15 @@ namespace vd::boot {
 
 namespace {
 
+// The batch file's blanks: the end-of-file mark of its editors among them.
+constexpr std::string_view kBlanks = " \t\r\x1A";
+
 bool Blank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\x1A';
+    return kBlanks.find(c) != std::string_view::npos;
 }
 
 std::string_view Trim(std::string_view s) {
-    while (!s.empty() && Blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && Blank(s.back())) s.remove_suffix(1);
-    return s;
+    return rtl::TrimOf(s, kBlanks);
 }
 
 std::vector<std::string> Words(std::string_view s) {
