@@ -250,17 +250,13 @@ void WriteHrmCopy(const fs::path& source, const fs::path& target,
                   std::string_view note, std::span<const MarkRecord> marks, int16_t tail) {
     rtl::AtomicFile out(target, rtl::Durability::Flush);
     {
-        rtl::WordFile in(source, rtl::WordFile::Mode::Read);
+        // The samples keep their places, so the source's start is copied whole by the kernel
+        // and its header written over.
+        const int64_t samplesEnd = HrmHeaderWords + std::max<int64_t>(sampleCount, 0);
+        rtl::CopyFileStart(source, out.Descriptor(), 2 * samplesEnd, out.TempPath());
         rtl::WordFile z(out);
         z.Write(header, HrmHeaderWords);
-        in.Seek(HrmHeaderWords);
-        int16_t buf[HrmRecordWords];
-        for (int64_t left = sampleCount; left > 0;) {
-            std::size_t n = static_cast<std::size_t>(std::min<int64_t>(left, HrmRecordWords));
-            in.Read(buf, n);
-            z.Write(buf, n);
-            left -= static_cast<int64_t>(n);
-        }
+        z.Seek(samplesEnd);
         AppendNote(z, note);
         AppendMarks(z, marks);
         z.Write(tail);
