@@ -42,7 +42,7 @@ std::string Join(const std::vector<std::string>& lines) {
 }
 
 void Replace(const fs::path& p, const std::vector<std::string>& lines) {
-    rtl::ReplaceFileAtomically(rtl::Resolve(p), Join(lines));
+    rtl::ReplaceFileAtomically(rtl::Resolve(p), Join(lines), rtl::Durability::Flush);
 }
 
 // Runs the reader, and gives the state what it read also when the file ends early.
@@ -92,7 +92,8 @@ void WritePers(AcqState& st) {
     // The new pers is on disk before it takes the name, and pers is never missing on the way:
     // the old one is copied to pers.bak. A fresh installation without pers.bak still gets its
     // calibration stored.
-    rtl::AtomicFile a(rtl::Resolve(st.Space() / "pers"), true, "pers.new");
+    rtl::AtomicFile a(rtl::Resolve(st.Space() / "pers"), rtl::Durability::Flush,
+                      rtl::AtomicFile::Backup::AddBak);
     rtl::WriteAll(a.TempPath(), Join(PersLines(st.Site, st.Calibration.Gain)));
     a.Commit();
 }
@@ -352,7 +353,8 @@ void SaveConditionsMethod(AcqState& st, int c, const std::string& name) {
 
 void DeleteMethod(AcqState& st, const std::string& name) {
     const fs::path metn = rtl::Resolve(st.Space() / "metn");
-    rtl::AtomicFile a(metn, rtl::AtomicFile::Backup::AddBak);  // the old list stays as metn.bak
+    rtl::AtomicFile a(metn, rtl::Durability::Flush,
+                      rtl::AtomicFile::Backup::AddBak);  // the old list stays as metn.bak
     {
         rtl::TextWriter out(a);
         formats::CopyMetnWithout(name, metn, out);

@@ -19,7 +19,7 @@ void WriteBufAdr(const fs::path& file, const BufAdr& a) {
         bytes.push_back(char(w & 0xFF));
         bytes.push_back(char(w >> 8));
     }
-    rtl::ReplaceFileAtomically(file, bytes);
+    rtl::ReplaceFileAtomically(file, bytes, rtl::Durability::Flush);
 }
 
 BufAdr ReadBufAdr(const fs::path& file) {

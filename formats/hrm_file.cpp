@@ -180,14 +180,13 @@ void SaveRunNote(const fs::path& path, std::string_view note) {
     HrmFile h = LayoutForRewrite(path);
     // Built beside the old file and renamed over it: a failure on the way (full disk, power)
     // leaves the old chromatogram whole instead of one cut at its note.
-    rtl::AtomicFile out(path);
+    rtl::AtomicFile out(path, rtl::Durability::Flush);
     {
+        rtl::CopyFileStart(path, out.Descriptor(), 2 * h.NoteStart(), out.TempPath());
         rtl::WordFile z(out);
-        CopyRecords(path, z, [&](int64_t i, int16_t w) -> int16_t {
-            return i == WordNoteLength ? static_cast<int16_t>(note.size()) : w;
-        });
+        z.Seek(WordNoteLength);
+        z.Write(static_cast<int16_t>(note.size()));
         z.Seek(h.NoteStart());
-        z.Truncate();
         AppendNote(z, note);
         AppendMarks(z, h.Marks);
         z.Write(h.TailFilterTime);
@@ -206,16 +205,17 @@ void SaveMarking(const fs::path& path, std::span<const MarkRecord> marks, double
     if (whole >= 1) zoomWord = whole < 32767 ? static_cast<int16_t>(whole) : int16_t(32767);
     marks = marks.first(std::min<std::size_t>(marks.size(), MaxMarks));
 
-    rtl::AtomicFile out(path);
+    // Everything up to the marks stays as it is and is copied by the kernel (or shared with
+    // the old file): only two header words and the tail change.
+    rtl::AtomicFile out(path, rtl::Durability::Flush);
     {
+        rtl::CopyFileStart(path, out.Descriptor(), 2 * h.MarksStart(), out.TempPath());
         rtl::WordFile z(out);
-        CopyRecords(path, z, [&](int64_t i, int16_t w) -> int16_t {
-            if (i == WordMarkCount) return static_cast<int16_t>(marks.size());
-            if (i == WordZoomAtSave) return zoomWord;
-            return w;
-        });
+        static_assert(WordZoomAtSave == WordMarkCount + 1);
+        const int16_t counts[2] = {static_cast<int16_t>(marks.size()), zoomWord};
+        z.Seek(WordMarkCount);
+        z.Write(counts, 2);
         z.Seek(h.MarksStart());
-        z.Truncate();
         AppendMarks(z, marks);
         z.Write(filterTimeMs);
         z.Close();
@@ -227,7 +227,7 @@ void SaveMarking(const fs::path& path, std::span<const MarkRecord> marks, double
 void InvertHrmFile(const fs::path& path) {
     rtl::KeepFileTime keep(path);
     HrmFile h = LayoutForRewrite(path);
-    rtl::AtomicFile out(path);
+    rtl::AtomicFile out(path, rtl::Durability::Flush);
     {
         rtl::WordFile z(out);
         CopyRecords(path, z, [](int64_t i, int16_t w) -> int16_t {
@@ -248,19 +248,15 @@ void InvertHrmFile(const fs::path& path) {
 void WriteHrmCopy(const fs::path& source, const fs::path& target,
                   const int16_t (&header)[HrmHeaderWords], int64_t sampleCount,
                   std::string_view note, std::span<const MarkRecord> marks, int16_t tail) {
-    rtl::AtomicFile out(target);
+    rtl::AtomicFile out(target, rtl::Durability::Flush);
     {
-        rtl::WordFile in(source, rtl::WordFile::Mode::Read);
+        // The samples keep their places, so the source's start is copied whole by the kernel
+        // and its header written over.
+        const int64_t samplesEnd = HrmHeaderWords + std::max<int64_t>(sampleCount, 0);
+        rtl::CopyFileStart(source, out.Descriptor(), 2 * samplesEnd, out.TempPath());
         rtl::WordFile z(out);
         z.Write(header, HrmHeaderWords);
-        in.Seek(HrmHeaderWords);
-        int16_t buf[HrmRecordWords];
-        for (int64_t left = sampleCount; left > 0;) {
-            std::size_t n = static_cast<std::size_t>(std::min<int64_t>(left, HrmRecordWords));
-            in.Read(buf, n);
-            z.Write(buf, n);
-            left -= static_cast<int64_t>(n);
-        }
+        z.Seek(samplesEnd);
         AppendNote(z, note);
         AppendMarks(z, marks);
         z.Write(tail);
@@ -278,7 +274,7 @@ void WriteHrmFile(const fs::path& path, const HrmParts& parts) {
     header[WordNoteLength] = static_cast<int16_t>(note.size());
     header[WordMarkCount] = static_cast<int16_t>(marks);
 
-    rtl::AtomicFile out(path);
+    rtl::AtomicFile out(path, rtl::Durability::Flush);
     {
         rtl::WordFile z(out);
         z.Write(header, HrmHeaderWords);

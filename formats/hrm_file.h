@@ -121,8 +121,8 @@ void SaveMarking(const fs::path& path, std::span<const MarkRecord> marks, double
 void InvertHrmFile(const fs::path& path);
 
 // Writer 4 (the passport copy): target gets the header as given, the first sampleCount
-// samples of source, the note, the marks and the tail word; streamed record by record into a
-// temporary beside target and renamed into place.
+// samples of source, the note, the marks and the tail word; built in a temporary beside
+// target (the samples copied by the kernel) and renamed into place.
 void WriteHrmCopy(const fs::path& source, const fs::path& target,
                   const int16_t (&header)[HrmHeaderWords], int64_t sampleCount,
                   std::string_view note, std::span<const MarkRecord> marks, int16_t tail);

@@ -281,6 +281,36 @@ TEST(HrmWriters, InvertingTwiceRestoresSamplesAndDropsTheMarking) {
     EXPECT_FALSE(fs::exists(dir / "z.hrm"));
 }
 
+// The rewrites take the samples as they stand up to the section they replace; a stray odd
+// byte after the tail word is no word and does not survive, as it never did.
+TEST(HrmWriters, RewritesOfALongFileKeepEverySampleAndDropAStrayByte) {
+    ScratchDir dir;
+    fs::path p = dir / "H6a.hrm";
+    Fixture f(70000);  // longer than one pass of any copy buffer
+    f.note = "n";
+    f.marks = {1, 2, 'M'};
+    std::vector<int16_t> words = f.Words();
+    std::string bytes;
+    for (int16_t w : words) {
+        bytes.push_back(static_cast<char>(w & 0xFF));
+        bytes.push_back(static_cast<char>(static_cast<uint16_t>(w) >> 8));
+    }
+    WriteBytes(p, bytes + "\x7f");
+    Age(p);
+    SaveMarking(p, Peaks({{3, 40, 'B'}, {40, 90, 'E'}}), 3.5, 200);
+    Fixture expect = f;
+    expect.header[19] = 3;
+    expect.marks = {3, 40, 'B', 40, 90, 'E'};
+    expect.tail = 200;
+    EXPECT_EQ(ReadWords(p), expect.Words());
+    EXPECT_EQ(fs::file_size(p), 2 * expect.Words().size());
+    EXPECT_EQ(fs::last_write_time(p), OldTime);
+    SaveRunNote(p, "note");
+    expect.note = "note";
+    EXPECT_EQ(ReadWords(p), expect.Words());
+    EXPECT_EQ(fs::last_write_time(p), OldTime);
+}
+
 TEST(HrmWriters, RunNoteSaveKeepsMarksTailAndTime) {
     ScratchDir dir;
     fs::path p = dir / "H4D.HRM";

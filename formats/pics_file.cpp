@@ -51,7 +51,7 @@ std::string PicsLine(const PicsPeak& p) {
 void WritePicsSection(const fs::path& path, const std::string& header,
                       std::span<const PicsPeak> peaks) {
     const std::string_view key = Key(header);
-    rtl::AtomicFile target(path);
+    rtl::AtomicFile target(path, rtl::Durability::Flush);
     rtl::TextWriter w(target);
     w.WriteLine(header);
     for (const PicsPeak& p : peaks) w.WriteLine(PicsLine(p));

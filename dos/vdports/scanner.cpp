@@ -40,7 +40,8 @@ void PortScanner::SaveSnapshot(const std::filesystem::path& file) {
     for (int k = 1; k <= kSnapshotBytes; ++k) buf[k - 1] = port_->In(uint16_t(kFirstPort - 1 + k));
     // A full disk must neither cut the old snapshot nor pass for a stored one.
     rtl::ReplaceFileAtomically(file,
-                               std::string_view(reinterpret_cast<const char*>(buf), sizeof buf));
+                               std::string_view(reinterpret_cast<const char*>(buf), sizeof buf),
+                               rtl::Durability::Flush);
     pageStart_ = kFirstPort;
 }
 

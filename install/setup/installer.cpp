@@ -74,11 +74,11 @@ void EditAutoexec(const fs::path& autoexec, std::string_view workDirCp1251) {
     fs::path bak = autoexec;
     bak.replace_filename("autoexec.bak");
     // The copy is the old file byte for byte and complete before the batch file is replaced.
-    rtl::ReplaceFileAtomically(bak, old);
+    rtl::ReplaceFileAtomically(bak, old, rtl::Durability::Flush);
     std::string text;
     for (const std::string& l : InsertDriverLines(SplitLines(old), workDirCp1251))
         text += l + "\r\n";
-    rtl::ReplaceFileAtomically(autoexec, text);
+    rtl::ReplaceFileAtomically(autoexec, text, rtl::Durability::Flush);
 }
 
 ComputerSettings ReadComput(const fs::path& space) {
@@ -92,9 +92,11 @@ ComputerSettings ReadComput(const fs::path& space) {
 void WriteSettings(const fs::path& space, std::string_view typeCp1251, uint16_t mhz) {
     rtl::ShortString<kTypeChars> type(typeCp1251);
     rtl::ReplaceFileAtomically(rtl::Resolve(space / "comput.dat"),
-                               type.str() + "\r\n" + rtl::Str(int64_t(mhz)) + "\r\n");
+                               type.str() + "\r\n" + rtl::Str(int64_t(mhz)) + "\r\n",
+                               rtl::Durability::Flush);
     rtl::ReplaceFileAtomically(rtl::Resolve(space / "timer.dat"),
-                               rtl::Str(int64_t(DelayFactor(mhz))) + "\r\n");
+                               rtl::Str(int64_t(DelayFactor(mhz))) + "\r\n",
+                               rtl::Durability::Flush);
 }
 
 }  // namespace vd::setup

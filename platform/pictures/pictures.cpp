@@ -62,7 +62,8 @@ std::vector<uint8_t> ReadFileBytes(const fs::path& p) {
 
 void WriteFileBytes(const fs::path& p, const std::vector<uint8_t>& bytes) {
     rtl::ReplaceFileAtomically(
-        p, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        p, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+        rtl::Durability::Derived);
 }
 
 }  // namespace detail

@@ -2,10 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -629,12 +632,13 @@ bool IsTemporaryName(std::string_view name) {
 
 AtomicFile::AtomicFile(const fs::path& target, bool keepBak, std::string_view,
                        bool bakReplacesExtension)
-    : AtomicFile(target, !keepBak               ? Backup::None
-                         : bakReplacesExtension ? Backup::ReplaceExtension
-                                                : Backup::AddBak) {}
+    : AtomicFile(target, Durability::Flush,
+                 !keepBak               ? Backup::None
+                 : bakReplacesExtension ? Backup::ReplaceExtension
+                                        : Backup::AddBak) {}
 
-AtomicFile::AtomicFile(const fs::path& target, Backup backup)
-    : target_(FollowLinks(target)), backup_(backup) {
+AtomicFile::AtomicFile(const fs::path& target, Durability durability, Backup backup)
+    : target_(FollowLinks(target)), durability_(durability), backup_(backup) {
     struct stat old {};
     const bool exists = ::stat(target_.c_str(), &old) == 0;
     if (exists) {
@@ -657,7 +661,8 @@ AtomicFile::~AtomicFile() {
 
 void AtomicFile::Commit() {
     if (done_) return;
-    if (::fsync(fd_) != 0) throw InOutError(temp_.string(), errno, "sync");
+    const bool flush = durability_ == Durability::Flush;
+    if (flush && ::fsync(fd_) != 0) throw InOutError(temp_.string(), errno, "sync");
     // The name must still be the file written: one put in its place is not renamed over the
     // target.
     if (!SameFile(fd_, temp_)) throw InOutError(temp_.string(), ENOENT, "rename");
@@ -672,7 +677,7 @@ void AtomicFile::Commit() {
         try {
             CopyInto(target_, b, bak);
             TakeOwnerAndMode(b, old);
-            if (::fsync(b) != 0) throw InOutError(bak.string(), errno, "backup");
+            if (flush && ::fsync(b) != 0) throw InOutError(bak.string(), errno, "backup");
             if (std::rename(bakTemp.c_str(), bak.c_str()) != 0)
                 throw InOutError(bak.string(), errno, "backup");
         } catch (...) {
@@ -687,11 +692,65 @@ void AtomicFile::Commit() {
     done_ = true;
     ::close(fd_);
     fd_ = -1;
-    SyncFolder(FolderOfTarget(target_));
+    if (flush) SyncFolder(FolderOfTarget(target_));
 }
 
-void ReplaceFileAtomically(const fs::path& target, std::string_view bytes, bool keepBak) {
-    AtomicFile a(target, keepBak ? AtomicFile::Backup::AddBak : AtomicFile::Backup::None);
+void CopyFileStart(const fs::path& source, int toFd, int64_t bytes, const fs::path& toName) {
+    std::FILE* f = OpenRegular(source, O_RDONLY, "rb", "read");
+    const int in = fileno(f);
+    auto fail = [&](const fs::path& name, int err) {
+        std::fclose(f);
+        throw InOutError(name.string(), err, name == source ? "read" : "write");
+    };
+    struct stat st {};
+    if (::fstat(in, &st) != 0) fail(source, errno);
+    if (st.st_size < bytes) fail(source, InOutError::ReadPastEnd);
+    // A clone shares the blocks of the whole file; the part past `bytes` is cut off again.
+    if (::ioctl(toFd, FICLONE, in) == 0) {
+        if (::ftruncate(toFd, static_cast<off_t>(bytes)) != 0) fail(toName, errno);
+        std::fclose(f);
+        return;
+    }
+    off_t from = 0, to = 0;
+    bool inKernel = true;
+    while (from < bytes) {
+        const std::size_t want = static_cast<std::size_t>(std::min<int64_t>(bytes - from, 1 << 30));
+        ssize_t n = -1;
+        if (inKernel) {
+            n = ::copy_file_range(in, &from, toFd, &to, want, 0);
+            if (n < 0 && errno == EINTR) continue;
+            // Refused before anything was copied for reasons of the file systems or the
+            // kernel, not of the files: the same bytes go the ordinary way.
+            if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP ||
+                          errno == EINVAL || errno == EPERM)) {
+                inKernel = false;
+                continue;
+            }
+            if (n < 0) fail(toName, errno);
+        } else {
+            char buf[65536];
+            n = ::pread(in, buf, std::min(want, sizeof buf), from);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) fail(source, errno);
+            for (ssize_t put = 0; put < n;) {
+                const ssize_t w =
+                    ::pwrite(toFd, buf + put, static_cast<std::size_t>(n - put), to + put);
+                if (w < 0 && errno == EINTR) continue;
+                if (w < 0) fail(toName, errno);
+                put += w;
+            }
+            from += n;
+            to += n;
+        }
+        if (n == 0) fail(source, InOutError::ReadPastEnd);  // cut meanwhile
+    }
+    std::fclose(f);
+}
+
+void ReplaceFileAtomically(const fs::path& target, std::string_view bytes, Durability durability,
+                           bool keepBak) {
+    AtomicFile a(target, durability,
+                 keepBak ? AtomicFile::Backup::AddBak : AtomicFile::Backup::None);
     TextWriter w(a);
     w.Write(bytes);
     w.Close();

@@ -163,13 +163,24 @@ private:
 // its owner and group; a read-only target (no write permission) is refused with EACCES
 // before anything is written, as is anything but a regular file (NotRegular).
 // With a backup the old file is kept as name + ".bak" (".bak" replacing the extension).
+//
+// Each writer says what the file is worth. Durability::Flush is for what only the user can
+// make again (chromatograms, calibrations, methods, settings, the archive): the content and
+// the rename reach the disk before Commit returns. Durability::Derived is for what every run
+// writes anew from those (tables, pictures, stt.dat, grad.dat): still replaced by a rename,
+// so a reader or a killed program sees the old file or the new one and never half of one,
+// but nobody waits for the disk; after a power loss such a file may be the old one, and the
+// next run writes it again.
+enum class Durability { Flush, Derived };
+
 class AtomicFile {
 public:
     enum class Backup { None, AddBak, ReplaceExtension };
     static constexpr std::string_view TempPrefix = ".vdtmp-";
-    explicit AtomicFile(const std::filesystem::path& target, Backup backup = Backup::None);
-    // Older form: a temporary's name is no longer taken from the caller, since a fixed name
-    // may be a user's file or a link; the name given is ignored.
+    AtomicFile(const std::filesystem::path& target, Durability durability,
+               Backup backup = Backup::None);
+    // Older form, always flushed: a temporary's name is no longer taken from the caller, since
+    // a fixed name may be a user's file or a link; the name given is ignored.
     AtomicFile(const std::filesystem::path& target, bool keepBak, std::string_view ignoredName = {},
                bool bakReplacesExtension = false);
     ~AtomicFile();
@@ -179,14 +190,23 @@ public:
     // The file that Commit replaces: the target with its links followed.
     const std::filesystem::path& Target() const { return target_; }
     int Descriptor() const { return fd_; }  // the open temporary file (read and write)
-    void Commit();  // fsyncs the temporary file, renames it over the target
+    // Renames the temporary file over the target; with Durability::Flush after an fsync of
+    // it, and the folder synced after the rename.
+    void Commit();
 
 private:
     std::filesystem::path target_, temp_;
+    Durability durability_;
     Backup backup_;
     int fd_ = -1;
     bool done_ = false;
 };
+// Puts the first `bytes` bytes of `source` at the start of the open file `toFd` without
+// passing them through the program: the file system's shared blocks where it has them (a
+// reflink, then cut to length), else a copy inside the kernel, else (another file system, an
+// old kernel) a plain read and write. A source shorter than `bytes` throws (ReadPastEnd).
+void CopyFileStart(const std::filesystem::path& source, int toFd, int64_t bytes,
+                   const std::filesystem::path& toName);
 // Makes a rename into `dir` durable. A folder that cannot be opened is passed over: the file
 // itself is on disk by then, and a save is not worth failing for its name alone.
 void SyncFolder(const std::filesystem::path& dir);
@@ -198,7 +218,7 @@ int RemoveLeftoverTemporaries(const std::filesystem::path& dir,
 bool IsTemporaryName(std::string_view name);
 // Text shortcut: whole content replaced atomically.
 void ReplaceFileAtomically(const std::filesystem::path& target, std::string_view bytes,
-                           bool keepBak = false);
+                           Durability durability, bool keepBak = false);
 
 // ---- file dates -------------------------------------------------------------------------
 std::string DateDDMMYYYY(std::filesystem::file_time_type t);  // "05.03.2003"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +18,16 @@
 
 #include "paths.h"
 #include "tests/support/testsupport.h"
+
+namespace {
+std::atomic<int> fsyncCalls{0};
+}  // namespace
+
+// Counts the waits for the disk of the code under test; the call still reaches the kernel.
+extern "C" int fsync(int fd) {
+    ++fsyncCalls;
+    return static_cast<int>(::syscall(SYS_fsync, fd));
+}
 
 namespace vd::rtl {
 namespace {
@@ -276,7 +287,7 @@ TEST(FileTimes, KeptAcrossARewriteToTheNanosecond) {
     EXPECT_EQ(GetFileTime(p), stamp);
     {
         KeepFileTime keep(p);
-        ReplaceFileAtomically(p, "new content");
+        ReplaceFileAtomically(p, "new content", Durability::Flush);
         keep.Restore();
     }
     EXPECT_EQ(ReadBytes(p), "new content");
@@ -288,15 +299,77 @@ TEST(FileTimes, KeptAcrossARewriteToTheNanosecond) {
     EXPECT_EQ(GetFileTime(p), stamp);
 }
 
+// Only what the user cannot make again waits for the disk (the file, its backup, the folder);
+// a derived file is replaced just as whole, backup included, without a single fsync.
+TEST(AtomicReplacement, OnlyDurableReplacementsWaitForTheDisk) {
+    TempDir t;
+    const struct {
+        Durability durability;
+        bool keepBak;
+        int fsyncs;
+    } cases[] = {
+        {Durability::Flush, false, 2},
+        {Durability::Flush, true, 3},
+        {Durability::Derived, false, 0},
+        {Durability::Derived, true, 0},
+    };
+    for (const auto& c : cases) {
+        const auto p = t / "f.txt";
+        WriteBytes(p, "old");
+        const int before = fsyncCalls;
+        ReplaceFileAtomically(p, "new", c.durability, c.keepBak);
+        EXPECT_EQ(fsyncCalls - before, c.fsyncs) << c.keepBak;
+        EXPECT_EQ(ReadBytes(p), "new");
+        if (c.keepBak) EXPECT_EQ(ReadBytes(t / "f.txt.bak"), "old");
+        std::filesystem::remove(t / "f.txt.bak");
+    }
+    EXPECT_EQ(RemoveLeftoverTemporaries(
+                  t.path(), std::filesystem::file_time_type::clock::now() + std::chrono::hours(1)),
+              0);
+}
+
+// The start of a file copied byte for byte wherever the kernel can or cannot copy it (the
+// same file system; a memory file system, where the kernel's copy refuses another device).
+TEST(AtomicReplacement, CopiesTheStartOfAFileExactly) {
+    TempDir t;
+    std::string bytes(300001, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7919 >> 3);
+    const auto src = t / "src.hrm";
+    WriteBytes(src, bytes);
+    std::vector<std::filesystem::path> folders{t.path()};
+    struct stat here {};
+    struct stat shm {};
+    if (::stat("/dev/shm", &shm) == 0 && ::stat(t.path().c_str(), &here) == 0 &&
+        here.st_dev != shm.st_dev && ::access("/dev/shm", W_OK) == 0)
+        folders.push_back("/dev/shm");
+    for (const auto& folder : folders) {
+        for (int64_t n : {int64_t(0), int64_t(40), int64_t(65537), int64_t(bytes.size())}) {
+            AtomicFile out(folder / ("vd-copy-" + std::to_string(::getpid())), Durability::Derived);
+            CopyFileStart(src, out.Descriptor(), n, out.TempPath());
+            EXPECT_EQ(ReadBytes(out.TempPath()), bytes.substr(0, std::size_t(n))) << folder << n;
+        }
+        AtomicFile out(folder / "vd-short", Durability::Derived);
+        try {
+            CopyFileStart(src, out.Descriptor(), int64_t(bytes.size()) + 1, out.TempPath());
+            ADD_FAILURE() << "a source shorter than asked passed";
+        } catch (const InOutError& e) {
+            EXPECT_EQ(e.Code(), InOutError::ReadPastEnd);
+        }
+    }
+    ASSERT_EQ(::mkfifo((t / "fifo").c_str(), 0600), 0);
+    AtomicFile out(t / "x", Durability::Derived);
+    EXPECT_THROW(CopyFileStart(t / "fifo", out.Descriptor(), 1, out.TempPath()), InOutError);
+}
+
 TEST(AtomicReplacement, KeepsABackupAndNeverLosesTheOldFile) {
     TempDir t;
     const auto p = t / "tabl.txt";
     WriteBytes(p, "v1");
-    ReplaceFileAtomically(p, "v2", true);
+    ReplaceFileAtomically(p, "v2", Durability::Flush, true);
     EXPECT_EQ(ReadBytes(p), "v2");
     EXPECT_EQ(ReadBytes(t / "tabl.txt.bak"), "v1");
     {
-        AtomicFile a(p, AtomicFile::Backup::ReplaceExtension);
+        AtomicFile a(p, Durability::Flush, AtomicFile::Backup::ReplaceExtension);
         EXPECT_TRUE(IsTemporaryName(a.TempPath().filename().string()));
         EXPECT_EQ(a.TempPath().parent_path(), t.path());
         TextWriter w(a);
@@ -307,7 +380,7 @@ TEST(AtomicReplacement, KeepsABackupAndNeverLosesTheOldFile) {
     EXPECT_EQ(ReadBytes(p), "v3");
     EXPECT_EQ(ReadBytes(t / "tabl.bak"), "v2");
     {
-        AtomicFile a(p);  // abandoned: the temporary file goes, the target stays
+        AtomicFile a(p, Durability::Flush);  // abandoned: the temporary file goes, the target stays
         WriteAll(a.TempPath(), "never");
     }
     EXPECT_EQ(ReadBytes(p), "v3");
@@ -317,21 +390,21 @@ TEST(AtomicReplacement, KeepsABackupAndNeverLosesTheOldFile) {
     // A target that cannot be replaced (a non-empty folder is in its place) reports the
     // failure and leaves what was there.
     std::filesystem::create_directories(t / "busy" / "x");
-    EXPECT_THROW(ReplaceFileAtomically(t / "busy", "data"), InOutError);
+    EXPECT_THROW(ReplaceFileAtomically(t / "busy", "data", Durability::Flush), InOutError);
     EXPECT_TRUE(std::filesystem::is_directory(t / "busy" / "x"));
 }
 
 TEST(AtomicReplacement, KeepsTheModeOfTheOldFile) {
     TempDir t;
     const auto p = t / "metod";
-    ReplaceFileAtomically(p, "new");
+    ReplaceFileAtomically(p, "new", Durability::Flush);
     const mode_t mask = ::umask(022);
     ::umask(mask);
     struct stat st {};
     ASSERT_EQ(::stat(p.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
     ASSERT_EQ(::chmod(p.c_str(), 0640), 0);
-    ReplaceFileAtomically(p, "again");
+    ReplaceFileAtomically(p, "again", Durability::Flush);
     ASSERT_EQ(::stat(p.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
@@ -349,7 +422,7 @@ TEST(AtomicReplacement, NeverWritesAnotherFileAndRewritesALinkAtItsTarget) {
     WriteBytes(t / "elsewhere" / "real.grd", "old");
     fs::create_symlink("../elsewhere/real.grd", t / "site" / "link.grd");
 
-    ReplaceFileAtomically(t / "site" / "z.hrm", "replaced in place");
+    ReplaceFileAtomically(t / "site" / "z.hrm", "replaced in place", Durability::Flush);
     {
         AtomicFile a(t / "site" / "link.grd", true, "z");  // the old form's name is ignored
         TextWriter w(a);
@@ -373,7 +446,7 @@ TEST(AtomicReplacement, ReadOnlyTargetIsRefusedAndOwnerIsKept) {
     WriteBytes(p, "protected");
     ASSERT_EQ(::chmod(p.c_str(), 0444), 0);
     try {
-        ReplaceFileAtomically(p, "lost");
+        ReplaceFileAtomically(p, "lost", Durability::Flush);
         ADD_FAILURE() << "a read-only file was replaced";
     } catch (const InOutError& e) {
         EXPECT_EQ(e.Code(), EACCES);
@@ -385,7 +458,7 @@ TEST(AtomicReplacement, ReadOnlyTargetIsRefusedAndOwnerIsKept) {
     if (::geteuid() != 0) return;
     ASSERT_EQ(::chmod(p.c_str(), 0664), 0);
     ASSERT_EQ(::chown(p.c_str(), 4321, 4322), 0);
-    ReplaceFileAtomically(p, "kept owner");
+    ReplaceFileAtomically(p, "kept owner", Durability::Flush);
     struct stat st {};
     ASSERT_EQ(::stat(p.c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, 4321u);
@@ -402,13 +475,13 @@ TEST(AtomicReplacement, LeftoverTemporariesOfAKilledRunGoAtTheNextStart) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        AtomicFile* killed = new AtomicFile(t / "H1a.hrm");
+        AtomicFile* killed = new AtomicFile(t / "H1a.hrm", Durability::Flush);
         (void)::write(killed->Descriptor(), "half", 4);
         ::_exit(0);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    AtomicFile live(t / "H1a.hrm");
+    AtomicFile live(t / "H1a.hrm", Durability::Flush);
     const auto start = fs::file_time_type::clock::now() + std::chrono::seconds(1);
     int temporaries = 0;
     for (const auto& e : fs::directory_iterator(t.path()))
@@ -436,7 +509,7 @@ TEST(AtomicReplacement, ACleanUpRunningMeanwhileTakesNoLiveTemporary) {
     std::string first;
     for (int i = 0; i < 3000; ++i) {
         try {
-            ReplaceFileAtomically(t / "stt.dat", std::to_string(i));
+            ReplaceFileAtomically(t / "stt.dat", std::to_string(i), Durability::Derived);
         } catch (const InOutError& e) {
             if (failures++ == 0) first = e.what();
         }
@@ -468,7 +541,7 @@ TEST(FileErrors, ReadersRefuseWhatIsNotARegularFile) {
         [](const fs::path& p) { WordFile w(p, WordFile::Mode::Read); },
         [](const fs::path& p) { WordFile w(p, WordFile::Mode::ReadWrite); },
         [](const fs::path& p) { RecordFile r(p); },
-        [](const fs::path& p) { ReplaceFileAtomically(p, "x"); },
+        [](const fs::path& p) { ReplaceFileAtomically(p, "x", Durability::Flush); },
     };
     ::alarm(20);  // a reader that waits on the FIFO fails the test instead of hanging it
     for (const fs::path& p : {t / "fifo.hrm", t / "sock.txt", fs::path("/dev/null")}) {

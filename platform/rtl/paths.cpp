@@ -245,7 +245,8 @@ fs::path DriveC() {
     }
     // A new drive C: (missing, or an empty folder made for it) is a PC's drive C: from the
     // start, with its start-up batch file, which setup adds the driver's lines to.
-    if (fs::is_empty(c, ec) && !ec) ReplaceFileAtomically(c / "autoexec.bat", kStartupBatch);
+    if (fs::is_empty(c, ec) && !ec)
+        ReplaceFileAtomically(c / "autoexec.bat", kStartupBatch, Durability::Flush);
     return c;
 }
 

@@ -223,7 +223,7 @@ void SaveArchive(CalibArchive& a, const ProgramFiles& files) {
     fs::path grd = CalibFilePath(files);
     // The new archive is completed beside the old one and renamed over it, so the calibration
     // is never missing and a failed write leaves the previous one in place.
-    rtl::AtomicFile out(grd);
+    rtl::AtomicFile out(grd, rtl::Durability::Flush);
     {
         rtl::TextWriter w(out);
         int firstHeader = a.Tables.empty() ? a.EndLine : a.Tables[0].LineNo;
@@ -263,7 +263,8 @@ void SaveArchive(CalibArchive& a, const ProgramFiles& files) {
     // one in any letter case is replaced), made before the rename so the old file stays put.
     fs::path bak = rtl::EntryOf(folder, files.CalibFileName.str() + ".bak");
     std::error_code ec;
-    if (fs::exists(grd, ec)) rtl::ReplaceFileAtomically(bak, rtl::ReadAll(grd));
+    if (fs::exists(grd, ec))
+        rtl::ReplaceFileAtomically(bak, rtl::ReadAll(grd), rtl::Durability::Flush);
     out.Commit();
     int shown = a.Shown, stdRow = a.StdRow;
     LoadArchive(a, files);

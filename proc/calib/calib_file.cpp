@@ -36,7 +36,7 @@ bool SameConditions(std::string_view a, std::string_view b) {
 
 void WriteStt(const ProgramFiles& files, std::string_view conditions) {
     rtl::ReplaceFileAtomically(rtl::Resolve(CalibFolder(files) / "stt.dat"),
-                               std::string(conditions) + "\r\n");
+                               std::string(conditions) + "\r\n", rtl::Durability::Derived);
 }
 
 std::string ReadStt(const ProgramFiles& files) {

@@ -121,12 +121,12 @@ IdentOutcome Identify(ProcState& s) {
     } catch (const rtl::InOutError&) {
         // No calibration: no point is active, and the last identification's points must not
         // quantify this chromatogram.
-        rtl::ReplaceFileAtomically(grad, "");
+        rtl::ReplaceFileAtomically(grad, "", rtl::Durability::Derived);
         throw;
     }
     std::string text;
     for (const std::string& l : a.GradLines) text += l + "\r\n";
-    rtl::ReplaceFileAtomically(grad, text);
+    rtl::ReplaceFileAtomically(grad, text, rtl::Durability::Derived);
     IdentOutcome o = IdentOutcome::Done;
     if (s.method.IdentCriterion == 1)
         o = IdentifyRelative(s.peaks, s.chrom, s.method, a.Points);

@@ -23,8 +23,9 @@ fs::path SpaceFile(const fs::path& workDir, std::string_view name) {
     return rtl::EntryOf(workDir / "space", name);
 }
 
-void RewriteTextFile(const fs::path& file, const std::vector<std::string>& lines) {
-    rtl::ReplaceFileAtomically(file, JoinCrLf(lines));
+void RewriteTextFile(const fs::path& file, const std::vector<std::string>& lines,
+                     rtl::Durability durability) {
+    rtl::ReplaceFileAtomically(file, JoinCrLf(lines), durability);
 }
 
 PictureFormats ParsePictFormats(std::string_view line) {
@@ -112,14 +113,16 @@ bool StartUpConfiguration(ProcState& st, const fs::path& workDir) {
 }
 
 void WriteConfiguration(const ProcState& st, const fs::path& workDir) {
-    RewriteTextFile(SpaceFile(workDir, "part"), {st.files.CalibFileName.str()});
-    RewriteTextFile(SpaceFile(workDir, "pictfms"), {PictFormatsLine(st.pictures)});
+    RewriteTextFile(SpaceFile(workDir, "part"), {st.files.CalibFileName.str()},
+                    rtl::Durability::Flush);
+    RewriteTextFile(SpaceFile(workDir, "pictfms"), {PictFormatsLine(st.pictures)},
+                    rtl::Durability::Flush);
     std::vector<std::string> metod;
     for (int ch = 1; ch <= 4; ++ch) metod.push_back(st.files.ChannelMethods[ch].str());
-    RewriteTextFile(SpaceFile(workDir, "metod"), metod);
+    RewriteTextFile(SpaceFile(workDir, "metod"), metod, rtl::Durability::Flush);
     WriteTreatDat(st, SpaceFile(workDir, "treat.dat"));
     RewriteTextFile(SpaceFile(workDir, "files.dat"),
-                    {st.files.DataDir.str(), st.files.ChromFileName.str()});
+                    {st.files.DataDir.str(), st.files.ChromFileName.str()}, rtl::Durability::Flush);
 }
 
 }  // namespace vd::proc

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/rtl/files.h"
 #include "proc/core/state.h"
 
 namespace vd::proc {
@@ -19,7 +20,8 @@ namespace fs = std::filesystem;
 fs::path SpaceFile(const fs::path& workDir, std::string_view name);
 
 // Rewrites a text file as CR LF lines through a temporary file renamed over it.
-void RewriteTextFile(const fs::path& file, const std::vector<std::string>& lines);
+void RewriteTextFile(const fs::path& file, const std::vector<std::string>& lines,
+                     rtl::Durability durability);
 
 // "pictfms": the formats named anywhere in the line; written "bmp", "jpg", "gif" in order.
 PictureFormats ParsePictFormats(std::string_view line);

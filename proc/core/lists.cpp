@@ -180,7 +180,8 @@ std::vector<std::string> PassportTextLines(const ProcState& st, const PassportTe
 
 void WritePassportText(const ProcState& st) {
     PassportTexts caps = ReadPassportCaptions(WorkDirPath(st.files));
-    RewriteTextFile(WorkFile(st, "pasp.txt"), PassportTextLines(st, caps));
+    RewriteTextFile(WorkFile(st, "pasp.txt"), PassportTextLines(st, caps),
+                    rtl::Durability::Derived);
 }
 
 std::vector<std::string> SamplePassportLines(const Chromatogram& c) {
@@ -197,7 +198,8 @@ std::vector<std::string> SamplePassportLines(const Chromatogram& c) {
 }
 
 void SaveSamplePassport(const ProcState& st) {
-    RewriteTextFile(WorkFile(st, "paspo.txt"), SamplePassportLines(st.chrom));
+    RewriteTextFile(WorkFile(st, "paspo.txt"), SamplePassportLines(st.chrom),
+                    rtl::Durability::Flush);
 }
 
 void ApplySamplePassport(ProcState& st) {

@@ -31,11 +31,11 @@ std::vector<std::string> TreatDatLines(const ProcState& st) {
 }
 
 void WriteTreatDat(const ProcState& st, const fs::path& file) {
-    RewriteTextFile(file, TreatDatLines(st));
+    RewriteTextFile(file, TreatDatLines(st), rtl::Durability::Flush);
 }
 
 void WriteMethodFile(const ProcessingMethod& m, const fs::path& file) {
-    RewriteTextFile(file, MethodFileLines(m));
+    RewriteTextFile(file, MethodFileLines(m), rtl::Durability::Flush);
 }
 
 fs::path MethodFilePath(const ProcState& st) {

@@ -161,7 +161,7 @@ std::vector<std::string> WriteTable(ProcState& s) {
     std::vector<std::string> lines = TableLines(s);
     std::string text;
     for (const std::string& l : lines) text += l + "\r\n";
-    rtl::ReplaceFileAtomically(InWorkFolder(s.files, "tabl.txt"), text);
+    rtl::ReplaceFileAtomically(InWorkFolder(s.files, "tabl.txt"), text, rtl::Durability::Derived);
     return lines;
 }
 
@@ -172,7 +172,7 @@ void UpdateSeriesArchive(const ProgramFiles& files) {
     if (files.BatchPos <= 1) {
         std::string text;
         for (std::size_t n = 1; n < tabl.size(); ++n) text += tabl[n] + "\r\n";
-        rtl::ReplaceFileAtomically(arc, text);
+        rtl::ReplaceFileAtomically(arc, text, rtl::Durability::Flush);
         return;
     }
     // Appended by a whole replacement: a failure halfway must not leave the series' earlier
@@ -180,7 +180,7 @@ void UpdateSeriesArchive(const ProgramFiles& files) {
     std::error_code ec;
     std::string text = fs::exists(arc, ec) ? rtl::ReadAll(arc) : std::string();
     for (std::size_t n = 4; n < tabl.size(); ++n) text += tabl[n] + "\r\n";
-    rtl::ReplaceFileAtomically(arc, text);
+    rtl::ReplaceFileAtomically(arc, text, rtl::Durability::Flush);
 }
 
 GridCells CutTableRow(std::string_view line) {
@@ -205,7 +205,7 @@ std::vector<std::string> WriteSummaryTable(const ProgramFiles& files) {
     }
     std::string text;
     for (const std::string& l : out) text += l + "\r\n";
-    rtl::ReplaceFileAtomically(InWorkFolder(files, "tabsum.txt"), text);
+    rtl::ReplaceFileAtomically(InWorkFolder(files, "tabsum.txt"), text, rtl::Durability::Derived);
     return out;
 }
 
@@ -321,7 +321,7 @@ fs::path ExportTableText(const ProgramFiles& files) {
     fs::path dst = rtl::Resolve(rtl::VdDocDir() / "tabl.txt");
     std::string text;
     for (const std::string& l : lines) text += l + "\r\n";
-    rtl::ReplaceFileAtomically(dst, text);
+    rtl::ReplaceFileAtomically(dst, text, rtl::Durability::Flush);
     return dst;
 }
 

@@ -3,8 +3,13 @@
 #include "proc/run/run.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <functional>
+#include <mutex>
+#include <set>
 #include <thread>
 
 #include "platform/pictures/pictures.h"
@@ -15,6 +20,35 @@
 #include "proc/core/hrm_file.h"
 #include "proc/run/run_testing.h"
 #include "tests/support/testsupport.h"
+
+namespace {
+// What the code under test waited for the disk for: folders by name, files by count (they are
+// temporaries with names of their own at that moment).
+struct Syncs {
+    std::mutex lock;
+    std::set<std::string> folders;
+    int files = 0;
+};
+Syncs& Synced() {
+    static Syncs s;
+    return s;
+}
+}  // namespace
+
+extern "C" int fsync(int fd) {
+    struct stat st {};
+    char name[4096] = {};
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = ::readlink(link.c_str(), name, sizeof name - 1);
+    {
+        std::lock_guard<std::mutex> g(Synced().lock);
+        if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode))
+            Synced().folders.insert(n > 0 ? std::string(name, std::size_t(n)) : std::string());
+        else
+            ++Synced().files;
+    }
+    return static_cast<int>(::syscall(SYS_fsync, fd));
+}
 
 namespace vd::proc {
 namespace {
@@ -148,6 +182,27 @@ TEST(ProcessingRun, SingleChromatogramWritesMarkingTablesAndPicture) {
     EXPECT_FALSE(fs::exists(site.DocDir() / "gif.gif"));
     // The settings written only at the window's close are left alone.
     EXPECT_EQ(o->ui.steps.back(), UiStep::TableShown);
+}
+
+// A run waits for the disk for what it stores of the user's (the marking in the chromatogram,
+// the archive of peaks); the table, the passport text, the picture, stt.dat and grad.dat are
+// written again by the next run and are only renamed into place.
+TEST(ProcessingRun, WaitsForTheDiskOnlyForTheMarkingAndTheArchive) {
+    RunSite site;
+    WriteChromatogram(site.Data() / "H1a.hrm", StandardPeaks(), "");
+    site.StandardCalibration("H1a.hrm");
+    auto o = Open(site, {"H1a.hrm"});
+    {
+        std::lock_guard<std::mutex> g(Synced().lock);
+        Synced().folders.clear();
+        Synced().files = 0;
+    }
+    ASSERT_EQ(ProcessingRun(*o->st, o->ui).Outcome, RunOutcome::Processed);
+    ASSERT_TRUE(fs::exists(site.DocDir() / "gif.bmp"));
+    std::lock_guard<std::mutex> g(Synced().lock);
+    EXPECT_EQ(Synced().folders, (std::set<std::string>{fs::canonical(site.Data()).string(),
+                                                       fs::canonical(site.Space()).string()}));
+    EXPECT_EQ(Synced().files, 2);
 }
 
 TEST(ProcessingRun, NothingOpenOrNoPeaks) {

@@ -298,7 +298,7 @@ void WriteChromatogram(const SampleTable& t, const fs::path& file) {
         bytes.push_back(char(uint16_t(v) & 0xFF));
         bytes.push_back(char(uint16_t(v) >> 8));
     }
-    rtl::ReplaceFileAtomically(file, bytes);
+    rtl::ReplaceFileAtomically(file, bytes, rtl::Durability::Flush);
 }
 
 std::string ConditionsLine(const SampleTable& t) {

@@ -86,7 +86,7 @@ void WriteText(const fs::path& file, const std::vector<std::string>& lines) {
     fs::create_directories(file.parent_path());
     std::string bytes;
     for (const auto& l : lines) bytes += l + "\r\n";
-    rtl::ReplaceFileAtomically(file, bytes);
+    rtl::ReplaceFileAtomically(file, bytes, rtl::Durability::Flush);
 }
 
 std::string DataLine(double retentionSec, double areaMvS, double conc, const std::string& name) {

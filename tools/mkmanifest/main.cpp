@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
         const rtl::fs::path site = argv[1];
         const rtl::fs::path out =
             argc == 3 ? rtl::fs::path(argv[2]) : site / manifest::kManifestName;
-        rtl::ReplaceFileAtomically(out, manifest::BuildManifest(site));
+        rtl::ReplaceFileAtomically(out, manifest::BuildManifest(site), rtl::Durability::Flush);
         std::printf("%s\n", out.string().c_str());
         return 0;
     } catch (const std::exception& e) {
