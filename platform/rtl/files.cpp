@@ -401,20 +401,32 @@ int16_t WordFile::Read() {
     return w;
 }
 
+namespace {
+// Moves size bytes at the file offset `at` by repeated steps (pread or pwrite of what is left),
+// going on after a signal; a step that moves nothing ends it with `noProgress`.
+template <class Step>
+void WholeAt(const fs::path& p, const char* op, int noProgress, std::size_t size, int64_t at,
+             Step step) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t r = step(done, static_cast<off_t>(at + static_cast<int64_t>(done)));
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            throw InOutError(p.string(), errno, op);
+        }
+        if (r == 0) throw InOutError(p.string(), noProgress, op);
+        done += static_cast<std::size_t>(r);
+    }
+}
+}  // namespace
+
 void WordFile::Read(int16_t* dst, std::size_t n) {
     const int fd = Fd(f_, path_);
     std::vector<unsigned char> buf(n * 2);
-    std::size_t got = 0;
-    while (got < buf.size()) {
-        const ssize_t r = ::pread(fd, buf.data() + got, buf.size() - got,
-                                  static_cast<off_t>(pos_ * 2 + static_cast<int64_t>(got)));
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            throw InOutError(path_.string(), errno, "read");
-        }
-        if (r == 0) throw InOutError(path_.string(), InOutError::ReadPastEnd, "read");
-        got += static_cast<std::size_t>(r);
-    }
+    WholeAt(path_, "read", InOutError::ReadPastEnd, buf.size(), pos_ * 2,
+            [&](std::size_t done, off_t at) {
+                return ::pread(fd, buf.data() + done, buf.size() - done, at);
+            });
     for (std::size_t i = 0; i < n; ++i)
         dst[i] = static_cast<int16_t>(buf[2 * i] | (buf[2 * i + 1] << 8));
     pos_ += static_cast<int64_t>(n);
@@ -432,16 +444,9 @@ void WordFile::Write(const int16_t* src, std::size_t n) {
         buf[2 * i] = static_cast<unsigned char>(u & 0xFF);
         buf[2 * i + 1] = static_cast<unsigned char>(u >> 8);
     }
-    std::size_t put = 0;
-    while (put < buf.size()) {
-        const ssize_t r = ::pwrite(fd, buf.data() + put, buf.size() - put,
-                                   static_cast<off_t>(pos_ * 2 + static_cast<int64_t>(put)));
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            throw InOutError(path_.string(), errno, "write");
-        }
-        put += static_cast<std::size_t>(r);
-    }
+    WholeAt(path_, "write", EIO, buf.size(), pos_ * 2, [&](std::size_t done, off_t at) {
+        return ::pwrite(fd, buf.data() + done, buf.size() - done, at);
+    });
     pos_ += static_cast<int64_t>(n);
 }
 
