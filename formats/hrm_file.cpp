@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 
 #include "platform/rtl/rtl.h"
 
@@ -100,21 +101,31 @@ double DecodeChannelFactor(int16_t word) {
     return std::exp(word * 0.001);
 }
 
-HrmFile ReadHrmFile(const fs::path& path, bool withSamples) {
+namespace {
+const fs::path& Refused(const fs::path& path) {
     RefuseRecording(path);
-    HrmFile h;
-    rtl::WordFile f(path, rtl::WordFile::Mode::Read);
-    int64_t size = f.SizeWords();
+    return path;
+}
+
+int16_t WordAt(const unsigned char* b) {
+    return static_cast<int16_t>(static_cast<uint16_t>(b[0]) | static_cast<uint16_t>(b[1]) << 8);
+}
+}  // namespace
+
+HrmReader::HrmReader(const fs::path& path) : in_(Refused(path)) {
+    HrmFile& h = h_;
+    size_ = in_.SizeBytes();
+    const int64_t size = size_ / 2;  // a trailing odd byte is no word
     // Word counts and positions are 32-bit; a longer file is not a damaged one but one the
     // format cannot address.
     if (size > INT32_MAX) throw rtl::InOutError(path.string(), EFBIG, "open");
-    h.FileWords = static_cast<int32_t>(std::min<int64_t>(size, INT32_MAX));
-    int64_t headerWords = std::min<int64_t>(size, HrmHeaderWords);
-    f.Seek(0);
-    f.Read(h.Header, static_cast<std::size_t>(headerWords));
+    h.FileWords = static_cast<int32_t>(size);
+    in_.ReadAt(0, first_, static_cast<std::size_t>(std::min<int64_t>(size_, RecordBytes)));
+    const int64_t headerWords = std::min<int64_t>(size, HrmHeaderWords);
+    for (int64_t i = 0; i < headerWords; ++i) h.Header[i] = WordAt(first_ + 2 * i);
     if (size < HrmMinWords) {
         h.Status = HrmStatus::TooShort;
-        return h;
+        return;
     }
     h.NoteLength = h.Header[WordNoteLength];
     h.MarkCount = h.Header[WordMarkCount] & 0xFF;
@@ -122,38 +133,74 @@ HrmFile ReadHrmFile(const fs::path& path, bool withSamples) {
     int64_t n = size - HrmHeaderWords - 1 - int64_t(h.NoteLength) - 3 * int64_t(h.MarkCount);
     if (h.NoteLength < 0 || n < 0) {
         h.Status = HrmStatus::BadLayout;
-        return h;
+        return;
     }
     h.SampleCount = static_cast<int32_t>(n);
 
-    f.Seek(h.NoteStart());
-    std::vector<int16_t> words(static_cast<std::size_t>(h.NoteLength));
-    f.Read(words.data(), words.size());
-    h.RunNote.reserve(words.size());
-    for (int16_t w : words) h.RunNote.push_back(static_cast<char>(w & 0xFF));
-
-    words.resize(static_cast<std::size_t>(3 * h.MarkCount));
-    f.Read(words.data(), words.size());
+    // The sections sit in the last record or the one before it; from a record start on, the
+    // end of the file is read whole so that the stream of records never reads it again.
+    if (size_ > static_cast<int64_t>(RecordBytes)) {
+        const int64_t from = std::min<int64_t>(2 * h.NoteStart(), size_ - 1);
+        endStart_ = std::max<int64_t>(RecordBytes, from / int64_t(RecordBytes) * int64_t(RecordBytes));
+        end_.resize(static_cast<std::size_t>(size_ - endStart_));
+        in_.ReadAt(endStart_, end_.data(), end_.size());
+    }
+    auto word = [&](int64_t i) {
+        const int64_t at = 2 * i;
+        return WordAt(at < int64_t(RecordBytes) ? first_ + at : end_.data() + (at - endStart_));
+    };
+    int64_t i = h.NoteStart();
+    h.RunNote.reserve(static_cast<std::size_t>(h.NoteLength));
+    for (int k = 0; k < h.NoteLength; ++k) h.RunNote.push_back(static_cast<char>(word(i++) & 0xFF));
     h.Marks.resize(static_cast<std::size_t>(h.MarkCount));
-    for (int i = 0; i < h.MarkCount; ++i) {
-        h.Marks[i].Start = static_cast<uint16_t>(words[3 * i]);
-        h.Marks[i].End = static_cast<uint16_t>(words[3 * i + 1]);
-        h.Marks[i].KindWord = static_cast<uint16_t>(words[3 * i + 2]);
+    for (MarkRecord& m : h.Marks) {
+        m.Start = static_cast<uint16_t>(word(i++));
+        m.End = static_cast<uint16_t>(word(i++));
+        m.KindWord = static_cast<uint16_t>(word(i++));
     }
-    h.TailFilterTime = f.Read();
+    h.TailFilterTime = word(i);
 
-    if (withSamples) {
-        h.Samples.resize(static_cast<std::size_t>(h.SampleCount));
-        f.Seek(HrmHeaderWords);
-        f.Read(h.Samples.data(), h.Samples.size());
-    }
     if (!(h.AdcFrequency > 0)) {
         h.Status = HrmStatus::BadFrequency;
-        return h;
+        return;
     }
     h.Status = HrmStatus::Ok;
     h.Empty = false;
-    return h;
+}
+
+std::size_t HrmReader::NextRecord(unsigned char* buf) {
+    const int64_t at = next_;
+    if (at >= size_) return 0;
+    const auto got = static_cast<std::size_t>(std::min<int64_t>(size_ - at, RecordBytes));
+    next_ += RecordBytes;
+    if (at == 0)
+        std::memcpy(buf, first_, got);
+    else if (at >= endStart_)
+        std::memcpy(buf, end_.data() + (at - endStart_), got);
+    else
+        in_.ReadAt(at, buf, got);
+    return got;
+}
+
+HrmFile ReadHrmFile(const fs::path& path, bool withSamples) {
+    HrmReader r(path);
+    HrmFile& h = r.File();
+    if (withSamples && (h.Status == HrmStatus::Ok || h.Status == HrmStatus::BadFrequency)) {
+        h.Samples.resize(static_cast<std::size_t>(h.SampleCount));
+        unsigned char buf[HrmReader::RecordBytes];
+        const int64_t last = int64_t(HrmHeaderWords) + h.SampleCount;  // past the last sample
+        int64_t base = 0;
+        while (base < last) {
+            const std::size_t got = r.NextRecord(buf);
+            const int64_t words = static_cast<int64_t>(got / 2);
+            for (int64_t k = std::max<int64_t>(0, HrmHeaderWords - base);
+                 k < words && base + k < last; ++k)
+                h.Samples[static_cast<std::size_t>(base + k - HrmHeaderWords)] = WordAt(buf + 2 * k);
+            if (got < HrmReader::RecordBytes) break;
+            base += HrmRecordWords;
+        }
+    }
+    return std::move(h);
 }
 
 std::string ReadRunNote(const fs::path& path) {

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/rtl/files.h"
+
 namespace vd::formats {
 
 namespace fs = std::filesystem;
@@ -104,6 +106,31 @@ double DecodeChannelFactor(int16_t word);
 // A missing or unreadable file, one longer than 32-bit word counts address (EFBIG) and a run
 // vdacq is still recording (".HR") throw rtl::InOutError; a damaged one comes back Empty.
 HrmFile ReadHrmFile(const fs::path& path, bool withSamples = false);
+
+// A chromatogram file opened once and read once: the header, note, marks and tail word come
+// from the first record and the file's end, read at construction (with the errors of
+// ReadHrmFile); NextRecord then streams the file from its start in 4096-byte records from the
+// same descriptor, the records already read handed out of memory. What is held is bounded by
+// the longest note and marking (about 70 KB), whatever the number of samples.
+class HrmReader {
+public:
+    static constexpr std::size_t RecordBytes = rtl::RecordFile::RecordBytes;
+    explicit HrmReader(const fs::path& path);
+    HrmFile& File() { return h_; }
+    // The next record into buf (RecordBytes); returns its bytes, the last one as far as the
+    // file goes, 0 after the end.
+    std::size_t NextRecord(unsigned char* buf);
+
+private:
+    rtl::RecordFile in_;
+    HrmFile h_;
+    int64_t size_ = 0;
+    int64_t next_ = 0;             // byte offset of the next record
+    int64_t endStart_ = INT64_MAX;  // where the kept end of the file begins (a record start)
+    unsigned char first_[RecordBytes];
+    // The note, marks and tail and the last record, from a record start.
+    std::vector<unsigned char> end_;
+};
 
 // The run note alone, as the chooser shows it: words 14 and 18 place it, and reading stops
 // at the end of the file. A file whose note would start inside the header, or before its

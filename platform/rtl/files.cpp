@@ -485,6 +485,19 @@ std::size_t RecordFile::ReadRecord(unsigned char* buf) {
     return n;
 }
 
+int64_t RecordFile::SizeBytes() {
+    struct stat st {};
+    if (::fstat(Fd(f_, path_), &st) != 0) throw InOutError(path_.string(), errno, "size");
+    return static_cast<int64_t>(st.st_size);
+}
+
+void RecordFile::ReadAt(int64_t offset, unsigned char* buf, std::size_t n) {
+    const int fd = Fd(f_, path_);
+    WholeAt(path_, "read", InOutError::ReadPastEnd, n, offset, [&](std::size_t done, off_t at) {
+        return ::pread(fd, buf + done, n - done, at);
+    });
+}
+
 // ---- times --------------------------------------------------------------------------------
 
 fs::file_time_type GetFileTime(const fs::path& p) {

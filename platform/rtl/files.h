@@ -131,6 +131,10 @@ public:
     RecordFile& operator=(const RecordFile&) = delete;
     // Reads the next record into buf (4096 bytes); returns the bytes read, 0 at the end.
     std::size_t ReadRecord(unsigned char* buf);
+    int64_t SizeBytes();
+    // Exactly n bytes at a byte offset, leaving the position of ReadRecord as it is; a file
+    // ending before them throws ReadPastEnd.
+    void ReadAt(int64_t offset, unsigned char* buf, std::size_t n);
 
 private:
     std::filesystem::path path_;

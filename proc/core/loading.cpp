@@ -32,15 +32,16 @@ int DecimationFor(double frequency, int filterTimeMs) {
     return static_cast<int>(std::clamp<int64_t>(d, 1, 255));
 }
 
-// Streams the file in records through ReduceBlock; only one record is ever held. The words
-// are read straight into it: the file's little-endian order is the machine's.
-int ReduceFile(const fs::path& path, int decimation, std::span<int16_t> signal, bool subtract) {
+// Streams records (next(buf) gives each one's bytes, 0 at the end) through ReduceBlock; only
+// one record is ever held. The words are read straight into it: the file's little-endian
+// order is the machine's.
+template <class Next>
+int ReduceRecords(Next next, int decimation, std::span<int16_t> signal, bool subtract) {
     static_assert(sizeof(int16_t) * LoadRecordWords == rtl::RecordFile::RecordBytes);
-    rtl::RecordFile in(path);
     int16_t words[LoadRecordWords];
     int highest = 0;
     for (int64_t b = 0;; ++b) {
-        std::size_t got = in.ReadRecord(reinterpret_cast<unsigned char*>(words));
+        std::size_t got = next(reinterpret_cast<unsigned char*>(words));
         if (got == 0) break;
         int n = static_cast<int>(got / 2);
         if constexpr (std::endian::native == std::endian::big)
@@ -260,7 +261,10 @@ LoadResult LoadChromatogram(const fs::path& path, const ProcessingMethod& m, Chr
     int16_t& filterTimeMs = result.FilterTimeMs;
     // Everything is checked before the records are touched, so a damaged file leaves the
     // open chromatogram as it was.
-    HrmFile h = ReadHrmFile(path);
+    // One descriptor for the whole load: the records the header and sections came from are
+    // not read again by the reduction.
+    formats::HrmReader reader(path);
+    const HrmFile& h = reader.File();
     if (h.Status != HrmStatus::Ok) {
         result.Status = LoadStatus::Empty;
         result.Notices.push_back(EmptyFileNotice());
@@ -313,7 +317,8 @@ LoadResult LoadChromatogram(const fs::path& path, const ProcessingMethod& m, Chr
 
     // Points the file does not reach stay 0 instead of keeping the previous chromatogram's.
     std::memset(c.Signal, 0, sizeof c.Signal);
-    int stored = ReduceFile(path, d, SignalOf(c), false);
+    int stored = ReduceRecords([&](unsigned char* buf) { return reader.NextRecord(buf); }, d,
+                               SignalOf(c), false);
     c.PointCount = static_cast<uint16_t>(std::min<int64_t>({MaxPoints, n / d, stored}));
 
     const int16_t z = c.Signal[8];
@@ -327,7 +332,9 @@ LoadResult LoadChromatogram(const fs::path& path, const ProcessingMethod& m, Chr
 
 void SubtractChromatogram(const fs::path& path, Chromatogram& c) {
     if (c.Decimation < 1) return;
-    ReduceFile(path, c.Decimation, SignalOf(c), true);
+    rtl::RecordFile in(path);
+    ReduceRecords([&](unsigned char* buf) { return in.ReadRecord(buf); }, c.Decimation,
+                  SignalOf(c), true);
 }
 
 }  // namespace vd::proc
