@@ -465,6 +465,53 @@ TEST(HrmWriters, RewritesTouchNoOtherFileAndFollowAChromatogramLink) {
     }
 }
 
+// The reader hands out the file's bytes in records exactly as they lie, whichever records the
+// sections fall in: a file inside one record, one of whole records, a note crossing the first
+// record's end, a note longer than a record, an odd last byte.
+TEST(HrmReaderTest, RecordsAreTheFileAndSectionsAreReadAtEveryPlace) {
+    ScratchDir dir;
+    struct Case {
+        int samples, note, marks;
+        bool oddByte;
+    } cases[] = {
+        {200, 5, 1, false},  {4066, 3, 2, false}, {2018, 40, 2, false},
+        {5000, 6000, 3, false}, {3000, 4, 1, true}, {20000, 0, 0, false},
+        {8169, 7, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.samples);
+        Fixture f(c.samples);
+        for (int k = 0; k < c.note; ++k) f.note.push_back(static_cast<char>('a' + k % 26));
+        std::vector<MarkRecord> marks;
+        for (int k = 0; k < c.marks; ++k) {
+            marks.push_back({uint16_t(10 * k + 1), uint16_t(10 * k + 5), uint16_t('M' | k << 8)});
+            f.marks.insert(f.marks.end(), {int16_t(10 * k + 1), int16_t(10 * k + 5),
+                                           int16_t('M' | k << 8)});
+        }
+        f.tail = 777;
+        const fs::path p = dir / "r.hrm";
+        f.Write(p);
+        if (c.oddByte) WriteBytes(p, coretest::ReadBytes(p) + "\x55");
+        const std::string bytes = coretest::ReadBytes(p);
+
+        HrmReader r(p);
+        const HrmFile& h = r.File();
+        ASSERT_EQ(h.Status, HrmStatus::Ok);
+        EXPECT_EQ(h.SampleCount, c.samples);
+        EXPECT_EQ(h.RunNote, f.note);
+        EXPECT_EQ(h.Marks, marks);
+        EXPECT_EQ(h.TailFilterTime, 777);
+        std::string streamed;
+        unsigned char buf[HrmReader::RecordBytes];
+        for (std::size_t got; (got = r.NextRecord(buf)) > 0;) {
+            ASSERT_TRUE(got == HrmReader::RecordBytes || streamed.size() + got == bytes.size());
+            streamed.append(reinterpret_cast<const char*>(buf), got);
+        }
+        EXPECT_TRUE(streamed == bytes);
+        EXPECT_EQ(ReadHrmFile(p, true).Samples, f.samples);
+    }
+}
+
 // A file the format cannot address is refused as too large, not shown as empty; a run vdacq
 // is still writing is refused by reader and writers alike and stays as it is.
 TEST(HrmRead, TooLargeFilesAndRecordingsInProgressAreRefused) {

@@ -8,6 +8,7 @@
 #include <random>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/rtl.h"
@@ -386,6 +387,31 @@ TEST_F(LoadingTest, FileModeOnAnAcquisitionFileFallsBackToDetection) {
     ASSERT_EQ(st->peaks.Count, 1);
     EXPECT_EQ(st->peaks.Kind[1], 'M');
     EXPECT_EQ(st->peaks.Apex[1], 500);  // sample 1001 (1-based) is point 500 at D = 2
+}
+
+// The bytes this process has read so far, as the kernel counts them, with the length of the
+// report itself: its own reading is counted only from the next report on.
+std::pair<int64_t, int64_t> BytesReadByProcess() {
+    const std::string io = rtl::ReadAll("/proc/self/io");
+    const std::size_t at = io.find("rchar:");
+    if (at == std::string::npos) return {-1, 0};
+    return {std::stoll(io.substr(at + 6)), static_cast<int64_t>(io.size())};
+}
+
+// A load reads each byte of the chromatogram once, the sections at its end included.
+TEST_F(LoadingTest, EveryByteOfTheFileIsReadOnce) {
+    Hrm h;
+    for (int i = 0; i < 30000; ++i) h.samples.push_back(static_cast<int16_t>(i % 977));
+    h.note = "run";
+    h.marks = {10, 20, 'M', 30, 40, 'B'};
+    Write(h);
+    const int64_t size = static_cast<int64_t>(fs::file_size(dir / "H1a.hrm"));
+    const auto [before, report] = BytesReadByProcess();
+    ASSERT_GE(before, 0);
+    ASSERT_EQ(Load().Status, LoadStatus::Loaded);
+    EXPECT_EQ(BytesReadByProcess().first - before - report, size);
+    EXPECT_EQ(st->chrom.RunNote, "run");
+    EXPECT_EQ(st->peaks.Count, 2);
 }
 
 TEST_F(LoadingTest, SubtractionTakesTheSecondFilesPoints) {
