@@ -62,17 +62,8 @@ struct Engine {
         conc = ReadConcPoints(st->files);
     }
     void Run() {
-        st->view.ViewState = ViewShown;
         st->method.FilterTimeMs = 1000;
-        LoadChosen(*st);
-        MarkOpened(*st);
-        IdentifyAbsolute(st->peaks, st->chrom, st->method.RtTolerancePct, active.Points);
-        SetClipped(st->peaks);
-        st->view.ViewState = ViewProcessed;
-        SubtractBaselines(*st);
-        ComputeAreas(*st);
-        Quantify(st->peaks, st->chrom, conc);
-        rows = TableLines(*st).size();
+        rows = RunComputations(*st, active, conc);
     }
 };
 

@@ -71,16 +71,7 @@ void BM_RunComputations(benchmark::State& state) {
     const std::vector<ConcPoint> conc = ReadConcPoints(st->files);
     std::size_t rows = 0;
     for (auto _ : state) {
-        st->view.ViewState = ViewShown;
-        LoadChosen(*st);
-        MarkOpened(*st);
-        IdentifyAbsolute(st->peaks, st->chrom, st->method.RtTolerancePct, active.Points);
-        SetClipped(st->peaks);
-        st->view.ViewState = ViewProcessed;
-        SubtractBaselines(*st);
-        ComputeAreas(*st);
-        Quantify(st->peaks, st->chrom, conc);
-        rows = TableLines(*st).size();
+        rows = RunComputations(*st, active, conc);
         benchmark::DoNotOptimize(rows);
     }
     int named = 0;

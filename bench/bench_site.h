@@ -11,7 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "proc/calib/identify.h"
+#include "proc/calib/quantify.h"
 #include "proc/core/hrm_file.h"
+#include "proc/core/peaks.h"
+#include "proc/reports/tables.h"
+#include "proc/run/steps.h"
 
 namespace vd::bench {
 
@@ -29,6 +34,22 @@ inline fs::path Scratch(const char* what) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
+}
+
+// The computations of one processing run, nothing written: load, reduce, mark, identify,
+// baselines, areas, concentrations and the table's rows (their count returned).
+inline std::size_t RunComputations(ProcState& st, const ActivePoints& active,
+                                   const std::vector<ConcPoint>& conc) {
+    st.view.ViewState = ViewShown;
+    LoadChosen(st);
+    MarkOpened(st);
+    IdentifyAbsolute(st.peaks, st.chrom, st.method.RtTolerancePct, active.Points);
+    SetClipped(st.peaks);
+    st.view.ViewState = ViewProcessed;
+    SubtractBaselines(st);
+    ComputeAreas(st);
+    Quantify(st.peaks, st.chrom, conc);
+    return TableLines(st).size();
 }
 
 // The working folder of the site without its chromatograms, drive C: beside it.
