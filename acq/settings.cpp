@@ -168,13 +168,13 @@ int AppendListItem(const AcqState& st, int row, const std::string& text) {
     // cut after the CR of its last line only lacks the LF: a second CR would become part of
     // that item.
     std::string all = rtl::ReadAll(p);
-    rtl::TextWriter w(p, rtl::TextWriter::Mode::Append);
     if (!all.empty() && all.back() == '\r')
-        w.Write("\n");
+        all += "\n";
     else if (!all.empty() && all.back() != '\n')
-        w.Write("\r\n");
-    w.WriteLine(text);
-    w.Close();
+        all += "\r\n";
+    all += text + "\r\n";
+    // Replaced whole, never appended in place: no half item after a full disk, no link followed.
+    rtl::ReplaceFileAtomically(p, all, rtl::Durability::Flush);
     return n;
 }
 

@@ -280,10 +280,12 @@ void AppendMetnEntry(const MetnEntry& e, const fs::path& file) {
     FieldWriter w;
     w.Line(e.Name);
     MetnFields(e, w);
-    rtl::TextWriter out(file, rtl::TextWriter::Mode::Append);
-    for (const std::string& l : w.lines) out.WriteLine(l);
-    out.Write("#");
-    out.Close();
+    // The list is replaced whole with the entry added: a full disk or a kill never leaves
+    // half an entry, and no link or device under the name is written.
+    std::string all = rtl::Exists(file) ? rtl::ReadAll(file) : std::string();
+    for (const std::string& l : w.lines) all += l + "\r\n";
+    all += "#";
+    rtl::ReplaceFileAtomically(file, all, rtl::Durability::Flush);
 }
 
 void CopyMetnWithout(const std::string& name, const fs::path& file, rtl::TextWriter& out) {
