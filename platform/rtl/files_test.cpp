@@ -320,7 +320,9 @@ TEST(AtomicReplacement, OnlyDurableReplacementsWaitForTheDisk) {
         ReplaceFileAtomically(p, "new", c.durability, c.keepBak);
         EXPECT_EQ(fsyncCalls - before, c.fsyncs) << c.keepBak;
         EXPECT_EQ(ReadBytes(p), "new");
-        if (c.keepBak) EXPECT_EQ(ReadBytes(t / "f.txt.bak"), "old");
+        if (c.keepBak) {
+            EXPECT_EQ(ReadBytes(t / "f.txt.bak"), "old");
+        }
         std::filesystem::remove(t / "f.txt.bak");
     }
     EXPECT_EQ(RemoveLeftoverTemporaries(
