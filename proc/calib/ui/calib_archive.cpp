@@ -18,9 +18,7 @@ constexpr int kRowHeight = 16;
 constexpr int kButton = 26;
 constexpr int kTop = 24;            // the grids below their titles
 constexpr int kGridsHeight = 300;   // the table list and the rows
-constexpr int kTablesLeft = 8, kTablesWidth = 152;
-constexpr int kRowsLeft = kTablesLeft + kTablesWidth + 8, kRowsWidth = 356;
-constexpr int kAttrLeft = kRowsLeft + kRowsWidth + 8, kAttrWidth = 2 * 168 + 4;
+constexpr int kTablesLeft = 8, kRowsWidth = 356, kAttrWidth = 2 * 168 + 4;
 constexpr int kMaxTables = 128;
 
 constexpr int kRowColumns = 5;
@@ -51,6 +49,18 @@ vcl::TStringGrid* Grid(QWidget* parent, const char* name, int cols, int rows, in
     return g;
 }
 
+// The grid draws a text whole even where it is longer than its cell: the next cell covers the
+// rest, and after the last column the grid's background is painted over it.
+void CoverRunOnText(vcl::TStringGrid* g) {
+    g->OnDrawCell = [g](int col, int, const vcl::TRect& r, vcl::TGridDrawState) {
+        if (col != g->ColCount() - 1) return;
+        vcl::TCanvas& c = g->Canvas();
+        c.Brush = vcl::TBrush{vcl::clWhite, vcl::bsSolid};
+        const int line = g->GridLineWidth();
+        c.FillRect({r.Right + line, r.Top, g->Width(), r.Bottom + line});
+    };
+}
+
 }  // namespace
 
 TForm5::TForm5(ProcState& state, ProcWindows& windows, RunUi& ui)
@@ -59,33 +69,44 @@ TForm5::TForm5(ProcState& state, ProcWindows& windows, RunUi& ui)
 }
 
 void TForm5::CreateControls() {
-    SetClientWidth(kAttrLeft + kAttrWidth + 8);
-    SetClientHeight(kTop + kGridsHeight + 2 * kButton + 24);
-    SetBorderFixed(true);
-
-    Label1 = new vcl::TLabel(this, "Label1", W("Таблицы файла"));
-    Label1->SetBounds(kTablesLeft, 4, kTablesWidth, 18);
-    Label2 = new vcl::TLabel(this, "Label2", W("Выбранная таблица"));
-    Label2->SetBounds(kRowsLeft, 4, kRowsWidth, 18);
-    Label3 = new vcl::TLabel(this, "Label3", W("Атрибуты"));
-    Label3->SetBounds(kAttrLeft, 4, kAttrWidth, 18);
-
     StringGrid3 = Grid(this, "StringGrid3", 2, 1, 0, 0);
     StringGrid3->SetColWidth(0, 90);
     StringGrid3->SetColWidth(1, 38);
+    // The mark is shown whole in the screen's font; a grid as wide as its columns leaves no
+    // room for a long mixture name to run on beside them.
+    StringGrid3->FitColWidth(1, W("Активна"));
     StringGrid3->SetOptions(vcl::goDefault | vcl::goRowSelect);
-    StringGrid3->SetBounds(kTablesLeft, kTop, kTablesWidth, kGridsHeight);
+    StringGrid3->SetBounds(kTablesLeft, kTop, 0, kGridsHeight);
+    CoverRunOnText(StringGrid3);
+    // Counted with the scroll bar that a long list brings.
+    StringGrid3->SetRowCount(kGridsHeight / (kRowHeight + 1) + 2);
+    const int tablesWidth = StringGrid3->ColumnsWidth();
+    StringGrid3->SetRowCount(1);
+    StringGrid3->SetWidth(tablesWidth);
+    const int rowsLeft = kTablesLeft + tablesWidth + 8;
+    const int attrLeft = rowsLeft + kRowsWidth + 8;
+    SetClientWidth(attrLeft + kAttrWidth + 8);
+    SetClientHeight(kTop + kGridsHeight + kButton + 16);
+    SetBorderFixed(true);
+
+    Label1 = new vcl::TLabel(this, "Label1", W("Таблицы файла"));
+    Label1->SetBounds(kTablesLeft, 4, tablesWidth, 18);
+    Label2 = new vcl::TLabel(this, "Label2", W("Выбранная таблица"));
+    Label2->SetBounds(rowsLeft, 4, kRowsWidth, 18);
+    Label3 = new vcl::TLabel(this, "Label3", W("Атрибуты"));
+    Label3->SetBounds(attrLeft, 4, kAttrWidth, 18);
 
     StringGrid1 = Grid(this, "StringGrid1", kRowColumns, 2, 0, 1);
     for (int c = 0; c < kRowColumns; ++c) StringGrid1->SetColWidth(c, kRowWidths[c]);
     StringGrid1->SetOptions(vcl::goDefault | vcl::goEditing);
-    StringGrid1->SetBounds(kRowsLeft, kTop, kRowsWidth, kGridsHeight);
+    StringGrid1->SetBounds(rowsLeft, kTop, kRowsWidth, kGridsHeight);
+    CoverRunOnText(StringGrid1);
 
     StringGrid2 = Grid(this, "StringGrid2", 2, AttributeRows, 1, 0);
     StringGrid2->SetDefaultColWidth(168);
     StringGrid2->SetOptions(vcl::goDefault | vcl::goEditing);
     StringGrid2->ScrollBars = false;
-    StringGrid2->SetBounds(kAttrLeft, kTop, kAttrWidth, AttributeRows * (kRowHeight + 1) + 4);
+    StringGrid2->SetBounds(attrLeft, kTop, kAttrWidth, AttributeRows * (kRowHeight + 1) + 4);
     ComboBox1 = new vcl::TComboBox(this, "ComboBox1", vcl::csDropDownList);
     ComboBox1->Hide();
 
@@ -94,7 +115,7 @@ void TForm5::CreateControls() {
     const int below = kTop + kGridsHeight + 6;
     Panel3 = new vcl::TPanel(this, "Panel3");
     Panel3->SetBevelOuter(vcl::bvNone);
-    Panel3->SetBounds(kRowsLeft, below, kRowsWidth + 8 + kAttrWidth, 2 * kButton + 4);
+    Panel3->SetBounds(rowsLeft, below, kRowsWidth + 8 + kAttrWidth, kButton + 2);
     struct Spec {
         vcl::TSpeedButton** slot;
         const char *name, *caption, *hint;
@@ -127,7 +148,7 @@ void TForm5::CreateControls() {
     Edit1 = new vcl::TEdit(Panel3, "Edit1");
     Edit1->SetBounds(left + 76, 0, 120, 24);
     Edit1->Hide();
-    SpeedButton12 = Button(this, "SpeedButton12", "Возврат", "Возврат", kRowsLeft, below, 90);
+    SpeedButton12 = Button(this, "SpeedButton12", "Возврат", "Возврат", rowsLeft, below, 90);
     SpeedButton12->Hide();
 
     SpeedButton11 = Button(this, "SpeedButton11", "D", "Удалить таблицу", kTablesLeft, below);

@@ -96,7 +96,7 @@ TEST_F(ArchiveWindow, ShowsTheActiveFileItsTablesRowsAndAttributes) {
     EXPECT_EQ(p.st->view.HelpTopic, HelpCalibArchive);
     const vcl::TStringGrid& list = *archive->StringGrid3;
     EXPECT_EQ(list.ColWidth(0), 90);
-    EXPECT_EQ(list.ColWidth(1), 38);
+    EXPECT_GE(list.ColWidth(1), 38);  // wide enough for "Активна" in the screen's font
     ASSERT_EQ(list.RowCount(), 3);
     EXPECT_EQ(list.Row(0), (std::vector<std::string>{W("смесь 4"), W("Активна")}));
     EXPECT_EQ(list.Row(1), (std::vector<std::string>{"s2", ""}));
