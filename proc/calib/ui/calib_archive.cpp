@@ -214,6 +214,17 @@ void TForm5::ShowAttributes() {
     StringGrid2->Invalidate();
 }
 
+// A file that cannot be read leaves the grids empty, not showing the file before.
+void TForm5::LoadFile() {
+    LeaveCoefficientView();
+    a_ = CalibArchive{};
+    SetCaption(ArchiveCaption(st_.files));
+    ShowTableList();
+    ShowRows();
+    LoadArchive(a_, st_.files);
+    ShowAll();
+}
+
 void TForm5::ShowAll() {
     SetCaption(ArchiveCaption(st_.files));
     ComboBox1->Hide();
@@ -231,11 +242,7 @@ void TForm5::FormActivate() {
         st_.view.HelpTopic = HelpCalibArchive;
         entered_ = true;
     }
-    LeaveCoefficientView();
-    a_ = CalibArchive{};
-    SetCaption(ArchiveCaption(st_.files));
-    LoadArchive(a_, st_.files);
-    ShowAll();
+    LoadFile();
 }
 
 void TForm5::Leave() {
@@ -306,11 +313,7 @@ void TForm5::SpeedButton2Click() {
     const std::vector<fs::path> chosen = vcl::Dialogs::Open(o);
     if (chosen.empty()) return;
     st_.files.CalibFileName = rtl::Cp1251NameOf(chosen.front().stem()).substr(0, 8);
-    LeaveCoefficientView();
-    a_ = CalibArchive{};
-    SetCaption(ArchiveCaption(st_.files));
-    LoadArchive(a_, st_.files);
-    ShowAll();
+    LoadFile();
 }
 
 // ---- the shown table ----------------------------------------------------------------------

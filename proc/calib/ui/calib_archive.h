@@ -69,6 +69,7 @@ private:
     void ShowRows();
     void ShowAttributes();
     void ShowAll();
+    void LoadFile();
     void StartEntry(ArchiveMode mode, const char* hint);
     void CloseEntry();
     void LeaveCoefficientView();

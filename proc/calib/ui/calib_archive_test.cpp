@@ -131,6 +131,15 @@ TEST_F(ArchiveWindow, ShowsTheActiveFileItsTablesRowsAndAttributes) {
     EXPECT_EQ(p.st->view.HelpTopic, HelpChromatogram);
     EXPECT_TRUE(p.answers.Asked().empty());  // nothing changed, nothing asked
     EXPECT_EQ(Grd(), Lines(File));
+
+    // A missing file is the input/output error, and no table of the file before stays shown.
+    p.st->files.CalibFileName = "absent";
+    archive->SimulateActivate();
+    ASSERT_EQ(p.answers.Asked().size(), 1u);
+    EXPECT_EQ(p.answers.Asked()[0].kind, vcl::BoxKind::Error);
+    EXPECT_EQ(archive->Caption(), W("Архив градуировок. Активный файл absent"));
+    EXPECT_EQ(list.Cell(0, 0), "");
+    EXPECT_EQ(Rows().Cell(3, 1), "");
 }
 
 // The window is reached from the main menu and by Ctrl+S.
