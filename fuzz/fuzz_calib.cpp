@@ -84,10 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::vector<CalibEntryRow> rows(p.Count, CalibEntryRow{"1.5", "2", "x", ""});
     const EntryOutcome entered = AppendToCalibration(s->files, s->chrom, p, rows);
     const std::string after = vd::rtl::ReadAll(Site() / "space" / "fuzz.grd");
-    const bool kept = entered == EntryOutcome::Unterminated
-                          ? after == bytes
-                          : after.compare(0, size - 3, bytes, 0, size - 3) == 0 &&
-                                after.ends_with("\r\n#\r\n");
+    const bool kept =
+        entered == EntryOutcome::Unterminated
+            ? after == bytes
+            : after.compare(0, size - 3, bytes, 0, size - 3) == 0 && after.ends_with("\r\n#\r\n");
     if (!kept) __builtin_trap();
 
     CalibArchive a;

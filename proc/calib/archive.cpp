@@ -257,10 +257,10 @@ void SaveArchive(CalibArchive& a, const ProgramFiles& files) {
             w.WriteLine(h);
             for (const CalibRow& r : a.Rows) {
                 if (r.Status == "Del") continue;
+                const bool off = r.Status == rtl::W("Выкл") || (r.Status == "St" && r.FileOff);
                 w.WriteLine(FormatCalibLine(rtl::Round(rtl::ValReal(r.Time) * 60.0),
                                             rtl::ValReal(r.Area), rtl::ValReal(r.Conc), r.Name,
-                                            r.Status == rtl::W("Выкл") ||
-                                                (r.Status == "St" && r.FileOff)));
+                                            off));
             }
         }
         w.WriteLine("#");

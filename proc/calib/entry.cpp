@@ -34,7 +34,8 @@ EntryOutcome AppendToCalibration(const ProgramFiles& files, const Chromatogram& 
     file.resize(file.size() - FinalLine.size());
 
     file += ConditionsLine(chrom) + "\r\n";
-    const double secondsPerPoint = chrom.AdcFrequency > 0 ? chrom.Decimation / chrom.AdcFrequency : 0;
+    const double secondsPerPoint =
+        chrom.AdcFrequency > 0 ? chrom.Decimation / chrom.AdcFrequency : 0;
     const int count = std::min<int>(peaks.Count, static_cast<int>(rows.size()));
     for (int r = 1; r <= count; ++r) {
         const CalibEntryRow& row = rows[r - 1];

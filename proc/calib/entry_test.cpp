@@ -60,8 +60,9 @@ TEST(CalibEntry, AMissingFileStartsAsTheEmptyCalibration) {
 
 TEST(CalibEntry, AFileWithoutItsFinalLineIsLeftAlone) {
     EntrySite site;
-    for (std::string bytes : {Lines({SiteConditions, FormatCalibLine(1, 1, 1, "ab#", false)}),
-                              Lines({SiteConditions}) + "#", std::string("x#\r\n"), std::string()}) {
+    for (std::string bytes :
+         {Lines({SiteConditions, FormatCalibLine(1, 1, 1, "ab#", false)}),
+          Lines({SiteConditions}) + "#", std::string("x#\r\n"), std::string()}) {
         vd::test::WriteBytes(site.Space("test.grd"), bytes);
         EXPECT_EQ(site.Enter(GridRows), EntryOutcome::Unterminated);
         EXPECT_EQ(site.Grd(), bytes);

@@ -16,8 +16,8 @@ namespace {
 
 constexpr int kRowHeight = 16;
 constexpr int kButton = 26;
-constexpr int kTop = 24;            // the grids below their titles
-constexpr int kGridsHeight = 300;   // the table list and the rows
+constexpr int kTop = 24;           // the grids below their titles
+constexpr int kGridsHeight = 300;  // the table list and the rows
 constexpr int kTablesLeft = 8, kRowsWidth = 356, kAttrWidth = 2 * 168 + 4;
 constexpr int kMaxTables = 128;
 
@@ -124,7 +124,8 @@ void TForm5::CreateControls() {
     const Spec buttons[] = {
         {&SpeedButton3, "SpeedButton3", "M", "\"Выравнивание\" по стандарту",
          &TForm5::SpeedButton3Click},
-        {&SpeedButton4, "SpeedButton4", "S*", "Коэффициент для площади", &TForm5::SpeedButton4Click},
+        {&SpeedButton4, "SpeedButton4", "S*", "Коэффициент для площади",
+         &TForm5::SpeedButton4Click},
         {&SpeedButton5, "SpeedButton5", "C*", "Коэффициент для концентрации",
          &TForm5::SpeedButton5Click},
         {&SpeedButton6, "SpeedButton6", "K", "Значения коэффициентов", &TForm5::SpeedButton6Click},
@@ -154,8 +155,8 @@ void TForm5::CreateControls() {
     SpeedButton11 = Button(this, "SpeedButton11", "D", "Удалить таблицу", kTablesLeft, below);
     SpeedButton2 = Button(this, "SpeedButton2", "...", "Выбор файла градуировок",
                           kTablesLeft + kButton + 2, below);
-    SpeedButton13 = Button(this, "SpeedButton13", "?", "Подсказка", kTablesLeft + 2 * (kButton + 2),
-                           below);
+    SpeedButton13 =
+        Button(this, "SpeedButton13", "?", "Подсказка", kTablesLeft + 2 * (kButton + 2), below);
 
     StringGrid3->OnClick = [this] { StringGrid3Click(); };
     StringGrid1->OnDblClick = [this] { StringGrid1DblClick(); };

@@ -108,20 +108,19 @@ TEST_F(ArchiveWindow, ShowsTheActiveFileItsTablesRowsAndAttributes) {
                                                        W("Вещество"), W("Статус")}));
     ASSERT_EQ(Rows().RowCount(), 4);
     // The standard row 1 shows "St" over its switch-off.
-    EXPECT_EQ(Rows().Row(1), (std::vector<std::string>{"   2.00", "         64.0483",
-                                                       "     100.000", "A", "St"}));
+    EXPECT_EQ(Rows().Row(1),
+              (std::vector<std::string>{"   2.00", "         64.0483", "     100.000", "A", "St"}));
     EXPECT_EQ(Rows().Cell(4, 3), W("Выкл"));
 
     const vcl::TStringGrid& attrs = *archive->StringGrid2;
     EXPECT_EQ(attrs.ColWidth(0), 168);
-    EXPECT_EQ(attrs.Col(0), (std::vector<std::string>{W("строка 2"), W("строка 4"), W("строка 5"),
-                                                      W("строка 6"), W("строка 7"), W("строка 8"),
-                                                      W("строка 9"), W("строка 10"),
-                                                      W("строка 11"), W("строка 12"),
-                                                      W("строка 13")}));
-    EXPECT_EQ(attrs.Col(1), (std::vector<std::string>{"FID", "He", "k3", "50-250", "  50", "   0",
-                                                      "  10", "   5", " 250", " 200",
-                                                      W("смесь 4")}));
+    EXPECT_EQ(attrs.Col(0),
+              (std::vector<std::string>{W("строка 2"), W("строка 4"), W("строка 5"), W("строка 6"),
+                                        W("строка 7"), W("строка 8"), W("строка 9"), W("строка 10"),
+                                        W("строка 11"), W("строка 12"), W("строка 13")}));
+    EXPECT_EQ(attrs.Col(1),
+              (std::vector<std::string>{"FID", "He", "k3", "50-250", "  50", "   0", "  10", "   5",
+                                        " 250", " 200", W("смесь 4")}));
 
     archive->StringGrid3->ClickCell(0, 1);
     EXPECT_EQ(Rows().RowCount(), 2);
@@ -226,8 +225,8 @@ TEST_F(ArchiveWindow, RowCommandsAreSavedWhenAnotherTableIsShown) {
     EXPECT_EQ(Rows().Cell(4, 1), "");
     archive->SpeedButton1->Click();  // "I": a copy of row 3, switched on
     ASSERT_EQ(Rows().RowCount(), 5);
-    EXPECT_EQ(Rows().Row(4), (std::vector<std::string>{"   6.00", "         12.8000",
-                                                       "      20.000", "C", ""}));
+    EXPECT_EQ(Rows().Row(4),
+              (std::vector<std::string>{"   6.00", "         12.8000", "      20.000", "C", ""}));
     Type(3, 4, "F");
     Rows().Select(0, 4);
     archive->SpeedButton8->Click();  // "-"
