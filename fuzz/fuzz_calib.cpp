@@ -12,6 +12,7 @@
 #include "platform/rtl/rtl.h"
 #include "proc/calib/archive.h"
 #include "proc/calib/calib_file.h"
+#include "proc/calib/entry.h"
 #include "proc/calib/identify.h"
 #include "proc/calib/quantify.h"
 #include "proc/core/core_fixture.h"
@@ -78,6 +79,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     std::vector<ConcPoint> pts = ConcPointsFromGrad({bytes});
     (void)ConcentrationOf(pts, pts.back().Name, 1.5);
+
+    // Entering the peaks keeps every byte before the final "#" line, or refuses and keeps all.
+    std::vector<CalibEntryRow> rows(p.Count, CalibEntryRow{"1.5", "2", "x", ""});
+    const EntryOutcome entered = AppendToCalibration(s->files, s->chrom, p, rows);
+    const std::string after = vd::rtl::ReadAll(Site() / "space" / "fuzz.grd");
+    const bool kept =
+        entered == EntryOutcome::Unterminated
+            ? after == bytes
+            : after.compare(0, size - 3, bytes, 0, size - 3) == 0 && after.ends_with("\r\n#\r\n");
+    if (!kept) __builtin_trap();
 
     CalibArchive a;
     LoadArchive(a, s->files);

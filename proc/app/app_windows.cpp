@@ -25,7 +25,7 @@ TForm1& CreateProcWindows(vcl::Application& app, ProcState& st, ProcWindows& win
     windows.Form2 = &app.CreateForm<common::TForm2>(rtl::CurrentDir(), common::kProcHelpCapacity);
     windows.Form3 = &app.CreateForm<TForm3>(st, windows);
     windows.Form4 = &app.CreateForm<TForm4>(st, windows);
-    windows.Form5 = &app.CreateForm<TForm5>(st);
+    windows.Form5 = &app.CreateForm<TForm5>(st, windows, form1.Ui());
     windows.Form6 = &app.CreateForm<TForm6>(st);
     windows.Form7 = &app.CreateForm<TForm7>(st);
     windows.Form8 = &app.CreateForm<TForm8>(st);

@@ -276,7 +276,6 @@ TEST_F(MainMenu, CommandsNotBuiltYetSaySoInOneBox) {
         {"N11", item("N11")},
         {"L", [&] { form->SendChar('l'); }},
         {"P", button(form->SpeedButton22)},
-        {"St", button(form->SpeedButton23)},
         {"Excel", button(form->SpeedButton25)},
         {"HTML", button(form->SpeedButton30)},
         {"point export", button(form->SpeedButton37)},

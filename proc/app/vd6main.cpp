@@ -6,6 +6,7 @@
 
 #include "common/help_window.h"
 #include "platform/rtl/rtl.h"
+#include "proc/calib/entry.h"
 #include "proc/core/config.h"
 #include "proc/core/navigation.h"
 #include "proc/run/pictures_run.h"
@@ -160,9 +161,9 @@ void TForm1::CreateControls() {
     ComboBox1->SetHint(W("Выберите вещество"));
     ComboBox1->SetBounds(8, kTablePanelTitle, 120, 22);
     ComboBox1->Hide();
-    // The printout, the calibration entry and both protocols of the table come later.
-    for (auto* b : {SpeedButton22, SpeedButton23, SpeedButton25, SpeedButton30})
-        b->OnClick = SayNotYetAvailable;
+    // The printout and both protocols of the table come later.
+    for (auto* b : {SpeedButton22, SpeedButton25, SpeedButton30}) b->OnClick = SayNotYetAvailable;
+    SpeedButton23->OnClick = [this] { SpeedButton23Click(); };
     Panel3->OnClick = [this] { StringGrid1->SetEnabled(true); };
     Panel3->OnResize = [this] { Panel3Resize(); };
 
@@ -703,6 +704,19 @@ void TForm1::ComboBox1Change() {
     ComboBox1->Hide();
     SpeedButton8Click();
     RepaintView();
+}
+
+// The shown table goes into the active calibration as its last table.
+void TForm1::SpeedButton23Click() {
+    StringGrid1->SetEditorMode(false);
+    const FolderGuard hold(WorkDirPath(st_.files), *runUi_);
+    if (!hold) return;
+    std::vector<CalibEntryRow> rows;
+    for (int r = 1; r < StringGrid1->RowCount(); ++r)
+        rows.push_back({StringGrid1->Cell(5, r), StringGrid1->Cell(7, r), StringGrid1->Cell(8, r),
+                        StringGrid1->Cell(9, r)});
+    if (AppendToCalibration(st_.files, st_.chrom, st_.peaks, rows) == EntryOutcome::Unterminated)
+        vcl::Dialogs::Information(UnterminatedCalibText(st_.files));
 }
 
 void TForm1::SpeedButton8Click() {

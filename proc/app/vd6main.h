@@ -43,6 +43,7 @@ public:
     Rectangle Armed() const { return armed_; }
     void StringGrid1DrawCell(int col, int row, const vcl::TRect& rect, vcl::TGridDrawState s);
     void SpeedButton8Click();
+    void SpeedButton23Click();  // "St": the table into the active calibration
     // "Моделирование неразделенных пиков (L)": the group modeling window.
     void SpeedButton24Click();
     // A move about the view while a chromatogram is shown, then the view drawn anew.

@@ -101,7 +101,7 @@ void ShowTable(CalibArchive& a, const ProgramFiles& files, int t) {
     for (int n = first; n < last; ++n) {
         CalibLine l = ParseCalibLine(a.Lines[n]);
         a.Rows.push_back({rtl::Str(l.Seconds / 60.0, 7, 2), rtl::Str(l.Area, 16, 4),
-                          rtl::Str(l.Conc, 12, 3), l.Name, l.Off ? rtl::W("Выкл") : ""});
+                          rtl::Str(l.Conc, 12, 3), l.Name, l.Off ? rtl::W("Выкл") : "", l.Off});
     }
     ShowStandardMark(a);
 
@@ -129,9 +129,13 @@ void MarkShownChanged(CalibArchive& a) {
 
 void SetStandardRow(CalibArchive& a, int row) {
     if (!RowInRange(a, row)) return;
-    if (RowInRange(a, a.StdRow)) a.Rows[a.StdRow - 1].Status.clear();
+    if (RowInRange(a, a.StdRow)) {
+        CalibRow& old = a.Rows[a.StdRow - 1];
+        old.Status = old.FileOff ? rtl::W("Выкл") : "";
+    }
     a.StdRow = row;
     a.Rows[row - 1].Status = "St";
+    a.Rows[row - 1].FileOff = false;
 }
 
 void AlignToStandard(CalibArchive& a) {
@@ -163,7 +167,9 @@ void SetRowStatus(CalibArchive& a, int row, std::string_view status) {
 
 void SwitchRowOn(CalibArchive& a, int row) {
     if (!RowInRange(a, row)) return;
-    if (a.Rows[row - 1].Status == rtl::W("Выкл")) a.Rows[row - 1].Status.clear();
+    CalibRow& r = a.Rows[row - 1];
+    if (r.Status == rtl::W("Выкл")) r.Status.clear();
+    r.FileOff = false;
     MarkShownChanged(a);
 }
 
@@ -251,9 +257,10 @@ void SaveArchive(CalibArchive& a, const ProgramFiles& files) {
             w.WriteLine(h);
             for (const CalibRow& r : a.Rows) {
                 if (r.Status == "Del") continue;
+                const bool off = r.Status == rtl::W("Выкл") || (r.Status == "St" && r.FileOff);
                 w.WriteLine(FormatCalibLine(rtl::Round(rtl::ValReal(r.Time) * 60.0),
                                             rtl::ValReal(r.Area), rtl::ValReal(r.Conc), r.Name,
-                                            r.Status == rtl::W("Выкл")));
+                                            off));
             }
         }
         w.WriteLine("#");

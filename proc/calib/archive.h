@@ -26,6 +26,10 @@ struct CalibRow {
     std::string Conc;  // 12:3
     std::string Name;
     std::string Status;  // "", "Выкл", "Del" or "St"
+    // Switched off in the file. The standard mark hides "Выкл" on screen; a row that became
+    // the standard only by falling on row 1 stays switched off, one the user chose or
+    // switched on does not.
+    bool FileOff = false;
 };
 
 enum class ArchiveMode : uint8_t { None = 0, AreaFactor = 1, ConcFactor = 2, Proportional = 3 };

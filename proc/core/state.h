@@ -192,6 +192,7 @@ enum HelpTopics : uint16_t {
     HelpEditor = 14,            // marking editor
     HelpGroups = 15,            // group marking
     HelpPeakTable = 16,         // the peak table of a processed chromatogram
+    HelpCalibArchive = 17,      // the calibration archive window
     HelpSeriesSummary = 18,     // the summary of a series
     HelpAveraged = 20,          // the averaged table
     HelpNormalized = 21,        // the normalized table
