@@ -101,13 +101,17 @@ void TForm1::CreateMenu() {
     settings.Add("N15", W("Принтер")).OnClick = [this] { PrinterSetup(); };
     settings.Add("N16", W("Картинка")).OnClick = [this] { Panel7->Show(); };
     auto& more = MainMenu1->Add("N6", W("Дополнительно"));
-    more.Add("N12", W("Усреднение"), ctrl('K')).OnClick = SayNotYetAvailable;
-    more.Add("N11", W("Нормализация"), ctrl('Z')).OnClick = SayNotYetAvailable;
+    more.Add("N12", W("Усреднение"), ctrl('K')).OnClick = [this] {
+        RecalculateTable(Recalculation::Average);
+    };
+    more.Add("N11", W("Нормализация"), ctrl('Z')).OnClick = [this] {
+        RecalculateTable(Recalculation::Normalize);
+    };
     more.Add("CaCbd1", W("C'=a*C/b"), ctrl('M')).OnClick = [this] {
-        ShowRecalculationPanel(Panel8, HelpModification);
+        ShowRecalculationPanel(Recalculation::Modify);
     };
     more.Add("N17", W("Нормальные условия"), ctrl('N')).OnClick = [this] {
-        ShowRecalculationPanel(Panel9, HelpNormalConditions);
+        ShowRecalculationPanel(Recalculation::NormalConditions);
     };
     more.Add("X1", W("Поверка X"), ctrl('X')).OnClick = [this] {
         if (st_.view.ViewState > ViewGroups) ShowForm(windows_.Form7);
@@ -309,8 +313,8 @@ void TForm1::CreateControls() {
     SpeedButton31->SetBounds(142, 3, 66, 24);
     SpeedButton32 = new vcl::TSpeedButton(Panel8, "SpeedButton32", W("Отмена"));
     SpeedButton32->SetBounds(210, 3, 66, 24);
-    SpeedButton32->OnClick = [this] { CancelRecalculation(Panel8); };
-    SpeedButton31->OnClick = SayNotYetAvailable;
+    SpeedButton32->OnClick = [this] { CancelRecalculation(Recalculation::Modify); };
+    SpeedButton31->OnClick = [this] { RecalculateTable(Recalculation::Modify); };
     Panel8->Hide();
 
     Panel9 = new vcl::TPanel(this, "Panel9");
@@ -325,8 +329,8 @@ void TForm1::CreateControls() {
     SpeedButton34->SetBounds(142, 3, 66, 24);
     SpeedButton33 = new vcl::TSpeedButton(Panel9, "SpeedButton33", W("Отмена"));
     SpeedButton33->SetBounds(210, 3, 66, 24);
-    SpeedButton33->OnClick = [this] { CancelRecalculation(Panel9); };
-    SpeedButton34->OnClick = SayNotYetAvailable;
+    SpeedButton33->OnClick = [this] { CancelRecalculation(Recalculation::NormalConditions); };
+    SpeedButton34->OnClick = [this] { RecalculateTable(Recalculation::NormalConditions); };
     Panel9->Hide();
 
     Edit1 = new vcl::TEdit(this, "Edit1");
@@ -879,18 +883,52 @@ void TForm1::ShowPointExport() {
     Edit7->SetFocus();
 }
 
-// Recalculations rework a processed table only.
-void TForm1::ShowRecalculationPanel(vcl::TPanel* panel, uint16_t topic) {
-    if (st_.view.ViewState != ViewProcessed) return;
-    st_.view.SavedHelpTopic = st_.view.HelpTopic;
-    panel->Show();
-    panel->raise();
-    st_.view.HelpTopic = topic;
+TForm1::RecalcPanel TForm1::PanelOf(Recalculation r) {
+    if (r == Recalculation::Modify) return {Panel8, Edit2, Edit3, HelpModification};
+    return {Panel9, Edit5, Edit6, HelpNormalConditions};
 }
 
-void TForm1::CancelRecalculation(vcl::TPanel* panel) {
-    panel->Hide();
+// The panels rework a processed table only; they offer the values entered last.
+void TForm1::ShowRecalculationPanel(Recalculation r) {
+    if (st_.view.ViewState != ViewProcessed) return;
+    const RecalcPanel p = PanelOf(r);
+    st_.view.SavedHelpTopic = st_.view.HelpTopic;
+    const auto texts = PanelTexts(ReadPanelValues(st_.files, r));
+    p.first->SetText(texts[0]);
+    p.second->SetText(texts[1]);
+    p.panel->Show();
+    p.panel->raise();
+    p.first->SetFocus();
+    st_.view.HelpTopic = p.topic;
+}
+
+// What was typed is kept for the next time, as a recalculation keeps it.
+void TForm1::CancelRecalculation(Recalculation r) {
+    const RecalcPanel p = PanelOf(r);
+    const FolderGuard hold(WorkDirPath(st_.files), *runUi_);
+    if (!hold) return;
+    p.panel->Hide();
+    WritePanelValues(st_.files, r, PanelEdits(r, p.first->Text(), p.second->Text(), false));
     st_.view.HelpTopic = st_.view.SavedHelpTopic;
+}
+
+// "tabl.txt" is rewritten and the panel's file stored: the folder is kept like a run keeps it.
+void TForm1::RecalculateTable(Recalculation r) {
+    const FolderGuard hold(WorkDirPath(st_.files), *runUi_);
+    if (!hold) return;
+    RecalcResult result;
+    if (r == Recalculation::Modify || r == Recalculation::NormalConditions) {
+        const RecalcPanel p = PanelOf(r);
+        p.panel->Hide();
+        result = RecalculateFromPanel(st_.files, r, p.first->Text(), p.second->Text());
+    } else {
+        result = Recalculate(st_.files, r);
+    }
+    if (!result) {
+        runUi_->Info(result.Refusal);
+        return;
+    }
+    runUi_->ShowRecalculated(r, result.Values, st_);
 }
 
 // The protocol last generated, in the desktop's viewer; base mode keeps its rows in its own page.

@@ -225,6 +225,7 @@ RecalcResult Recalculate(const ProgramFiles& files, Recalculation r, PanelValues
             result.Lines = NormalConditionsTable(tabl, v.First, v.Second);
             break;
     }
+    result.Values = v;
     if (result)
         rtl::ReplaceFileAtomically(tablPath, Joined(result.Lines), rtl::Durability::Derived);
     return result;

@@ -25,11 +25,18 @@ struct TableRowValues {
 };
 TableRowValues ReadRowValues(std::string_view line);
 
+// The two values of a recalculation's panel: a and b of "mod.dat" (Panel8), N in kPa and t
+// in degrees of "klimat.dat" (Panel9), both in the calibration folder.
+struct PanelValues {
+    double First = 0, Second = 0;
+};
+
 // A recalculated table, or, when the data cannot give one, the text of the box that says so
 // ("Некорректные данные: ..."); then nothing is written.
 struct RecalcResult {
     std::vector<std::string> Lines;
     std::string Refusal;
+    PanelValues Values;  // the panel's values the recalculation used
     explicit operator bool() const { return Refusal.empty(); }
 };
 
@@ -41,11 +48,6 @@ std::vector<std::string> ModifyTable(const std::vector<std::string>& tabl, doubl
 std::vector<std::string> NormalConditionsTable(const std::vector<std::string>& tabl, double kPa,
                                                double celsius);
 
-// The two values of a recalculation's panel: a and b of "mod.dat" (Panel8), N in kPa and t
-// in degrees of "klimat.dat" (Panel9), both in the calibration folder.
-struct PanelValues {
-    double First = 0, Second = 0;
-};
 // A missing file throws InOutError; a line that is not a number, or a missing line, reads 0.
 PanelValues ReadPanelValues(const ProgramFiles& files, Recalculation r);
 void WritePanelValues(const ProgramFiles& files, Recalculation r, PanelValues v);
