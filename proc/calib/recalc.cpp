@@ -238,6 +238,12 @@ RecalcResult RecalculateFromPanel(const ProgramFiles& files, Recalculation r,
     return Recalculate(files, r, v);
 }
 
+RecalcResult RecalculateAsOffered(const ProgramFiles& files, Recalculation r) {
+    if (r == Recalculation::Average || r == Recalculation::Normalize) return Recalculate(files, r);
+    const auto texts = PanelTexts(ReadPanelValues(files, r));
+    return RecalculateFromPanel(files, r, texts[0], texts[1]);
+}
+
 PeakGrid RecalculatedGrid(const ProgramFiles& files, Recalculation r, PanelValues v,
                           const std::vector<GridCells>& shown) {
     if (r == Recalculation::Average) return TableFileGrid(files, TableView::Averaged);

@@ -64,6 +64,9 @@ RecalcResult Recalculate(const ProgramFiles& files, Recalculation r, PanelValues
 // the values stored.
 RecalcResult RecalculateFromPanel(const ProgramFiles& files, Recalculation r,
                                   std::string_view first, std::string_view second);
+// The command as its menu item offers it, with nobody at the panel: "Пересчет" with the
+// values the panel's edits show (those of its file, as 8:3).
+RecalcResult RecalculateAsOffered(const ProgramFiles& files, Recalculation r);
 
 // The grid after a recalculation: the averaged or normalized table from "tabl.txt"; for
 // C'=a*C/b and the normal conditions the rows shown before (without their header row) with
