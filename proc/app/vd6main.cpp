@@ -299,36 +299,46 @@ void TForm1::CreateControls() {
     };
     Panel6->Hide();
 
+    // Each edit has its caption beside it: the panels stand over the chromatogram without a
+    // frame that would say which value goes where.
+    auto caption = [](vcl::TPanel* panel, const char* name, const char* text, int left, int width) {
+        (new vcl::TLabel(panel, name, W(text)))->SetBounds(left, 8, width, 16);
+    };
     Panel8 = new vcl::TPanel(this, "Panel8");
     Panel8->SetHint(W("C'=a*C/b"));
-    Panel8->SetBounds(kPanel2MinLeft + 8, kEdit1Top + kEdit1Height + 4, 280, kToolHeight);
+    Panel8->SetBounds(kPanel2MinLeft + 8, kEdit1Top + kEdit1Height + 4, 372, kToolHeight);
+    caption(Panel8, "Panel8Caption", "C'=a*C/b", 6, 64);
+    caption(Panel8, "Edit2Caption", "a", 74, 10);
     Edit2 = new vcl::TEdit(Panel8, "Edit2");
     Edit2->SetHint(W("a"));
-    Edit2->SetBounds(6, 4, 64, 22);
+    Edit2->SetBounds(86, 4, 64, 22);
+    caption(Panel8, "Edit3Caption", "b", 154, 10);
     Edit3 = new vcl::TEdit(Panel8, "Edit3");
     Edit3->SetHint(W("b"));
-    Edit3->SetBounds(74, 4, 64, 22);
+    Edit3->SetBounds(166, 4, 64, 22);
     SpeedButton31 = new vcl::TSpeedButton(Panel8, "SpeedButton31", W("Пересчет"));
     SpeedButton31->SetHint(W("таблицы пиков"));
-    SpeedButton31->SetBounds(142, 3, 66, 24);
+    SpeedButton31->SetBounds(234, 3, 66, 24);
     SpeedButton32 = new vcl::TSpeedButton(Panel8, "SpeedButton32", W("Отмена"));
-    SpeedButton32->SetBounds(210, 3, 66, 24);
+    SpeedButton32->SetBounds(302, 3, 66, 24);
     SpeedButton32->OnClick = [this] { CancelRecalculation(Recalculation::Modify); };
     SpeedButton31->OnClick = [this] { RecalculateTable(Recalculation::Modify); };
     Panel8->Hide();
 
     Panel9 = new vcl::TPanel(this, "Panel9");
-    Panel9->SetBounds(kPanel2MinLeft + 8, kEdit1Top + kEdit1Height + 4, 280, kToolHeight);
+    Panel9->SetBounds(kPanel2MinLeft + 8, kEdit1Top + kEdit1Height + 4, 362, kToolHeight);
+    caption(Panel9, "Edit5Caption", "N, кПа", 6, 48);
     Edit5 = new vcl::TEdit(Panel9, "Edit5");
     Edit5->SetHint(W("N, кПа"));
-    Edit5->SetBounds(6, 4, 64, 22);
+    Edit5->SetBounds(56, 4, 64, 22);
+    caption(Panel9, "Edit6Caption", "t, C", 126, 28);
     Edit6 = new vcl::TEdit(Panel9, "Edit6");
     Edit6->SetHint(W("t, C"));
-    Edit6->SetBounds(74, 4, 64, 22);
+    Edit6->SetBounds(156, 4, 64, 22);
     SpeedButton34 = new vcl::TSpeedButton(Panel9, "SpeedButton34", W("Пересчет"));
-    SpeedButton34->SetBounds(142, 3, 66, 24);
+    SpeedButton34->SetBounds(224, 3, 66, 24);
     SpeedButton33 = new vcl::TSpeedButton(Panel9, "SpeedButton33", W("Отмена"));
-    SpeedButton33->SetBounds(210, 3, 66, 24);
+    SpeedButton33->SetBounds(292, 3, 66, 24);
     SpeedButton33->OnClick = [this] { CancelRecalculation(Recalculation::NormalConditions); };
     SpeedButton34->OnClick = [this] { RecalculateTable(Recalculation::NormalConditions); };
     Panel9->Hide();
