@@ -121,7 +121,10 @@ TEST_F(Recalculations, AveragingErrorsAreToldAndChangeNothing) {
     const Case cases[] = {
         // The sample site's series of 4, 5 and 2 peaks.
         {"series of unequal runs",
-         [&] { ProcessSeries({"H1a.hrm", "H3a.hrm", "H4a.hrm"}); }, "некратное число строк"},
+         [&] {
+             ProcessSeries({"H1a.hrm", "H3a.hrm", "H4a.hrm"});
+         },
+         "некратное число строк"},
         {"one chromatogram",
          [&] {
              form->SendChar('\r');
@@ -151,8 +154,7 @@ TEST_F(Recalculations, AveragingErrorsAreToldAndChangeNothing) {
         Item("N12").Click();
         ASSERT_EQ(p.answers.Asked().size(), asked + 1) << c.what;
         EXPECT_EQ(p.answers.Asked().back().kind, vcl::BoxKind::Information) << c.what;
-        EXPECT_EQ(p.answers.Asked().back().text, W("Некорректные данные: ") + W(c.error))
-            << c.what;
+        EXPECT_EQ(p.answers.Asked().back().text, W("Некорректные данные: ") + W(c.error)) << c.what;
         EXPECT_EQ(rtl::ReadAll(Work("tabl.txt")), table) << c.what;
         EXPECT_EQ(form->StaticText1->Caption(), title) << c.what;
         EXPECT_EQ(form->StringGrid1->Row(1), row) << c.what;

@@ -101,9 +101,9 @@ RecalcResult AverageTable(const std::vector<std::string>& tabl,
         std::string name;
     };
     std::vector<Sums> sums(AveragedPeaks + 1);
-    int rows = 0;       // of the whole series
-    int current = 0;    // of the chromatogram being read
-    int perChrom = 0;   // of the chromatograms ended so far
+    int rows = 0;      // of the whole series
+    int current = 0;   // of the chromatogram being read
+    int perChrom = 0;  // of the chromatograms ended so far
     bool unequal = false;
     for (std::size_t n = 3; n < arc.size(); ++n) {
         const TableRowValues v = ReadRowValues(arc[n]);
@@ -187,10 +187,9 @@ PanelValues ReadPanelValues(const ProgramFiles& files, Recalculation r) {
 }
 
 void WritePanelValues(const ProgramFiles& files, Recalculation r, PanelValues v) {
-    rtl::ReplaceFileAtomically(PanelFile(files, r),
-                               rtl::ExpStr(v.First, 23) + "\r\n" + rtl::ExpStr(v.Second, 23) +
-                                   "\r\n",
-                               rtl::Durability::Flush);
+    rtl::ReplaceFileAtomically(
+        PanelFile(files, r), rtl::ExpStr(v.First, 23) + "\r\n" + rtl::ExpStr(v.Second, 23) + "\r\n",
+        rtl::Durability::Flush);
 }
 
 std::array<std::string, 2> PanelTexts(PanelValues v) {
@@ -251,8 +250,8 @@ PeakGrid RecalculatedGrid(const ProgramFiles& files, Recalculation r, PanelValue
     const bool modify = r == Recalculation::Modify;
     PeakGrid g;
     if (modify)
-        g.Title = W("Модификация таблицы") + rtl::Str(v.First, 8, 3) + "*C/" +
-                  rtl::Str(v.Second, 8, 3);
+        g.Title =
+            W("Модификация таблицы") + rtl::Str(v.First, 8, 3) + "*C/" + rtl::Str(v.Second, 8, 3);
     else
         g.Title = W("Нормальные климатические условия");
     g.CalibButton = true;
@@ -263,8 +262,8 @@ PeakGrid RecalculatedGrid(const ProgramFiles& files, Recalculation r, PanelValue
     g.Shades.push_back(RowShade::Normal);
     for (GridCells c : shown) {
         const double conc = rtl::ValReal(c[7]);
-        c[7] = ConcText(modify ? Modified(v.First, v.Second, conc)
-                               : Reduced(v.First, v.Second, conc));
+        c[7] =
+            ConcText(modify ? Modified(v.First, v.Second, conc) : Reduced(v.First, v.Second, conc));
         c[9] = c[8] == "?" ? std::string("-") : W("Расчет");
         g.Shades.push_back(ShadeOf(c[8]));
         g.Rows.push_back(std::move(c));

@@ -63,7 +63,8 @@ std::vector<Row> Numbered(int count) {
 
 TEST(Recalc, AveragesRowsByPeakNumberOverTheSeries) {
     const std::vector<std::vector<Row>> series = {
-        {{1, 1.00, 10, 2.0, 1.0, 100, 40, 1.0, "метан"}, {2, 2.00, 20, 4.0, 2.0, 150, 60, 2.0, "?"}},
+        {{1, 1.00, 10, 2.0, 1.0, 100, 40, 1.0, "метан"},
+         {2, 2.00, 20, 4.0, 2.0, 150, 60, 2.0, "?"}},
         {{1, 1.10, 13, 2.2, 1.2, 110, 44, 1.3, "метан"}, {2, 2.20, 26, 4.4, 2.4, 140, 56, -1, "?"}},
         {{1, 1.30, 16, 2.6, 1.4, 120, 48, 1.6, "этан"}, {2, 2.30, 29, 4.6, 2.6, 130, 52, 2.5, "?"}},
     };
@@ -75,8 +76,8 @@ TEST(Recalc, AveragesRowsByPeakNumberOverTheSeries) {
     EXPECT_EQ(r.Lines[2], Header());
     EXPECT_EQ(r.Lines[3], Dashes);
     // t 8:1, the "-" concentration counted as 0, the name of the last row with the number.
-    EXPECT_EQ(r.Lines[4], "  1     1.1    13.000    2.3     1.2   110.000   44.00     1.300    " +
-                              W("этан"));
+    EXPECT_EQ(r.Lines[4],
+              "  1     1.1    13.000    2.3     1.2   110.000   44.00     1.300    " + W("этан"));
     const TableRowValues second = ReadRowValues(r.Lines[5]);
     EXPECT_EQ(second.Number, 2);
     EXPECT_NEAR(second.Time, 2.2, 0.05);
@@ -131,8 +132,8 @@ TEST(Recalc, NormalizationToAHundredPercent) {
     EXPECT_EQ(r.Lines[5].substr(54, 10), "     0.000");
     EXPECT_EQ(r.Lines[6].substr(54, 10), "    87.500");
 
-    const RecalcResult twice = NormalizeTable(Table({{1, 1, 1, 1, 1, 1, 1, 1, "a"},
-                                                     {2, 2, 1, 1, 1, 1, 1, 3, "b"}}));
+    const RecalcResult twice =
+        NormalizeTable(Table({{1, 1, 1, 1, 1, 1, 1, 1, "a"}, {2, 2, 1, 1, 1, 1, 1, 3, "b"}}));
     ASSERT_TRUE(twice);
     EXPECT_EQ(twice.Lines[4].substr(54, 10), "    25.000");
 

@@ -197,7 +197,8 @@ int ProcessFiles(const HeadlessArgs& args, std::ostream& out, std::ostream& err,
 
         RunResult r = ProcessingRun(st, ui);
         while (r.Outcome == RunOutcome::SeriesNext) r = ProcessingRun(st, ui);
-        const bool tabled = r.Outcome == RunOutcome::Processed || r.Outcome == RunOutcome::SeriesDone;
+        const bool tabled =
+            r.Outcome == RunOutcome::Processed || r.Outcome == RunOutcome::SeriesDone;
         if (args.Recalc && tabled) return RecalculateAfterRun(*args.Recalc, st.files, ui, out);
         switch (r.Outcome) {
             case RunOutcome::Processed:
