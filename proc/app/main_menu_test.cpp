@@ -272,15 +272,11 @@ TEST_F(MainMenu, CommandsNotBuiltYetSaySoInOneBox) {
         {"Excel1", item("Excel1")},
         {"X1", item("X1")},
         {"Y1", item("Y1")},
-        {"N12", item("N12")},
-        {"N11", item("N11")},
         {"L", [&] { form->SendChar('l'); }},
         {"P", button(form->SpeedButton22)},
         {"Excel", button(form->SpeedButton25)},
         {"HTML", button(form->SpeedButton30)},
         {"point export", button(form->SpeedButton37)},
-        {"C'=a*C/b", button(form->SpeedButton31)},
-        {"normal conditions", button(form->SpeedButton34)},
     };
     for (const Case& c : cases) {
         const std::size_t asked = p.answers.Asked().size();

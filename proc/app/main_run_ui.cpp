@@ -14,6 +14,12 @@ namespace vd::proc {
 
 using rtl::W;
 
+namespace {
+// The table panel's height when a table is shown, and when it is closed (CloseTable).
+constexpr int kShownTableHeight = 120;
+constexpr int kClosedTableHeight = 4;
+}  // namespace
+
 void MainRunUi::Info(const std::string& text) {
     vcl::Dialogs::Information(text);
 }
@@ -102,14 +108,28 @@ void MainRunUi::Step(UiStep step, ProcState& st) {
         case UiStep::TableShown:
             TableButtons();
             f.ShowGrid(PeakTableGrid(st), true);
-            f.Panel3->SetHeight(120);
+            f.Panel3->SetHeight(kShownTableHeight);
             break;
         case UiStep::SummaryShown:
             TableButtons();
             f.ShowGrid(TableFileGrid(st.files, TableView::Summary));
-            f.Panel3->SetHeight(120);
+            f.Panel3->SetHeight(kShownTableHeight);
             break;
     }
+}
+
+void MainRunUi::ShowRecalculated(Recalculation r, PanelValues v, ProcState& st) {
+    const vcl::TStringGrid& grid = *form_.StringGrid1;
+    std::vector<GridCells> shown;
+    for (int row = 1; row < grid.RowCount(); ++row) {
+        GridCells& c = shown.emplace_back();
+        for (int col = 0; col < GridColumns; ++col) c[col] = grid.Cell(col, row);
+    }
+    const PeakGrid g = RecalculatedGrid(st.files, r, v, shown);
+    form_.ShowGrid(g);
+    st.view.HelpTopic = g.HelpTopic;
+    // A table recalculated while none is shown opens the table panel.
+    if (form_.Panel3->Height() <= kClosedTableHeight) form_.Panel3->SetHeight(kShownTableHeight);
 }
 
 }  // namespace vd::proc

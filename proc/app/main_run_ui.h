@@ -1,6 +1,7 @@
 // The main window's side of the command layer: message boxes, the paint box's geometry, the
 // captured frame, and the controls set at each step of opening and of the processing run.
 #pragma once
+#include "proc/calib/recalc.h"
 #include "proc/run/run.h"
 
 namespace vd::proc {
@@ -15,6 +16,8 @@ public:
     PaintBoxGeometry PaintBox() override;
     void Step(UiStep step, ProcState& st) override;
     pictures::Bitmap CapturePicture(ProcState& st) override;
+    // A recalculated table in the grid, from "tabl.txt" or from the cells shown before.
+    void ShowRecalculated(Recalculation r, PanelValues v, ProcState& st);
 
 private:
     void TableButtons();

@@ -102,13 +102,17 @@ void TForm1::CreateMenu() {
     settings.Add("N15", W("Принтер")).OnClick = [this] { PrinterSetup(); };
     settings.Add("N16", W("Картинка")).OnClick = [this] { Panel7->Show(); };
     auto& more = MainMenu1->Add("N6", W("Дополнительно"));
-    more.Add("N12", W("Усреднение"), ctrl('K')).OnClick = SayNotYetAvailable;
-    more.Add("N11", W("Нормализация"), ctrl('Z')).OnClick = SayNotYetAvailable;
+    more.Add("N12", W("Усреднение"), ctrl('K')).OnClick = [this] {
+        RecalculateTable(Recalculation::Average);
+    };
+    more.Add("N11", W("Нормализация"), ctrl('Z')).OnClick = [this] {
+        RecalculateTable(Recalculation::Normalize);
+    };
     more.Add("CaCbd1", W("C'=a*C/b"), ctrl('M')).OnClick = [this] {
-        ShowRecalculationPanel(Panel8, HelpModification);
+        ShowRecalculationPanel(Recalculation::Modify);
     };
     more.Add("N17", W("Нормальные условия"), ctrl('N')).OnClick = [this] {
-        ShowRecalculationPanel(Panel9, HelpNormalConditions);
+        ShowRecalculationPanel(Recalculation::NormalConditions);
     };
     more.Add("X1", W("Поверка X"), ctrl('X')).OnClick = [this] {
         if (st_.view.ViewState > ViewGroups) ShowForm(windows_.Form7);
@@ -296,38 +300,48 @@ void TForm1::CreateControls() {
     };
     Panel6->Hide();
 
+    // Each edit has its caption beside it: the panels stand over the chromatogram without a
+    // frame that would say which value goes where.
+    auto caption = [](vcl::TPanel* panel, const char* name, const char* text, int left, int width) {
+        (new vcl::TLabel(panel, name, W(text)))->SetBounds(left, 8, width, 16);
+    };
     Panel8 = new vcl::TPanel(this, "Panel8");
     Panel8->SetHint(W("C'=a*C/b"));
-    Panel8->SetBounds(kPanel2MinLeft + 8, kEdit1Top + kEdit1Height + 4, 280, kToolHeight);
+    Panel8->SetBounds(kPanel2MinLeft + 8, kEdit1Top + kEdit1Height + 4, 372, kToolHeight);
+    caption(Panel8, "Panel8Caption", "C'=a*C/b", 6, 64);
+    caption(Panel8, "Edit2Caption", "a", 74, 10);
     Edit2 = new vcl::TEdit(Panel8, "Edit2");
     Edit2->SetHint(W("a"));
-    Edit2->SetBounds(6, 4, 64, 22);
+    Edit2->SetBounds(86, 4, 64, 22);
+    caption(Panel8, "Edit3Caption", "b", 154, 10);
     Edit3 = new vcl::TEdit(Panel8, "Edit3");
     Edit3->SetHint(W("b"));
-    Edit3->SetBounds(74, 4, 64, 22);
+    Edit3->SetBounds(166, 4, 64, 22);
     SpeedButton31 = new vcl::TSpeedButton(Panel8, "SpeedButton31", W("Пересчет"));
     SpeedButton31->SetHint(W("таблицы пиков"));
-    SpeedButton31->SetBounds(142, 3, 66, 24);
+    SpeedButton31->SetBounds(234, 3, 66, 24);
     SpeedButton32 = new vcl::TSpeedButton(Panel8, "SpeedButton32", W("Отмена"));
-    SpeedButton32->SetBounds(210, 3, 66, 24);
-    SpeedButton32->OnClick = [this] { CancelRecalculation(Panel8); };
-    SpeedButton31->OnClick = SayNotYetAvailable;
+    SpeedButton32->SetBounds(302, 3, 66, 24);
+    SpeedButton32->OnClick = [this] { CancelRecalculation(Recalculation::Modify); };
+    SpeedButton31->OnClick = [this] { RecalculateTable(Recalculation::Modify); };
     Panel8->Hide();
 
     Panel9 = new vcl::TPanel(this, "Panel9");
-    Panel9->SetBounds(kPanel2MinLeft + 8, kEdit1Top + kEdit1Height + 4, 280, kToolHeight);
+    Panel9->SetBounds(kPanel2MinLeft + 8, kEdit1Top + kEdit1Height + 4, 362, kToolHeight);
+    caption(Panel9, "Edit5Caption", "N, кПа", 6, 48);
     Edit5 = new vcl::TEdit(Panel9, "Edit5");
     Edit5->SetHint(W("N, кПа"));
-    Edit5->SetBounds(6, 4, 64, 22);
+    Edit5->SetBounds(56, 4, 64, 22);
+    caption(Panel9, "Edit6Caption", "t, C", 126, 28);
     Edit6 = new vcl::TEdit(Panel9, "Edit6");
     Edit6->SetHint(W("t, C"));
-    Edit6->SetBounds(74, 4, 64, 22);
+    Edit6->SetBounds(156, 4, 64, 22);
     SpeedButton34 = new vcl::TSpeedButton(Panel9, "SpeedButton34", W("Пересчет"));
-    SpeedButton34->SetBounds(142, 3, 66, 24);
+    SpeedButton34->SetBounds(224, 3, 66, 24);
     SpeedButton33 = new vcl::TSpeedButton(Panel9, "SpeedButton33", W("Отмена"));
-    SpeedButton33->SetBounds(210, 3, 66, 24);
-    SpeedButton33->OnClick = [this] { CancelRecalculation(Panel9); };
-    SpeedButton34->OnClick = SayNotYetAvailable;
+    SpeedButton33->SetBounds(292, 3, 66, 24);
+    SpeedButton33->OnClick = [this] { CancelRecalculation(Recalculation::NormalConditions); };
+    SpeedButton34->OnClick = [this] { RecalculateTable(Recalculation::NormalConditions); };
     Panel9->Hide();
 
     Edit1 = new vcl::TEdit(this, "Edit1");
@@ -893,18 +907,52 @@ void TForm1::ShowPointExport() {
     Edit7->SetFocus();
 }
 
-// Recalculations rework a processed table only.
-void TForm1::ShowRecalculationPanel(vcl::TPanel* panel, uint16_t topic) {
-    if (st_.view.ViewState != ViewProcessed) return;
-    st_.view.SavedHelpTopic = st_.view.HelpTopic;
-    panel->Show();
-    panel->raise();
-    st_.view.HelpTopic = topic;
+TForm1::RecalcPanel TForm1::PanelOf(Recalculation r) {
+    if (r == Recalculation::Modify) return {Panel8, Edit2, Edit3, HelpModification};
+    return {Panel9, Edit5, Edit6, HelpNormalConditions};
 }
 
-void TForm1::CancelRecalculation(vcl::TPanel* panel) {
-    panel->Hide();
+// The panels rework a processed table only; they offer the values entered last.
+void TForm1::ShowRecalculationPanel(Recalculation r) {
+    if (st_.view.ViewState != ViewProcessed) return;
+    const RecalcPanel p = PanelOf(r);
+    st_.view.SavedHelpTopic = st_.view.HelpTopic;
+    const auto texts = PanelTexts(ReadPanelValues(st_.files, r));
+    p.first->SetText(texts[0]);
+    p.second->SetText(texts[1]);
+    p.panel->Show();
+    p.panel->raise();
+    p.first->SetFocus();
+    st_.view.HelpTopic = p.topic;
+}
+
+// What was typed is kept for the next time, as a recalculation keeps it.
+void TForm1::CancelRecalculation(Recalculation r) {
+    const RecalcPanel p = PanelOf(r);
+    const FolderGuard hold(WorkDirPath(st_.files), *runUi_);
+    if (!hold) return;
+    p.panel->Hide();
+    WritePanelValues(st_.files, r, PanelEdits(r, p.first->Text(), p.second->Text(), false));
     st_.view.HelpTopic = st_.view.SavedHelpTopic;
+}
+
+// "tabl.txt" is rewritten and the panel's file stored: the folder is kept like a run keeps it.
+void TForm1::RecalculateTable(Recalculation r) {
+    const FolderGuard hold(WorkDirPath(st_.files), *runUi_);
+    if (!hold) return;
+    RecalcResult result;
+    if (r == Recalculation::Modify || r == Recalculation::NormalConditions) {
+        const RecalcPanel p = PanelOf(r);
+        p.panel->Hide();
+        result = RecalculateFromPanel(st_.files, r, p.first->Text(), p.second->Text());
+    } else {
+        result = Recalculate(st_.files, r);
+    }
+    if (!result) {
+        runUi_->Info(result.Refusal);
+        return;
+    }
+    runUi_->ShowRecalculated(r, result.Values, st_);
 }
 
 // The protocol last generated, in the desktop's viewer; base mode keeps its rows in its own page.

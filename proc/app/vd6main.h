@@ -11,6 +11,7 @@
 #include "proc/run/editor.h"
 #include "proc/core/state.h"
 #include "proc/app/main_run_ui.h"
+#include "proc/calib/recalc.h"
 #include "proc/core/plot_frame.h"
 #include "proc/core/ui/proc_windows.h"
 #include "proc/reports/tables.h"
@@ -85,8 +86,11 @@ public:
     void ShowPointExport();
     // "C'=a*C/b" (Panel8) and "Нормальные условия" (Panel9) over a processed table, and their
     // "Отмена".
-    void ShowRecalculationPanel(vcl::TPanel* panel, uint16_t topic);
-    void CancelRecalculation(vcl::TPanel* panel);
+    void ShowRecalculationPanel(Recalculation r);
+    void CancelRecalculation(Recalculation r);
+    // "Усреднение", "Нормализация" and the panels' "Пересчет": the table recalculated and
+    // shown, or the box saying why it cannot be.
+    void RecalculateTable(Recalculation r);
     // The parameters window shows the method as the records now hold it.
     void RefreshParameterGrid();
     // The passport window shows the chromatogram as the records now hold it.
@@ -186,6 +190,13 @@ private:
     bool ChromatogramOpen() const { return st_.view.ViewState != ViewNothing; }
     bool Typing() const;
     void StorePictureFormats();
+    struct RecalcPanel {
+        vcl::TPanel* panel;
+        vcl::TEdit* first;
+        vcl::TEdit* second;
+        uint16_t topic;
+    };
+    RecalcPanel PanelOf(Recalculation r);
 
     ProcState& st_;
     ProcWindows& windows_;

@@ -197,7 +197,9 @@ enum HelpTopics : uint16_t {
     HelpAveraged = 20,          // the averaged table
     HelpNormalized = 21,        // the normalized table
     HelpModification = 28,      // the modification panel
+    HelpModifiedTable = 29,     // the table after C'=a*C/b
     HelpNormalConditions = 30,  // the normal conditions panel
+    HelpReducedTable = 31,      // the table reduced to normal conditions
     HelpPictures = 36,          // the pictures window
     HelpChooser = 39,           // the chromatogram chooser
 };

@@ -33,6 +33,27 @@ void PrintTable(const fs::path& file, std::ostream& out) {
     out.flush();
 }
 
+std::optional<Recalculation> ParseRecalculation(std::string_view word) {
+    if (word == "average") return Recalculation::Average;
+    if (word == "normalize") return Recalculation::Normalize;
+    if (word == "modify") return Recalculation::Modify;
+    if (word == "normal") return Recalculation::NormalConditions;
+    return std::nullopt;
+}
+
+// The table of the run recalculated as its menu item does it, still within the run's hold
+// of the folder; the recalculated table is what is printed.
+int RecalculateAfterRun(Recalculation r, const ProgramFiles& files, HeadlessUi& ui,
+                        std::ostream& out) {
+    const RecalcResult result = RecalculateAsOffered(files, r);
+    if (!result) {
+        ui.Info(result.Refusal);
+        return ExitDeclined;
+    }
+    PrintTable(rtl::Resolve(WorkDirPath(files) / "tabl.txt"), out);
+    return ExitOk;
+}
+
 // The section of the named files; a series must come from one section, as the chooser
 // picks it, and its names must fit the series list.
 bool ChooseFiles(const HeadlessArgs& args, ProcState& st, std::ostream& err) {
@@ -100,6 +121,13 @@ HeadlessArgs ParseHeadlessArgs(int argc, char** argv) {
             process = true;
         } else if (s == "--yes") {
             a.Yes = true;
+        } else if (s == "--recalc") {
+            a.Recalc = ParseRecalculation(i + 1 < argc ? argv[++i] : "");
+            if (!a.Recalc) {
+                a.Error = "vdproc --recalc: say average, normalize, modify or normal\n" +
+                          std::string(HeadlessUsage);
+                return a;
+            }
         } else if (s.size() > 2 && s.substr(0, 2) == "--") {
             a.Error = "vdproc --process: unknown option " + std::string(s) + "\n" + HeadlessUsage;
             return a;
@@ -169,6 +197,9 @@ int ProcessFiles(const HeadlessArgs& args, std::ostream& out, std::ostream& err,
 
         RunResult r = ProcessingRun(st, ui);
         while (r.Outcome == RunOutcome::SeriesNext) r = ProcessingRun(st, ui);
+        const bool tabled =
+            r.Outcome == RunOutcome::Processed || r.Outcome == RunOutcome::SeriesDone;
+        if (args.Recalc && tabled) return RecalculateAfterRun(*args.Recalc, st.files, ui, out);
         switch (r.Outcome) {
             case RunOutcome::Processed:
                 PrintTable(rtl::Resolve(workDir / "tabl.txt"), out);

@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "proc/calib/recalc.h"
 #include "proc/run/run.h"
 
 namespace vd::proc {
@@ -27,15 +29,18 @@ inline constexpr int ExitEmptyFile = 1;  // "Файл пустой"
 inline constexpr int ExitInOut = 2;      // an input/output error, the file is not there or
                                          // still recorded, or the folder is busy
 inline constexpr int ExitRefused = 3;    // the command line asks for what cannot be done
+inline constexpr int ExitDeclined = 1;   // the system declines the data ("Некорректные данные")
 
 // The command line of vdproc, for its refusals.
 inline constexpr const char* HeadlessUsage =
     "usage: vdproc   (the processing windows)\n"
-    "       vdproc --process FILE.hrm [FILE.hrm ...] [--yes]   (processing without windows)";
+    "       vdproc --process FILE.hrm [FILE.hrm ...] [--yes]   (processing without windows)\n"
+    "              [--recalc average|normalize|modify|normal]   (then the table recalculated)";
 
 struct HeadlessArgs {
     std::vector<std::filesystem::path> Files;
     bool Yes = false;
+    std::optional<Recalculation> Recalc;  // --recalc: after the run, as the menu item does
     std::string Error;  // UTF-8; not empty when the command line is refused
 };
 HeadlessArgs ParseHeadlessArgs(int argc, char** argv);

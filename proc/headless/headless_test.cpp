@@ -279,6 +279,56 @@ TEST(HeadlessSite, SampleChromatogramOnAScratchCopyOfTheSite) {
     EXPECT_EQ(Settings(space), settings);
 }
 
+// --recalc on the installed samples: the run, then the recalculation its menu item makes,
+// and the recalculated table printed.
+TEST(HeadlessSite, RecalculationsAfterTheRun) {
+    test::ScratchSite site;
+    const fs::path samples = site.Site() / "data" / "samples";
+    fs::copy_file(samples / "H5a.hrm", samples / "H7a.hrm");
+    const std::vector<std::string> series = {"data/samples/H5a.hrm", "data/samples/H3a.hrm",
+                                             "data/samples/H7a.hrm"};
+    struct Case {
+        std::vector<std::string> files;
+        const char* recalc;
+        const char* title;  // the end of the table's first line
+    };
+    const Case cases[] = {
+        {series, "average", "H7a.hrm (усреднение)"},
+        {{"data/samples/H5a.hrm"}, "normalize", "H5a.hrm (нормализация)"},
+        {{"data/samples/H5a.hrm"}, "modify", "H5a.hrm (модификация    1.000*C/   1.000)"},
+        {series, "normal", "H7a.hrm (нормальные условия)"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"--process"};
+        args.insert(args.end(), c.files.begin(), c.files.end());
+        args.insert(args.end(), {"--recalc", c.recalc});
+        const Result r = Vdproc(args, site.Root() / "stderr.txt");
+        ASSERT_EQ(r.status, ExitOk) << c.recalc << r.err;
+        EXPECT_EQ(r.out, AsPrinted(site.Site() / "tabl.txt")) << c.recalc;
+        const std::vector<std::string> tabl = rtl::ReadLines(site.Site() / "tabl.txt");
+        const std::string title = rtl::W(c.title);
+        ASSERT_EQ(tabl.size(), 9u) << c.recalc;  // five peaks each
+        EXPECT_EQ(tabl[0].substr(tabl[0].size() - std::min(tabl[0].size(), title.size())), title);
+        EXPECT_FALSE(fs::exists(site.Site() / "tablr.txt"));
+    }
+
+    // The sample series of 4, 5 and 2 peaks cannot be averaged: the last run's table stays.
+    const Result refused = Vdproc({"--process", "data/samples/H1a.hrm", "data/samples/H3a.hrm",
+                                   "data/samples/H4a.hrm", "--recalc", "average"},
+                                  site.Root() / "stderr.txt");
+    EXPECT_EQ(refused.status, ExitDeclined);
+    EXPECT_EQ(refused.err, "Некорректные данные: некратное число строк\n");
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(rtl::ReadLines(site.Site() / "tabl.txt").at(0), rtl::W("Хроматограмма H4a.hrm"));
+
+    for (const char* word : {"averages", ""}) {
+        const Result r =
+            Vdproc({"--process", "data/samples/H5a.hrm", "--recalc", word}, site.Root() / "e.txt");
+        EXPECT_EQ(r.status, ExitRefused) << word;
+        EXPECT_NE(r.err.find("--recalc"), std::string::npos) << r.err;
+    }
+}
+
 // Chemists name their sections and chromatograms in Russian: the host keeps such names in
 // UTF-8, the program in cp1251.
 TEST(HeadlessSite, RussianSectionAndFileNames) {

@@ -124,7 +124,7 @@ TableRowFields BuildRow(const ProcState& s, const TableBuild& b, int i) {
     } else {
         share = p.Area[i] * 100.0 / (p.TotalArea == 0 ? 1 : p.TotalArea);
     }
-    r.Share = FitShare(rtl::StrOrExp(share, 8, 2));
+    r.Share = ShareText(share);
     if (p.Substance[i] == "?") {
         r.Conc = "       - ";
     } else {
@@ -134,6 +134,10 @@ TableRowFields BuildRow(const ProcState& s, const TableBuild& b, int i) {
     }
     r.Name = p.Substance[i].str();
     return r;
+}
+
+std::string ShareText(double share) {
+    return FitShare(rtl::StrOrExp(share, 8, 2));
 }
 
 std::string FileRow(const TableRowFields& f) {

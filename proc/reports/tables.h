@@ -43,6 +43,8 @@ TableRowFields BuildRow(const ProcState& s, const TableBuild& b, int i);
 // exponent form " 1.2E+05" in its 8 columns. A base width of 1000 s or more takes the two
 // spaces before b in the same way (cut 22,7).
 std::string FileRow(const TableRowFields& f);
+// S % as its 8 columns hold it: 8:2/E, the exponent form fitted into the field.
+std::string ShareText(double share);
 
 // The four header lines and the rows of "tabl.txt".
 std::vector<std::string> TableLines(ProcState& s);
