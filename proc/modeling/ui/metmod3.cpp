@@ -43,29 +43,31 @@ TForm15::TForm15(ProcState& state, ProcWindows& windows, GroupModelingView& view
     SetBorderFixed(true);
     SetStaysOnTop(true);
 
+    // The prompt and the tail direction on top, the pair's labels and buttons above the panels.
     Label1 = new vcl::TLabel(this, "Label1", PickFirstPeakText());
-    Label1->SetBounds(6, 6, 150, 16);
+    Label1->SetWordWrap(true);
+    Label1->SetBounds(6, 2, 114, 32);
     Colour(Label1, vcl::clMaroon);
-    SpeedButton2 = new vcl::TSpeedButton(this, "SpeedButton2", "<");
-    SpeedButton2->SetBounds(136, 2, 22, 22);
-    SpeedButton3 = new vcl::TSpeedButton(this, "SpeedButton3", ">");
-    SpeedButton3->SetBounds(160, 2, 22, 22);
-    SpeedButton4 = new vcl::TSpeedButton(this, "SpeedButton4", "ok");
-    SpeedButton4->SetBounds(184, 2, 24, 22);
     Label4 = new vcl::TLabel(this, "Label4", ">1");
-    Label4->SetBounds(136, 6, 20, 16);
+    Label4->SetBounds(124, 6, 20, 16);
     Colour(Label4, vcl::clNavy);
     Label4->SetHint(W("пики вытянуты вправо"));
     SpeedButton5 = new vcl::TSpeedButton(this, "SpeedButton5", "K ass");
     SpeedButton5->SetHint(W("Переключение"));
-    SpeedButton5->SetBounds(158, 2, 50, 22);
+    SpeedButton5->SetBounds(146, 2, 50, 22);
     SpeedButton1 = new vcl::TSpeedButton(this, "SpeedButton1", "?");
-    SpeedButton1->SetBounds(210, 2, 22, 22);
+    SpeedButton1->SetBounds(208, 2, 24, 22);
     Label2 = new vcl::TLabel(this, "Label2");
-    Label2->SetBounds(6, 26, 100, 16);
+    Label2->SetBounds(6, 26, 54, 16);
     Colour(Label2, vcl::clNavy);
+    SpeedButton2 = new vcl::TSpeedButton(this, "SpeedButton2", "<");
+    SpeedButton2->SetBounds(62, 24, 20, 19);
+    SpeedButton3 = new vcl::TSpeedButton(this, "SpeedButton3", ">");
+    SpeedButton3->SetBounds(84, 24, 20, 19);
+    SpeedButton4 = new vcl::TSpeedButton(this, "SpeedButton4", "ok");
+    SpeedButton4->SetBounds(106, 24, 28, 19);
     Label3 = new vcl::TLabel(this, "Label3");
-    Label3->SetBounds(6 + kPanelWidth + 4, 26, 100, 16);
+    Label3->SetBounds(2 + kPanelWidth + 22, 26, 70, 16);
     Colour(Label3, vcl::clNavy);
     HideChoiceControls();
 
@@ -103,6 +105,8 @@ void TForm15::HideChoiceControls() {
 }
 
 void TForm15::StartGroupModeling() {
+    // A model still drawn goes before a new group is asked for.
+    if (st_.view.ClickMode == ModelShown) DrawGroupModel();
     ChooseTailDirection();
     Label4->Show();
     SpeedButton5->Show();

@@ -212,11 +212,19 @@ TEST_F(GroupModeling, ClosingWithoutOkLeavesTheTableAndTakesTheCurveAway) {
     EXPECT_EQ(ChangedColumns(View(), closed), std::vector<int>{});
     for (int i = 1; i <= 3; ++i) EXPECT_EQ(pk().Area[i], areas[i - 1]) << i;
     EXPECT_EQ(vd::test::ReadBytes(work.Site() / "tabl.txt"), table);
-    // Started again, the window asks for the group anew.
+    // Started again, the window asks for the group anew; started over a model, the model's
+    // curve goes first.
     form->SpeedButton24->Click();
     EXPECT_TRUE(form15->Visible());
     EXPECT_EQ(view().ClickMode, ModelPick);
     EXPECT_TRUE(form15->Label4->Visible());
+    Click(pk().Start[1]);
+    ASSERT_EQ(view().ClickMode, ModelShown);
+    form->SendChar('L');
+    EXPECT_EQ(view().ClickMode, ModelPick);
+    const QImage restarted = View();
+    form->RepaintView();
+    EXPECT_EQ(ChangedColumns(View(), restarted), std::vector<int>{});
 }
 
 TEST_F(GroupModeling, HelpTopicWhileTheWindowIsActive) {
