@@ -108,7 +108,7 @@ struct BarBinding {
 
 BarBinding BindingOf(int bar) {
     static constexpr BarBinding bindings[GroupTrackBars + 1] = {
-        {Param::Time1, false},   // unused
+        {Param::Time1, false},  // unused
         {Param::Width1, false},  {Param::Height1, false}, {Param::Width2, false},
         {Param::Width1, true},   {Param::Height1, true},  {Param::Width2, true},
         {Param::Time1, false},   {Param::Time1, true},    {Param::Time2, false},
@@ -123,8 +123,8 @@ int EntryOf(const GroupModelState& g, const BarBinding& b) {
 // A range from two computed ends, in either order, kept to what the parameter can hold.
 TrackBarRange Range(int64_t a, int64_t b, int position, bool signedValue) {
     const int64_t lo = signedValue ? std::numeric_limits<int16_t>::min() : 0;
-    const int64_t hi = signedValue ? std::numeric_limits<int16_t>::max()
-                                   : std::numeric_limits<uint16_t>::max();
+    const int64_t hi =
+        signedValue ? std::numeric_limits<int16_t>::max() : std::numeric_limits<uint16_t>::max();
     TrackBarRange r;
     r.Min = static_cast<int>(std::clamp(std::min(a, b), lo, hi));
     r.Max = static_cast<int>(std::clamp(std::max(a, b), lo, hi));

@@ -19,8 +19,8 @@ inline constexpr int ModelBufferEnd = 32767;
 
 // Texts of the modeling (cp1251).
 std::string PickFirstPeakText();  // "Укажите первый пик группы"
-std::string TooManyPeaksText();   // "Больше 16 пиков в группе. Попробуйте разбить ее."
-std::string ReduceFilterText();   // "Уменьшите Тф."
+std::string TooManyPeaksText();  // "Больше 16 пиков в группе. Попробуйте разбить ее."
+std::string ReduceFilterText();        // "Уменьшите Тф."
 std::string PeakCountText(int count);  // "3 пика(ов)"
 std::string PeakLabelText(int peak);   // "5 пик"
 

@@ -8,9 +8,9 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/rtl/numtext.h"
 #include "platform/vcl/canvas.h"
 #include "proc/core/core_fixture.h"
-#include "platform/rtl/numtext.h"
 #include "proc/core/drawing.h"
 
 namespace vd::proc {
@@ -30,10 +30,9 @@ std::unique_ptr<ProcState> GroupState() {
     y[150] = 2000;
     y[190] = 1500;
     fixture::SetSignal(*st, y);
-    fixture::SetMarking(st->peaks, {{50, 70, 'M', 60},
-                                    {100, 130, 'B', 120},
-                                    {130, 170, 'G', 150},
-                                    {170, 220, 'E', 190}});
+    fixture::SetMarking(
+        st->peaks,
+        {{50, 70, 'M', 60}, {100, 130, 'B', 120}, {130, 170, 'G', 150}, {170, 220, 'E', 190}});
     st->group.GroupFirst = 2;
     st->group.GroupLast = 4;
     return st;
@@ -76,14 +75,12 @@ std::vector<int16_t> ChromatogramPoints(const ProcState& st) {
     return {st.chrom.Signal + 1, st.chrom.Signal + st.chrom.PointCount + 1};
 }
 
-#define EXPECT_ENTRY(e, expected)                                                \
-    do {                                                                         \
-        const Entry a = EntryOf(st->group, e), x = expected;                     \
-        EXPECT_EQ(std::vector<int>({a.Time1, a.Height1, a.Width1, a.Time2,       \
-                                    a.Height2, a.Width2}),                       \
-                  std::vector<int>({x.Time1, x.Height1, x.Width1, x.Time2,       \
-                                    x.Height2, x.Width2}))                       \
-            << "entry " << e;                                                    \
+#define EXPECT_ENTRY(e, expected)                                                                 \
+    do {                                                                                          \
+        const Entry a = EntryOf(st->group, e), x = expected;                                      \
+        EXPECT_EQ(std::vector<int>({a.Time1, a.Height1, a.Width1, a.Time2, a.Height2, a.Width2}), \
+                  std::vector<int>({x.Time1, x.Height1, x.Width1, x.Time2, x.Height2, x.Width2})) \
+            << "entry " << e;                                                                     \
     } while (0)
 
 TEST(GroupModel, StartingValuesGrowTheWidthsAlongTheStretchedSide) {
@@ -258,11 +255,11 @@ TEST(GroupModel, TrackBarsRangeAroundTheirEntry) {
     g.PairIndex = 1;
     for (int bar = 1; bar <= GroupTrackBars; ++bar) SetTrackBarParameter(g, bar, 100 + bar);
     const GroupModelRecord& m = g.GroupModel;
-    EXPECT_EQ(std::vector<int>({m.Time1[1], m.Height1[1], m.Width1[1], m.Time2[1], m.Height2[1],
-                                m.Width2[1]}),
+    EXPECT_EQ(std::vector<int>(
+                  {m.Time1[1], m.Height1[1], m.Width1[1], m.Time2[1], m.Height2[1], m.Width2[1]}),
               std::vector<int>({107, 102, 101, 109, 110, 103}));
-    EXPECT_EQ(std::vector<int>({m.Time1[2], m.Height1[2], m.Width1[2], m.Time2[2], m.Height2[2],
-                                m.Width2[2]}),
+    EXPECT_EQ(std::vector<int>(
+                  {m.Time1[2], m.Height1[2], m.Width1[2], m.Time2[2], m.Height2[2], m.Width2[2]}),
               std::vector<int>({108, 105, 104, 112, 111, 106}));
 }
 

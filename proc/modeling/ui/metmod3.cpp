@@ -76,7 +76,8 @@ TForm15::TForm15(ProcState& state, ProcWindows& windows, GroupModelingView& view
     Panel2 = new vcl::TPanel(this, "Panel2");
     Panel2->SetBounds(2 + kPanelWidth + 2, kPanelTop, kPanelWidth, kClientHeight - kPanelTop - 2);
     for (int k = 0; k < 6; ++k) {
-        for (const auto& [panel, bars] : {std::pair{Panel1, kLeftBars}, std::pair{Panel2, kRightBars}}) {
+        for (const auto& [panel, bars] :
+             {std::pair{Panel1, kLeftBars}, std::pair{Panel2, kRightBars}}) {
             const int n = bars[k];
             auto* bar = new vcl::TTrackBar(panel, "TrackBar" + std::to_string(n));
             bar->SetHint(W(kBarHints[k]));

@@ -1,5 +1,7 @@
 // The group modeling as a person goes through it on a sample: L over a processed table, a
 // click on the view, the track bars and pair buttons, "ok" or closing the window.
+#include "proc/modeling/ui/metmod3.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -14,7 +16,6 @@
 #include "proc/app/ui_testing.h"
 #include "proc/core/drawing.h"
 #include "proc/modeling/group.h"
-#include "proc/modeling/ui/metmod3.h"
 #include "proc/run/run.h"
 
 namespace vd::proc {
@@ -105,7 +106,8 @@ TEST_F(GroupModeling, ChoosingMovingAndAcceptingAModel) {
     EXPECT_EQ(Text(form15->Label4), left ? "<1" : ">1");
     form15->SpeedButton5->Click();
     EXPECT_EQ(Text(form15->Label4), left ? ">1" : "<1");
-    EXPECT_EQ(rtl::Cp1251ToUtf8(form15->Label4->Hint()), left ? "пики вытянуты вправо" : "пики вытянуты влево");
+    EXPECT_EQ(rtl::Cp1251ToUtf8(form15->Label4->Hint()),
+              left ? "пики вытянуты вправо" : "пики вытянуты влево");
     form15->SpeedButton5->Click();
 
     Click(pk().Start[1] + 2);
