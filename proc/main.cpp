@@ -17,11 +17,12 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--process") == 0) return RunHeadless(argc, argv);
     }
     if (!rtl::OptionsKnown(argc, argv, {}, true, HeadlessUsage)) return rtl::ExitUnknownOption;
-    vcl::Application app(argc, argv, rtl::W("ВД-6. Обработка."));
-    // The records are large; one instance for the program's life.
+    // The records are large; one instance for the program's life. They and the set of
+    // windows outlive the application, whose forms still reach them as they are destroyed.
     auto state = std::make_unique<ProcState>();
     ProcState& st = *state;
     ProcWindows windows;
+    vcl::Application app(argc, argv, rtl::W("ВД-6. Обработка."));
 
     CreateProcWindows(app, st, windows);
     return app.Run();

@@ -37,7 +37,7 @@ TForm1& CreateProcWindows(vcl::Application& app, ProcState& st, ProcWindows& win
     auto& viewer = app.CreateForm<TForm14>(st);
     windows.Form14 = &viewer;
     viewer.ShowHelp = [&windows](int topic) { windows.Form2->ShowTopic(topic); };
-    windows.Form15 = &app.CreateForm<TForm15>(st);
+    windows.Form15 = &app.CreateForm<TForm15>(st, windows, form1);
     windows.Form16 = &app.CreateForm<TForm16>(st);
     auto& chooser = app.CreateForm<TForm17>(st, windows);
     windows.Form17 = &chooser;

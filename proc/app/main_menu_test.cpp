@@ -45,13 +45,14 @@ protected:
         if (IsSkipped()) return;
         ProcWindows& w = p.windows;
         vcl::TForm** places[] = {&w.Form5,  &w.Form6,  &w.Form7,  &w.Form8,  &w.Form9, &w.Form10,
-                                 &w.Form13, &w.Form14, &w.Form15, &w.Form16, &w.Form17};
+                                 &w.Form13, &w.Form14, &w.Form16, &w.Form17};
         int n = 0;
         for (vcl::TForm** slot : places) {
             auto& f = p.app.CreateForm<vcl::TForm>("Stand" + std::to_string(++n), "x");
             *slot = &f;
         }
         w.Form3 = &p.app.CreateForm<TForm3>(*p.st, w);
+        w.Form15 = &p.app.CreateForm<TForm15>(*p.st, w, *form);
     }
     void TearDown() override {
         for (vcl::TForm* f : Shells())
@@ -253,7 +254,7 @@ TEST_F(MainMenu, CommandsNotBuiltYetSaySoInOneBox) {
     auto& pending = p.app.CreateForm<Pending>();
     ProcWindows& w = p.windows;
     for (vcl::TForm** slot : {&w.Form5, &w.Form6, &w.Form7, &w.Form8, &w.Form9, &w.Form10,
-                              &w.Form13, &w.Form15, &w.Form16})
+                              &w.Form13, &w.Form16})
         *slot = &pending;
     form->SendChar('\r');
     ASSERT_EQ(view().ViewState, ViewProcessed);
@@ -272,7 +273,6 @@ TEST_F(MainMenu, CommandsNotBuiltYetSaySoInOneBox) {
         {"Excel1", item("Excel1")},
         {"X1", item("X1")},
         {"Y1", item("Y1")},
-        {"L", [&] { form->SendChar('l'); }},
         {"P", button(form->SpeedButton22)},
         {"Excel", button(form->SpeedButton25)},
         {"HTML", button(form->SpeedButton30)},

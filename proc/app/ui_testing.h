@@ -86,15 +86,16 @@ private:
 
 // The program as its entry makes it, as far as these tests need: the main window first.
 // Message boxes are answered by the script: a box nobody planned is recorded, not shown.
+// The records outlive the application, whose forms reach them as they are destroyed.
 struct Program {
-    Program() : app(W("ВД-6. Обработка.")), st(std::make_unique<ProcState>()) {
+    Program() : st(std::make_unique<ProcState>()), app(W("ВД-6. Обработка.")) {
         answers.OnUnplanned = [](const vcl::BoxRequest&) {};
     }
     TForm1& CreateMain() { return app.CreateForm<TForm1>(*st, windows); }
     vcl::ScriptedAnswers answers;
-    vcl::Application app;
     std::unique_ptr<ProcState> st;
     ProcWindows windows;
+    vcl::Application app;
 };
 
 // The main window at its designed size with the sample "H5a.hrm" handed over by the chooser.

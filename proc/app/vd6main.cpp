@@ -12,6 +12,7 @@
 #include "proc/run/pictures_run.h"
 #include "proc/core/ui/parameters.h"
 #include "proc/core/ui/pasport3.h"
+#include "proc/modeling/group.h"
 
 namespace vd::proc {
 
@@ -527,6 +528,7 @@ void TForm1::RepaintView() {
         c.Brush.Style = vcl::bsSolid;
         c.FillRect(vcl::Rect(0, 0, PaintBox1->Width(), PaintBox1->Height()));
         axis_ = proc::Repaint(c, st_);
+        if (st_.view.ClickMode == ModelShown) DrawGroupModel(c, st_);
         ShowRulerReadout();
     }
     PaintBox1->Invalidate();
@@ -637,6 +639,7 @@ void TForm1::ShowEditorReply(const EditorReply& r) {
     if (r.Redraw) RepaintView();
     for (const std::string& notice : r.Notices) vcl::Dialogs::Information(notice);
     if (r.Failure) std::rethrow_exception(r.Failure);
+    if (r.GroupModeling && windows_.Form15) windows_.Form15->ChooseGroup();
 }
 
 void TForm1::ShowGrid(const PeakGrid& grid, bool peakTable) {
@@ -963,7 +966,24 @@ void TForm1::OpenLastProtocol() {
 
 // A group of unresolved peaks is modeled over a processed table only.
 void TForm1::SpeedButton24Click() {
-    if (st_.view.ViewState == ViewProcessed) ShowForm(windows_.Form15);
+    if (st_.view.ViewState == ViewProcessed && windows_.Form15)
+        windows_.Form15->StartGroupModeling();
+}
+
+vcl::TCanvas& TForm1::ViewCanvas() {
+    return PaintBox1->Canvas();
+}
+
+void TForm1::ViewDrawn() {
+    PaintBox1->Invalidate();
+}
+
+std::string TForm1::PeakGridCell(int col, int row) {
+    return StringGrid1->Cell(col, row);
+}
+
+void TForm1::ShowPeakTable() {
+    ShowGrid(PeakTableGrid(st_), true);
 }
 
 void TForm1::RefreshParameterGrid() {

@@ -14,11 +14,12 @@
 #include "proc/calib/recalc.h"
 #include "proc/core/plot_frame.h"
 #include "proc/core/ui/proc_windows.h"
+#include "proc/modeling/ui/metmod3.h"
 #include "proc/reports/tables.h"
 
 namespace vd::proc {
 
-class TForm1 : public vcl::TForm {
+class TForm1 : public vcl::TForm, public GroupModelingView {
 public:
     TForm1(ProcState& state, ProcWindows& windows);
     ~TForm1() override;
@@ -55,7 +56,7 @@ public:
 
     // Draws the paint box as the state stands: the pattern while nothing is open, else the
     // chromatogram with its marking and ruler, and the ruler's readout.
-    void RepaintView();
+    void RepaintView() override;
     void ShowRulerReadout();
     // Back from the marking editor or group marking to the plain view.
     void LeaveEditor();
@@ -74,7 +75,12 @@ public:
     // "Наложение (N)" and "Вычитание (S)": the chooser is shown for the second chromatogram.
     void RequestSecond(bool subtract);
     // The window side of opening and of the processing run.
-    RunUi& Ui() { return *runUi_; }
+    RunUi& Ui() override { return *runUi_; }
+    // The group modeling's reach into the view and the peak grid.
+    vcl::TCanvas& ViewCanvas() override;
+    void ViewDrawn() override;
+    std::string PeakGridCell(int col, int row) override;
+    void ShowPeakTable() override;
     // The pictures of the last processing run ("gif" or their number).
     const std::string& PictureName() const { return pictureName_; }
 

@@ -201,6 +201,7 @@ enum HelpTopics : uint16_t {
     HelpNormalConditions = 30,  // the normal conditions panel
     HelpReducedTable = 31,      // the table reduced to normal conditions
     HelpPictures = 36,          // the pictures window
+    HelpGroupModel = 37,        // the group modeling window
     HelpChooser = 39,           // the chromatogram chooser
 };
 
@@ -249,6 +250,30 @@ struct PictureFormats {
     bool Gif = false;
 };
 
+// Peaks one group model can hold.
+inline constexpr int GroupModelPeaks = 16;
+
+// The group modeling: each peak of the chosen group as a main Gaussian and a satellite on its
+// stretched side; entry j-1 belongs to the group's j-th peak. Times are working-point indices
+// of the chromatogram, widths are sigmas in points.
+struct GroupModelRecord {
+    uint16_t Time1[GroupModelPeaks] = {};
+    int16_t Height1[GroupModelPeaks] = {};
+    uint16_t Width1[GroupModelPeaks] = {};
+    uint16_t Time2[GroupModelPeaks] = {};
+    int16_t Height2[GroupModelPeaks] = {};
+    uint16_t Width2[GroupModelPeaks] = {};
+};
+
+struct GroupModelState {
+    GroupModelRecord GroupModel;
+    uint8_t GroupFirst = 0;  // peak table rows of the group's first and last peak
+    uint8_t GroupLast = 0;
+    uint8_t PairIndex = 0;     // the entry of the left track-bar panel
+    uint16_t ModelOffset = 0;  // the model of point i lives at Signal[i + ModelOffset]
+    bool TailLeft = false;     // satellites start on the left ("<1")
+};
+
 // Everything program-wide, zero at construction. Large (the signal alone is 64 KiB): keep
 // one per program, on the heap where a stack would be tight.
 struct ProcState {
@@ -259,6 +284,7 @@ struct ProcState {
     ViewStateRecord view;
     TempProgram temp;
     PictureFormats pictures;
+    GroupModelState group;
     // "treat.dat" line 13: an integer kept from reading to writing.
     int32_t TreatCarried = 0;
     // "treat.dat" line 18: the chromatogram name it was written with (start-up takes the

@@ -31,7 +31,7 @@ void Expect(bool ok, const char* what) {
 class Session {
 public:
     explicit Session(int& argc, char** argv)
-        : app_(argc, argv, rtl::W("ВД-6. Обработка.")), st_(std::make_unique<ProcState>()) {
+        : st_(std::make_unique<ProcState>()), app_(argc, argv, rtl::W("ВД-6. Обработка.")) {
         answers_.OnUnplanned = [](const vcl::BoxRequest&) {};
     }
 
@@ -81,9 +81,10 @@ private:
     }
 
     vcl::ScriptedAnswers answers_;
-    vcl::Application app_;
+    // The records outlive the application, whose forms reach them as they are destroyed.
     std::unique_ptr<ProcState> st_;
     ProcWindows w_;
+    vcl::Application app_;
     TForm1* main_ = nullptr;
     TForm17* chooser_ = nullptr;
 };

@@ -16,6 +16,7 @@ namespace vd::proc {
 
 class TForm3;
 class TForm4;
+class TForm15;
 
 // Marks a window whose content comes with later work: the main window says so in a box
 // instead of showing the window empty. A window loses the mark when it is built.
@@ -41,7 +42,7 @@ struct ProcWindows {
     vcl::TForm* Form12 = nullptr;     // selective sums
     vcl::TForm* Form13 = nullptr;     // chromatogram modeling
     vcl::TForm* Form14 = nullptr;     // pictures
-    vcl::TForm* Form15 = nullptr;     // group modeling
+    TForm15* Form15 = nullptr;        // group modeling
     vcl::TForm* Form16 = nullptr;     // spreadsheet protocol settings
     vcl::TForm* Form17 = nullptr;     // chooser
     // The folder the chooser's folder list shows; the data folder kept at exit when a
