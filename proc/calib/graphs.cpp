@@ -184,7 +184,7 @@ CursorReadout ReadCursor(const GraphAxes& a, const std::vector<GraphPoint>& pts,
     if (cursor < a.Left || !(a.Kx > 0)) return {none, none};
     const double xc = a.XAt(cursor);
     CursorReadout r{rtl::Str(xc, 8, 2), none};
-    const std::size_t n = pts.size() - 1;
+    const std::size_t n = pts.empty() ? 0 : pts.size() - 1;
     if (n == 0 || xc > pts[n].X) return r;
     double c = pts[n].C;  // the cursor on the largest area
     if (n == 1) {
