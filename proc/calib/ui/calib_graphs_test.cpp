@@ -9,6 +9,7 @@
 
 #include "platform/rtl/rtl.h"
 #include "platform/vcl/vcl.h"
+#include "proc/app/ui_testing.h"
 #include "tests/support/testsupport.h"
 
 namespace vd::proc {
@@ -78,6 +79,14 @@ TEST_F(Graphs, ActivationShowsTheFirstSubstanceItsFitAndTheCursorReadout) {
     EXPECT_NE(form->PaintBox1->Buffer().pixel(250, 150) & 0xFFFFFF, 0xFFFFFFu);
     form->PaintBox1->SimulateMouseDown(vcl::mbLeft, 300, 50);
     EXPECT_EQ(form->PaintBox1->Buffer().pixel(250, 150) & 0xFFFFFF, 0xFFFFFFu);
+    // A wider window: the graph grows with it and the fit's panel keeps to the right edge.
+    form->SetClientWidth(800);
+    form->SetClientHeight(500);
+    EXPECT_EQ(form->PaintBox1->Width(), form->Width() - 110);
+    EXPECT_EQ(form->PaintBox1->Height(), 500 - 59);
+    EXPECT_EQ(form->Panel1->Left(), form->Width() - 140);
+    EXPECT_EQ(form->Panel1->Top(), 500 - 44);
+    EXPECT_EQ(form->Axes().Right, form->PaintBox1->Width() - 4);
     form->SimulateDeactivate();
     EXPECT_EQ(st.view.HelpTopic, HelpChromatogram);
 }
@@ -139,6 +148,26 @@ TEST_F(Graphs, ThePrintedPageHoldsTheTitleAndTheFit) {
     std::erase(words, ' ');
     for (const char* fit : {"a=2.40000\n", "b=-0.10000\n", "r=0.99655\n"})
         EXPECT_NE(words.find(fit), std::string::npos) << fit << "\n" << text;
+}
+
+// Ctrl+G over the installed site's sample, with the main window's printer as the program has it.
+class GraphsOfTheSample : public test::OpenedSample {};
+
+TEST_F(GraphsOfTheSample, CtrlGShowsTheCurvesOfTheIdentifiedSubstances) {
+    auto& graphs = p.app.CreateForm<TForm6>(
+        *p.st, p.windows, [this]() -> vcl::TPrinter& { return form->Printer(); });
+    p.windows.Form6 = &graphs;
+    form->SendKey('G', vcl::ssCtrl);
+    ASSERT_TRUE(graphs.Visible());
+    graphs.SimulateActivate();
+    const std::vector<std::string> grad = rtl::ReadLines(work.Space("grad.dat"));
+    const std::vector<std::string> names = GraphSubstances(grad);
+    ASSERT_FALSE(names.empty()) << "the sample's calibration names no substance";
+    EXPECT_EQ(graphs.Substances(), names);
+    EXPECT_EQ(graphs.StringGrid1->Cell(0, 0), names[0]);
+    EXPECT_EQ(graphs.Points().size(), SubstancePoints(grad, names[0]).size());
+    EXPECT_EQ(graphs.Label5->Caption(), "a=" + FitText(FitLine(graphs.Points()).A));
+    graphs.Hide();
 }
 
 }  // namespace
