@@ -88,6 +88,10 @@ TForm6::TForm6(ProcState& state, ProcWindows& windows, std::function<vcl::TPrint
     Label7->SetBounds(4, 27, 128, 13);
 
     StringGrid1->OnClick = [this] { StringGrid1Click(); };
+    // The arrow keys choose a substance as a click does.
+    StringGrid1->OnKeyUp = [this](uint16_t&, vcl::TShiftState) {
+        if (StringGrid1->Row() != shownRow_) StringGrid1Click();
+    };
     SpeedButton1->OnClick = [this] { SpeedButton1Click(); };
     SpeedButton2->OnClick = [this] { SpeedButton2Click(); };
     SpeedButton3->OnClick = [this] {
@@ -139,6 +143,7 @@ void TForm6::StringGrid1Click() {
 }
 
 void TForm6::ChooseSubstance(int row) {
+    shownRow_ = row;
     const bool known = row >= 0 && row < static_cast<int>(substances_.size());
     substance_ = known ? substances_[row] : std::string();
     points_ = known ? SubstancePoints(gradLines_, substance_) : std::vector<GraphPoint>(1);

@@ -65,6 +65,7 @@ private:
     std::vector<std::string> substances_;
     std::vector<std::string> gradLines_;
     std::string substance_;
+    int shownRow_ = -1;
     std::vector<GraphPoint> points_ = std::vector<GraphPoint>(1);  // the origin
     GraphView view_;
     GraphAxes axes_;

@@ -104,7 +104,11 @@ TEST_F(Graphs, OnePointAndAllPointsAtOneAreaGiveNumbers) {
         {2, 176, {"    0.50", " *", "a=100000.00000", "b=     1.33333", "r=     1.00000"}},
     };
     for (const Case& k : cases) {
-        form->StringGrid1->ClickCell(0, k.row);
+        // Down from the row above, as the keyboard chooses.
+        form->StringGrid1->ClickCell(0, k.row - 1);
+        form->StringGrid1->SetFocus();
+        form->SendKey(vcl::VK_DOWN);
+        ASSERT_EQ(form->StringGrid1->Row(), k.row);
         form->PaintBox1->SimulateMouseDown(vcl::mbLeft, k.cursor, 50);
         EXPECT_EQ(Readout(), k.readout) << k.row;
     }
