@@ -40,6 +40,11 @@ int LabelDecimals(double step) {
     return d;
 }
 
+// Sums and products beyond the range of reals (values near 1E300) leave no value to show.
+std::string ValueText(double v, int w, int d) {
+    return std::isfinite(v) ? rtl::Str(v, w, d) : " *";
+}
+
 void Order(double& lo, double& hi) {
     if (lo > hi) std::swap(lo, hi);
 }
@@ -183,7 +188,7 @@ CursorReadout ReadCursor(const GraphAxes& a, const std::vector<GraphPoint>& pts,
     const std::string none = " *";
     if (cursor < a.Left || !(a.Kx > 0)) return {none, none};
     const double xc = a.XAt(cursor);
-    CursorReadout r{rtl::Str(xc, 8, 2), none};
+    CursorReadout r{ValueText(xc, 8, 2), none};
     const std::size_t n = pts.empty() ? 0 : pts.size() - 1;
     if (n == 0 || xc > pts[n].X) return r;
     double c = pts[n].C;  // the cursor on the largest area
@@ -198,7 +203,7 @@ CursorReadout ReadCursor(const GraphAxes& a, const std::vector<GraphPoint>& pts,
             break;
         }
     }
-    r.Conc = rtl::Str(c, 8, 2);
+    r.Conc = ValueText(c, 8, 2);
     return r;
 }
 
@@ -273,7 +278,7 @@ void DrawGraphCursor(vcl::TCanvas& c, const GraphAxes& a, int cursor) {
 }
 
 std::string FitText(double v) {
-    return rtl::Str(v, 12, 5);
+    return ValueText(v, 12, 5);
 }
 
 std::string GraphTitle(const std::string& substance) {

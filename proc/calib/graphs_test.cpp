@@ -51,6 +51,7 @@ TEST(GraphFitLine, SlopeInterceptAndCorrelationIncludingTheDegenerateCases) {
         {"one point at zero concentration", {{4, 0}}, "     0.00000", "     0.00000", "     1.00000"},
         {"all at one area", {{2, 1}, {2, 3}}, "     1.00000", "     0.00000", "     0.75593"},
         {"all at the origin's area", {{0, 1}, {0, 3}}, "100000.00000", "     1.33333", "     1.00000"},
+        {"beyond the range of reals", {{1e200, 1}, {2e200, 3}}, " *", " *", " *"},
     };
     for (const Case& k : cases) {
         const GraphFit f = FitLine(Points(k.points));
