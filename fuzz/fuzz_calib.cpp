@@ -13,6 +13,7 @@
 #include "proc/calib/archive.h"
 #include "proc/calib/calib_file.h"
 #include "proc/calib/entry.h"
+#include "proc/calib/graphs.h"
 #include "proc/calib/identify.h"
 #include "proc/calib/quantify.h"
 #include "proc/core/core_fixture.h"
@@ -35,6 +36,24 @@ const fs::path& Site() {
         return d;
     }();
     return dir;
+}
+
+// Every curve of the lines drawn and read at a few cursor columns: the readout is a number or
+// the mark of none.
+void GraphsOf(const std::vector<std::string>& lines) {
+    vd::vcl::RecordingCanvas canvas(300, 200);
+    for (const std::string& name : GraphSubstances(lines)) {
+        const std::vector<GraphPoint> points = SubstancePoints(lines, name);
+        GraphView view = GeneralView(points);
+        GraphAxes axes = ScreenPlot(canvas.Width(), canvas.Height());
+        ChooseAxes(axes, view);
+        DrawGraph(canvas, axes, ScreenTextPlaces(), points, FitLine(points));
+        for (int cursor : {0, axes.Left, 150, axes.Right}) {
+            const CursorReadout r = ReadCursor(axes, points, cursor);
+            for (const std::string& t : {r.Area, r.Conc})
+                if (t.find_first_of("0123456789*") == std::string::npos) __builtin_trap();
+        }
+    }
 }
 
 }  // namespace
@@ -79,6 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     std::vector<ConcPoint> pts = ConcPointsFromGrad({bytes});
     (void)ConcentrationOf(pts, pts.back().Name, 1.5);
+    GraphsOf(vd::rtl::ReadLines(Site() / "space" / "grad.dat"));
+    GraphsOf({bytes.substr(0, bytes.find('\n')), bytes});
 
     // Entering the peaks keeps every byte before the final "#" line, or refuses and keeps all.
     std::vector<CalibEntryRow> rows(p.Count, CalibEntryRow{"1.5", "2", "x", ""});

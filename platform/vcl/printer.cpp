@@ -1,4 +1,4 @@
-// The printer object over the default printer (or a PDF file when asked).
+// The printer object over the print service's printers (or a PDF file when asked).
 #include "platform/vcl/printer.h"
 
 #include <QApplication>
@@ -6,6 +6,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <algorithm>
 #include <stdexcept>
 
 #include "platform/vcl/dialogs.h"
@@ -15,12 +16,24 @@
 namespace vd::vcl {
 
 TPrinter::TPrinter() : printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
-    const QPrinterInfo def = QPrinterInfo::defaultPrinter();
-    if (!def.isNull()) printer_->setPrinterName(def.printerName());
+    QPrinterInfo chosen = QPrinterInfo::defaultPrinter();
+    if (chosen.isNull()) {
+        const QList<QPrinterInfo> all = QPrinterInfo::availablePrinters();
+        if (!all.isEmpty()) chosen = all.front();
+    }
+    if (!chosen.isNull()) {
+        printerName_ = chosen.printerName().toStdString();
+        printer_->setPrinterName(chosen.printerName());
+    }
+    UseResolution();
 }
 
 TPrinter::~TPrinter() {
     if (painter_) Abort();
+}
+
+void TPrinter::UseResolution() {
+    printer_->setResolution(kLayoutDpi);
 }
 
 int TPrinter::DpiX() const {
@@ -36,6 +49,49 @@ int TPrinter::PageHeight() const {
     return printer_->height();
 }
 
+std::vector<std::string> TPrinter::Printers() {
+    std::vector<std::string> names;
+    for (const QString& n : QPrinterInfo::availablePrinterNames()) names.push_back(n.toStdString());
+    return names;
+}
+
+std::string TPrinter::PrinterName() const {
+    return printerName_;
+}
+
+void TPrinter::SetPrinterName(const std::string& name) {
+    const std::vector<std::string> all = Printers();
+    if (std::find(all.begin(), all.end(), name) == all.end())
+        throw std::runtime_error("Принтер \"" + name + "\" не найден в системе печати");
+    printerName_ = name;
+    OutputFile.clear();
+}
+
+void TPrinter::UsePrinter() {
+    if (printerName_.empty())
+        throw std::runtime_error(
+            "Принтер не выбран: в системе печати нет ни одного принтера (печать возможна в "
+            "файл PDF, выбранный в окне настройки принтера)");
+    // A file printed to before must not get this document.
+    printer_->setOutputFileName({});
+    printer_->setOutputFormat(QPrinter::NativeFormat);
+    printer_->setPrinterName(QString::fromStdString(printerName_));
+    if (printer_->outputFormat() != QPrinter::NativeFormat ||
+        printer_->printerName().toStdString() != printerName_)
+        throw std::runtime_error("Принтер \"" + printerName_ + "\" недоступен");
+}
+
+// What the dialog left in the printer: a file to print into, or one of the printers.
+void TPrinter::TakeDialogChoice() {
+    const QString file = printer_->outputFileName();
+    if (printer_->outputFormat() == QPrinter::PdfFormat || !file.isEmpty()) {
+        OutputFile = file.toStdString();
+    } else {
+        OutputFile.clear();
+        printerName_ = printer_->printerName().toStdString();
+    }
+}
+
 bool TPrinter::ExecuteSetup() {
     if (painter_) throw std::runtime_error("printing is already in progress");
     const DialogScope scope;
@@ -43,21 +99,40 @@ bool TPrinter::ExecuteSetup() {
         BoxRequest r;
         r.kind = BoxKind::PrinterSetup;
         r.caption = Title;
-        return a->Answer(r).result == mrOk;
+        const BoxAnswer answer = a->Answer(r);
+        if (answer.result != mrOk) return false;
+        if (!answer.files.empty()) OutputFile = answer.files.front().string();
+        return true;
+    }
+    // The dialog opens on the current choice: the file, else the printer.
+    if (!OutputFile.empty()) {
+        printer_->setOutputFormat(QPrinter::PdfFormat);
+        printer_->setOutputFileName(QString::fromStdString(OutputFile));
+    } else if (!printerName_.empty()) {
+        UsePrinter();
     }
     QPrintDialog dialog(printer_.get(), QApplication::activeWindow());
-    return dialog.exec() == QDialog::Accepted;
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    if (accepted) TakeDialogChoice();
+    UseResolution();
+    return accepted;
 }
 
 void TPrinter::BeginDoc() {
     if (painter_) throw std::runtime_error("printing is already in progress");
-    printer_->setDocName(ToQ(Title));
     if (!OutputFile.empty()) {
         printer_->setOutputFormat(QPrinter::PdfFormat);
         printer_->setOutputFileName(QString::fromStdString(OutputFile));
+    } else {
+        UsePrinter();
     }
+    printer_->setDocName(ToQ(Title));
+    UseResolution();
     auto p = std::make_unique<QPainter>();
-    if (!p->begin(printer_.get())) throw std::runtime_error("the printer cannot be opened");
+    if (!p->begin(printer_.get()))
+        throw std::runtime_error(OutputFile.empty()
+                                     ? "Принтер \"" + printerName_ + "\" не открывается"
+                                     : "Файл " + OutputFile + " не открывается для печати");
     p->setRenderHint(QPainter::Antialiasing, false);
     painter_ = std::move(p);
     canvas_ = std::make_unique<QtCanvas>(painter_.get(), PageWidth(), PageHeight(), DpiY());
