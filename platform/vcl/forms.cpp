@@ -120,6 +120,8 @@ void Application::FormActivated(TForm* f, bool always) {
             if (pendingForm_) continue;
         }
         activeForm_ = next;
+        std::erase(activated_, next);
+        activated_.push_back(next);
         always = false;
         next->DeliverActivate();
     }
@@ -144,6 +146,20 @@ void Application::FormLeft(TForm* f) {
 void Application::Forget(TForm* f) {
     if (activeForm_ == f) activeForm_ = nullptr;
     if (pendingForm_ == f) pendingForm_ = nullptr;
+    std::erase(activated_, f);
+}
+
+// A form hidden while active hands the activation to the form active before it that is
+// still shown, as the original window system does; a window system without a window manager
+// would otherwise leave no window with the keyboard.
+void Application::ActivateFormBelow(TForm* hidden) {
+    for (auto it = activated_.rbegin(); it != activated_.rend(); ++it) {
+        TForm* f = *it;
+        if (f == hidden || !f->isVisible()) continue;
+        if (QGuiApplication::platformName() != "offscreen") f->raise();
+        f->activateWindow();
+        return;
+    }
 }
 
 // The window system may hand the focus to another window when a dialog goes; the form that
@@ -460,7 +476,10 @@ void TForm::Show() {
 }
 
 void TForm::Hide() {
+    Application* a = Application::Instance();
+    const bool active = isVisible() && a && a->ActiveForm() == this;
     hide();
+    if (active) a->ActivateFormBelow(this);
 }
 
 TModalResult TForm::ShowModal() {

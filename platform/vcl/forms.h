@@ -72,6 +72,7 @@ private:
     void FormActivated(TForm* f, bool always);
     void FormLeft(TForm* f);
     void Forget(TForm* f);
+    void ActivateFormBelow(TForm* hidden);
     void DialogClosed();
     void Adopt(std::unique_ptr<TForm> f);
     void Setup(std::string_view titleCp1251);
@@ -82,6 +83,7 @@ private:
     bool terminated_ = false;
     TForm* activeForm_ = nullptr;
     TForm* pendingForm_ = nullptr;  // the latest activation asked for during a switch
+    std::vector<TForm*> activated_;  // forms in the order they were last active, latest last
     bool switching_ = false;
     int dialogs_ = 0;
 };

@@ -309,6 +309,35 @@ TEST_F(Switching, TheFormLeftFinishesItsDeactivationBeforeTheNextIsActivated) {
     EXPECT_EQ(app.ActiveForm(), &b);
 }
 
+// Hiding the active form gives the keyboard to the form active before it, as closing the
+// chooser returns to the main window, also where no window manager would choose one.
+TEST_F(Switching, HidingTheActiveFormActivatesTheOneBeforeIt) {
+    const auto settle = [&] {
+        for (int i = 0; i < 5; ++i) app.ProcessMessages();
+    };
+    a.Show();
+    settle();
+    b.Show();
+    settle();
+    ASSERT_EQ(app.ActiveForm(), &b);
+    log.clear();
+    b.Hide();
+    settle();
+    EXPECT_EQ(app.ActiveForm(), &a);
+    EXPECT_EQ(log, (std::vector<std::string>{"-b", "+a"}));
+    // A form hidden while another is active changes nothing.
+    b.Show();
+    settle();
+    a.Show();
+    settle();
+    ASSERT_EQ(app.ActiveForm(), &a);
+    log.clear();
+    b.Hide();
+    settle();
+    EXPECT_EQ(app.ActiveForm(), &a);
+    EXPECT_TRUE(log.empty()) << ::testing::PrintToString(log);
+}
+
 TEST_F(Switching, BoxesAndDialogsOpenedByAFormDoNotDeactivateIt) {
     ScriptedAnswers answers;
     ToolkitDialogEvents toolkit(answers, &b);
