@@ -8,6 +8,7 @@
 #include "platform/rtl/rtl.h"
 #include "proc/core/config.h"
 #include "proc/core/navigation.h"
+#include "proc/reports/html_protocol.h"
 #include "proc/run/pictures_run.h"
 #include "proc/core/ui/parameters.h"
 #include "proc/core/ui/pasport3.h"
@@ -160,9 +161,9 @@ void TForm1::CreateControls() {
     ComboBox1->SetHint(W("Выберите вещество"));
     ComboBox1->SetBounds(8, kTablePanelTitle, 120, 22);
     ComboBox1->Hide();
-    // The printout, the calibration entry and both protocols of the table come later.
-    for (auto* b : {SpeedButton22, SpeedButton23, SpeedButton25, SpeedButton30})
-        b->OnClick = SayNotYetAvailable;
+    // The printout, the calibration entry and the spreadsheet protocol come later.
+    for (auto* b : {SpeedButton22, SpeedButton23, SpeedButton25}) b->OnClick = SayNotYetAvailable;
+    SpeedButton30->OnClick = [this] { SpeedButton30Click(); };
     Panel3->OnClick = [this] { StringGrid1->SetEnabled(true); };
     Panel3->OnResize = [this] { Panel3Resize(); };
 
@@ -894,9 +895,27 @@ void TForm1::CancelRecalculation(vcl::TPanel* panel) {
 }
 
 // The protocol last generated, in the desktop's viewer; base mode keeps its rows in its own page.
+std::vector<GridCells> TForm1::GridDataRows() const {
+    std::vector<GridCells> rows;
+    for (int r = 1; r < StringGrid1->RowCount(); ++r) {
+        GridCells& cells = rows.emplace_back();
+        for (int c = 0; c < GridColumns; ++c) cells[c] = StringGrid1->Cell(c, r);
+    }
+    return rows;
+}
+
+void TForm1::SpeedButton30Click() {
+    const ProtocolInput in{GridDataRows(), st_.chrom.RunNote.str(), pictureName_};
+    const ProtocolResult r = GenerateProtocol(workPath_, rtl::VdDocDir(), in);
+    if (r.Base) {
+        SetCaption("Base");
+        return;
+    }
+    vcl::ShellOpen(r.Page.string());
+}
+
 void TForm1::OpenLastProtocol() {
-    const bool base = ProtocolBaseMode(workPath_);
-    vcl::ShellOpen((rtl::VdDocDir() / (base ? "protb.htm" : "prot.htm")).string());
+    vcl::ShellOpen(LastProtocolPage(workPath_, rtl::VdDocDir()).string());
 }
 
 // A group of unresolved peaks is modeled over a processed table only.

@@ -78,6 +78,8 @@ public:
 
     // "Протокол HTML" of the menu "Файл": opens the last generated protocol.
     void OpenLastProtocol();
+    void SpeedButton30Click();
+    std::vector<GridCells> GridDataRows() const;
     // "Принтер" and "Настройка принера".
     void PrinterSetup();
     // "Экспорт в Excel" of the menu: the panel asking how many points go out.

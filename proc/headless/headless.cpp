@@ -1,6 +1,7 @@
 // The headless processing command: the configuration as at start, the chooser's hand-over of
 // the named files, the processing run of each, the table on standard output.
 #include "proc/headless/headless.h"
+#include "proc/headless/report_steps.h"
 
 #include <exception>
 #include <ostream>
@@ -100,6 +101,12 @@ HeadlessArgs ParseHeadlessArgs(int argc, char** argv) {
             process = true;
         } else if (s == "--yes") {
             a.Yes = true;
+        } else if (s == "--protocol") {
+            if (i + 1 >= argc) {
+                a.Error = "vdproc --protocol: the template is missing\n" + std::string(HeadlessUsage);
+                return a;
+            }
+            a.Protocol = argv[++i];
         } else if (s.size() > 2 && s.substr(0, 2) == "--") {
             a.Error = "vdproc --process: unknown option " + std::string(s) + "\n" + HeadlessUsage;
             return a;
@@ -172,9 +179,11 @@ int ProcessFiles(const HeadlessArgs& args, std::ostream& out, std::ostream& err,
         switch (r.Outcome) {
             case RunOutcome::Processed:
                 PrintTable(rtl::Resolve(workDir / "tabl.txt"), out);
+                RunReportSteps(args, st, r, false, out);
                 return ExitOk;
             case RunOutcome::SeriesDone:
                 PrintTable(rtl::Resolve(workDir / "tabsum.txt"), out);
+                RunReportSteps(args, st, r, true, out);
                 return ExitOk;
             case RunOutcome::NextEmpty:
                 return ExitEmptyFile;

@@ -31,11 +31,13 @@ inline constexpr int ExitRefused = 3;    // the command line asks for what canno
 // The command line of vdproc, for its refusals.
 inline constexpr const char* HeadlessUsage =
     "usage: vdproc   (the processing windows)\n"
-    "       vdproc --process FILE.hrm [FILE.hrm ...] [--yes]   (processing without windows)";
+    "       vdproc --process FILE.hrm [FILE.hrm ...] [--yes]   (processing without windows)\n"
+    "              [--protocol TEMPLATE.htm]   (the HTML protocol, its path printed)";
 
 struct HeadlessArgs {
     std::vector<std::filesystem::path> Files;
     bool Yes = false;
+    std::filesystem::path Protocol;  // --protocol: the template of the HTML protocol
     std::string Error;  // UTF-8; not empty when the command line is refused
 };
 HeadlessArgs ParseHeadlessArgs(int argc, char** argv);

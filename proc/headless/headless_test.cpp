@@ -353,3 +353,34 @@ TEST(HeadlessSite, ChooserHandOverInRussianFoldersAndFilesDatInCp1251) {
 
 }  // namespace
 }  // namespace vd::proc
+
+namespace vd::proc {
+namespace {
+
+// The reports of the command line are those of the buttons: the HTML protocol of the sample
+// mixture names the one limit it exceeds, and a base template adds one row to "protb.htm".
+TEST(HeadlessReports, ProtocolOfTheSampleMixture) {
+    test::ScratchSite site;
+    const fs::path doc = site.DriveC() / "vddoc";
+    const Result r = Vdproc({"--process", "data/samples/H5a.hrm", "--protocol", "doc/prot1.htm"},
+                            site.Root() / "stderr.txt");
+    ASSERT_EQ(r.status, ExitOk) << r.err;
+    EXPECT_EQ(r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1), (doc / "prot.htm").string() + "\n");
+    const std::string page = rtl::Cp1251ToUtf8(test::ReadBytes(doc / "prot.htm"));
+    EXPECT_NE(page.find("Протокол анализа N 1<"), std::string::npos) << page;
+    EXPECT_NE(page.find("концентраций по 1 веществу."), std::string::npos) << page;
+    EXPECT_NE(page.find("<td>бензол</td>"), std::string::npos) << page;
+    EXPECT_EQ(rtl::ReadLines(site.Site() / "prot.dat").at(3), "1");
+
+    test::WriteBytes(doc / "protb.htm", "<table>\r\n</table>\r\n");
+    const Result b = Vdproc({"--process", "data/samples/H5a.hrm", "--protocol", "doc/base1.htm"},
+                            site.Root() / "stderr.txt");
+    ASSERT_EQ(b.status, ExitOk) << b.err;
+    const auto rows = rtl::ReadLines(doc / "protb.htm");
+    ASSERT_EQ(rows.size(), 12u);  // <table>, <tr>, title, note, 5 substances, picture, </tr>, </table>
+    EXPECT_EQ(rows[2], "<td align=\"center\"><font face=\"Times New Roman CE\">H5a.hrm</font></td>");
+    EXPECT_EQ(rtl::ReadLines(site.Site() / "prot.dat").at(3), "1");
+}
+
+}  // namespace
+}  // namespace vd::proc
