@@ -30,8 +30,10 @@ TForm1& CreateProcWindows(vcl::Application& app, ProcState& st, ProcWindows& win
     windows.Form7 = &app.CreateForm<TForm7>(st);
     windows.Form8 = &app.CreateForm<TForm8>(st);
     windows.Form9 = &app.CreateForm<TForm9>(st);
-    windows.Form10 = &app.CreateForm<TForm10>(st);
-    windows.Form11 = &app.CreateForm<TForm11>(st);
+    auto& protocol = app.CreateForm<TForm10>(st, windows);
+    windows.Form10 = &protocol;
+    protocol.ShowHelp = [&windows](int topic) { windows.Form2->ShowTopic(topic); };
+    windows.Form11 = &app.CreateForm<TForm11>(st, windows);
     windows.Form12 = &app.CreateForm<TForm12>(st);
     windows.Form13 = &app.CreateForm<TForm13>(st);
     auto& viewer = app.CreateForm<TForm14>(st);

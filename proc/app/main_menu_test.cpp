@@ -245,6 +245,28 @@ TEST_F(MainMenu, ProtocolItemOpensTheLastProtocolOfItsMode) {
     }
 }
 
+// The table's "HTML" button writes the protocol from the grid and opens it; in base mode it
+// adds a row to the cumulative page and the caption says so.
+TEST_F(MainMenu, HtmlButtonWritesTheProtocolAndOpensIt) {
+    form->SendChar('\r');
+    ASSERT_EQ(view().ViewState, ViewProcessed);
+    {
+        OpenedFiles opened;
+        form->SpeedButton30->Click();
+        EXPECT_EQ(opened.Last(), rtl::VdDocDir() / "prot.htm");
+    }
+    const std::string page = rtl::ReadAll(rtl::VdDocDir() / "prot.htm");
+    EXPECT_NE(page.find("<td>" + form->StringGrid1->Cell(8, 1) + "</td>"), std::string::npos);
+    const fs::path protDat = work.Site() / "prot.dat";
+    std::vector<std::string> lines = rtl::ReadLines(protDat);
+    lines[2] = "base1.htm";
+    rtl::WriteLines(protDat, lines);
+    rtl::WriteLines(rtl::VdDocDir() / "protb.htm", {"<table>", "</table>"});
+    form->SpeedButton30->Click();
+    EXPECT_EQ(form->Caption(), "Base");
+    EXPECT_GT(rtl::ReadLines(rtl::VdDocDir() / "protb.htm").size(), 2u);
+}
+
 // Commands whose windows or work come later say so in one box; nothing else happens.
 TEST_F(MainMenu, CommandsNotBuiltYetSaySoInOneBox) {
     struct Pending : vcl::TForm, PendingWindow {
@@ -278,7 +300,6 @@ TEST_F(MainMenu, CommandsNotBuiltYetSaySoInOneBox) {
         {"P", button(form->SpeedButton22)},
         {"St", button(form->SpeedButton23)},
         {"Excel", button(form->SpeedButton25)},
-        {"HTML", button(form->SpeedButton30)},
         {"point export", button(form->SpeedButton37)},
         {"C'=a*C/b", button(form->SpeedButton31)},
         {"normal conditions", button(form->SpeedButton34)},
