@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QTextBrowser>
 #include <QUrl>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
@@ -267,6 +268,24 @@ TEST_F(MainMenu, HtmlButtonWritesTheProtocolAndOpensIt) {
     EXPECT_GT(rtl::ReadLines(rtl::VdDocDir() / "protb.htm").size(), 2u);
 }
 
+// The print buttons send their pages to the printer: here into PDF files.
+TEST_F(MainMenu, PrintButtonsPrintTheTableAndThePicture) {
+    form->SendChar('\r');
+    ASSERT_EQ(view().ViewState, ViewProcessed);
+    for (auto* b : {form->SpeedButton22, form->SpeedButton16}) {
+        const fs::path pdf = work.Site() / (b->objectName().toStdString() + ".pdf");
+        form->Printer().OutputFile = pdf.string();
+        const std::size_t asked = p.answers.Asked().size();
+        b->Click();
+        EXPECT_EQ(p.answers.Asked().size(), asked) << pdf;
+        const std::string txt = pdf.string() + ".txt";
+        ASSERT_EQ(std::system(("pdftotext -layout '" + pdf.string() + "' '" + txt + "'").c_str()), 0);
+        const std::string text = rtl::ReadAll(txt);
+        EXPECT_NE(text.find(b == form->SpeedButton22 ? "Паспорт" : "целиком"), std::string::npos)
+            << text;
+    }
+}
+
 // Commands whose windows or work come later say so in one box; nothing else happens.
 TEST_F(MainMenu, CommandsNotBuiltYetSaySoInOneBox) {
     struct Pending : vcl::TForm, PendingWindow {
@@ -297,7 +316,6 @@ TEST_F(MainMenu, CommandsNotBuiltYetSaySoInOneBox) {
         {"N12", item("N12")},
         {"N11", item("N11")},
         {"L", [&] { form->SendChar('l'); }},
-        {"P", button(form->SpeedButton22)},
         {"St", button(form->SpeedButton23)},
         {"Excel", button(form->SpeedButton25)},
         {"point export", button(form->SpeedButton37)},

@@ -9,6 +9,7 @@
 #include "proc/core/config.h"
 #include "proc/core/navigation.h"
 #include "proc/reports/html_protocol.h"
+#include "proc/reports/ui/print_pages.h"
 #include "proc/run/pictures_run.h"
 #include "proc/core/ui/parameters.h"
 #include "proc/core/ui/pasport3.h"
@@ -161,8 +162,9 @@ void TForm1::CreateControls() {
     ComboBox1->SetHint(W("Выберите вещество"));
     ComboBox1->SetBounds(8, kTablePanelTitle, 120, 22);
     ComboBox1->Hide();
-    // The printout, the calibration entry and the spreadsheet protocol come later.
-    for (auto* b : {SpeedButton22, SpeedButton23, SpeedButton25}) b->OnClick = SayNotYetAvailable;
+    // The calibration entry and the spreadsheet protocol come later.
+    for (auto* b : {SpeedButton23, SpeedButton25}) b->OnClick = SayNotYetAvailable;
+    SpeedButton22->OnClick = [this] { SpeedButton22Click(); };
     SpeedButton30->OnClick = [this] { SpeedButton30Click(); };
     Panel3->OnClick = [this] { StringGrid1->SetEnabled(true); };
     Panel3->OnResize = [this] { Panel3Resize(); };
@@ -193,6 +195,7 @@ void TForm1::CreateControls() {
     SpeedButton16 = tool("SpeedButton16", "P", "Печать изображения");
     SpeedButton27 = tool("SpeedButton27", "Z", "Запись изображения в файл (Z)");
     SpeedButton8->OnClick = [this] { SpeedButton8Click(); };
+    SpeedButton16->OnClick = [this] { SpeedButton16Click(); };
     SpeedButton24->OnClick = [this] { SpeedButton24Click(); };
     SpeedButton13->OnClick = [this] { RequestSecond(false); };
     SpeedButton14->OnClick = [this] { RequestSecond(true); };
@@ -912,6 +915,19 @@ void TForm1::SpeedButton30Click() {
         return;
     }
     vcl::ShellOpen(r.Page.string());
+}
+
+void TForm1::SpeedButton22Click() {
+    PrintDocument(*printer_, W("Таблица и паспорт"), [this](PageStream& pages) {
+        PrintTableAndPassport(st_.files, st_.view.PrinterDpiX, pages);
+    });
+}
+
+void TForm1::SpeedButton16Click() {
+    if (!ChromatogramOpen()) return;
+    PrintDocument(*printer_, W("Изображение"), [this](PageStream& pages) {
+        PrintPicture(st_, st_.view.PrinterDpiX, st_.view.PrinterDpiY, pages);
+    });
 }
 
 void TForm1::OpenLastProtocol() {

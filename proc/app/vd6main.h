@@ -79,6 +79,8 @@ public:
     // "Протокол HTML" of the menu "Файл": opens the last generated protocol.
     void OpenLastProtocol();
     void SpeedButton30Click();
+    void SpeedButton22Click();  // print the table and the passport
+    void SpeedButton16Click();  // print the picture
     std::vector<GridCells> GridDataRows() const;
     // "Принтер" and "Настройка принера".
     void PrinterSetup();

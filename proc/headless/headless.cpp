@@ -101,12 +101,16 @@ HeadlessArgs ParseHeadlessArgs(int argc, char** argv) {
             process = true;
         } else if (s == "--yes") {
             a.Yes = true;
-        } else if (s == "--protocol") {
+        } else if (s == "--protocol" || s == "--print-table" || s == "--print-picture") {
             if (i + 1 >= argc) {
-                a.Error = "vdproc --protocol: the template is missing\n" + std::string(HeadlessUsage);
+                a.Error = "vdproc " + std::string(s) + ": the file name is missing\n" +
+                          std::string(HeadlessUsage);
                 return a;
             }
-            a.Protocol = argv[++i];
+            fs::path& value = s == "--protocol"      ? a.Protocol
+                              : s == "--print-table" ? a.PrintTable
+                                                     : a.PrintPicture;
+            value = argv[++i];
         } else if (s.size() > 2 && s.substr(0, 2) == "--") {
             a.Error = "vdproc --process: unknown option " + std::string(s) + "\n" + HeadlessUsage;
             return a;
@@ -179,11 +183,11 @@ int ProcessFiles(const HeadlessArgs& args, std::ostream& out, std::ostream& err,
         switch (r.Outcome) {
             case RunOutcome::Processed:
                 PrintTable(rtl::Resolve(workDir / "tabl.txt"), out);
-                RunReportSteps(args, st, r, false, out);
+                RunReportSteps(args, st, r, false, out, prepare);
                 return ExitOk;
             case RunOutcome::SeriesDone:
                 PrintTable(rtl::Resolve(workDir / "tabsum.txt"), out);
-                RunReportSteps(args, st, r, true, out);
+                RunReportSteps(args, st, r, true, out, prepare);
                 return ExitOk;
             case RunOutcome::NextEmpty:
                 return ExitEmptyFile;

@@ -384,3 +384,86 @@ TEST(HeadlessReports, ProtocolOfTheSampleMixture) {
 
 }  // namespace
 }  // namespace vd::proc
+
+namespace vd::proc {
+namespace {
+
+// The text of a PDF file page by page, as pdftotext lays it out.
+std::vector<std::string> PdfPages(const fs::path& pdf) {
+    const fs::path txt = pdf.string() + ".txt";
+    const std::string cmd = "pdftotext -layout " + Quote(pdf.string()) + " " + Quote(txt.string());
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    std::vector<std::string> pages;
+    std::string text = test::ReadBytes(txt), page;
+    for (char c : text) {
+        if (c == '\f') {
+            pages.push_back(page);
+            page.clear();
+        } else {
+            page += c;
+        }
+    }
+    return pages;
+}
+
+int Count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+TEST(HeadlessReports, PrintoutsIntoPdfFiles) {
+    test::ScratchSite site;
+    const fs::path table = site.Root() / "table.pdf", picture = site.Root() / "picture.pdf";
+    const Result r = Vdproc({"--process", "data/samples/H5a.hrm", "--print-table", table.string(),
+                             "--print-picture", picture.string()},
+                            site.Root() / "stderr.txt");
+    ASSERT_EQ(r.status, ExitOk) << r.err;
+    EXPECT_NE(r.out.find(table.string() + "\n" + picture.string() + "\n"), std::string::npos)
+        << r.out;
+    const auto t = PdfPages(table);
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_NE(t[0].find("Хроматограмма H5a.hrm"), std::string::npos) << t[0];
+    EXPECT_NE(t[0].find("0.250    бензол"), std::string::npos) << t[0];
+    EXPECT_NE(t[0].find("Паспорт"), std::string::npos) << t[0];
+    EXPECT_NE(t[0].find("Газ-носитель"), std::string::npos) << t[0];
+    const auto p = PdfPages(picture);
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_NE(p[0].find("H5a.hrm целиком"), std::string::npos) << p[0];
+    EXPECT_EQ(Count(p[0], " бензол"), 1) << p[0];
+}
+
+// Fifteen runs of five peaks: 75 rows in "arc.txt" below its three header lines. Its lines up
+// to 69 (rows 1 to 66) fill page 1; page 2 goes on from line 70.
+TEST(HeadlessReports, SeventyFiveRowSummaryOnTwoPages) {
+    test::ScratchSite site;
+    std::vector<std::string> args = {"--process"};
+    for (int i = 1; i <= 15; ++i) {
+        const std::string name = "S" + std::to_string(10 + i) + ".hrm";
+        fs::copy_file(site.Site() / "data/samples/H5a.hrm", site.Site() / "data/samples" / name);
+        args.push_back("data/samples/" + name);
+    }
+    const fs::path table = site.Root() / "summary.pdf";
+    args.insert(args.end(), {"--print-table", table.string()});
+    const Result r = Vdproc(args, site.Root() / "stderr.txt");
+    ASSERT_EQ(r.status, ExitOk) << r.err;
+    ASSERT_EQ(rtl::ReadLines(site.Site() / "arc.txt").size(), 78u);
+    const auto pages = PdfPages(table);
+    ASSERT_EQ(pages.size(), 2u);
+    const char* names[] = {"гексан", "бензол", "толуол", "этилбензол", "о-ксилол"};
+    int first = 0, second = 0;
+    for (const char* n : names) {
+        first += Count(pages[0], std::string("    ") + n + "\n");
+        second += Count(pages[1], std::string("    ") + n + "\n");
+    }
+    EXPECT_EQ(first, 66) << pages[0];
+    EXPECT_EQ(second, 9) << pages[1];
+    // the series has ended: the passport of its last chromatogram follows the summary
+    EXPECT_NE(pages[1].find("Паспорт"), std::string::npos);
+    // row 67 is the second peak of the fourteenth run
+    EXPECT_EQ(pages[1].find_first_not_of(" \n"), pages[1].find("2"));
+    EXPECT_LT(pages[1].find("бензол"), pages[1].find("толуол"));
+}
+
+}  // namespace
+}  // namespace vd::proc

@@ -19,14 +19,14 @@ using rtl::Copy;
 // size high, 70 lines to a page. Text line n of a page is at n line heights from its top.
 class LinePrinter {
 public:
-    LinePrinter(PageStream& pages, int fontSize, int margin)
-        : pages_(pages), size_(fontSize), margin_(margin) {
+    LinePrinter(PageStream& pages, int fontSize, int margin, int scale)
+        : pages_(pages), size_(fontSize), margin_(margin), scale_(scale) {
         vcl::TCanvas& c = pages_.Canvas();
         c.Font.Size = fontSize;
         c.Font.Color = vcl::clBlack;
         c.Brush.Style = vcl::bsClear;
     }
-    int Column(int c) const { return margin_ + c * 2 * size_; }
+    int Column(int c) const { return margin_ + c * 2 * size_ * scale_; }
     int Margin() const { return margin_; }
     // Places the file's line `number` on its text line of the page, beginning a page first
     // when it would not come below what the page already holds.
@@ -41,7 +41,7 @@ public:
         }
         used_ = true;
         last_ = line;
-        return line * 4 * size_;
+        return line * 4 * size_ * scale_;
     }
     void Text(int x, int y, std::string_view s) {
         if (!s.empty()) pages_.Canvas().TextOut(x, y, s);
@@ -49,7 +49,7 @@ public:
 
 private:
     PageStream& pages_;
-    int size_, margin_;
+    int size_, margin_, scale_;
     bool used_ = false;
     int last_ = 0;
 };
@@ -62,12 +62,16 @@ constexpr Piece TablePieces[] = {{1, 3},  {4, 9},  {13, 9}, {22, 7},        {29,
 
 }  // namespace
 
-void PrintTableAndPassport(const ProgramFiles& files, int dpiX, PageStream& pages) {
-    const bool series = files.BatchSize >= 2;
+int DotScale(int dpi) {
+    return std::max(1, dpi / 300);
+}
+
+void PrintTableAndPassport(const ProgramFiles& files, int dpiX, PageStream& pages, bool summary) {
+    const bool series = summary || files.BatchSize >= 2;
     const fs::path work = WorkDirPath(files);
     const std::vector<std::string> lines =
         rtl::ReadLines(rtl::Resolve(work / (series ? "arc.txt" : "tabl.txt")));
-    LinePrinter p(pages, dpiX > 150 ? 10 : 8, dpiX / 3);
+    LinePrinter p(pages, dpiX > 150 ? 10 : 8, dpiX / 3, DotScale(dpiX));
     int number = 0;
     for (const std::string& line : lines) {
         ++number;
@@ -80,7 +84,7 @@ void PrintTableAndPassport(const ProgramFiles& files, int dpiX, PageStream& page
         for (const Piece& piece : TablePieces)
             p.Text(p.Column(int(piece.from)), y, Copy(line, piece.from, piece.len));
     }
-    if (series) return;
+    if (files.BatchSize >= 2) return;
     const int last = number;
     p.Text(2 * dpiX, p.Place(last + 3), rtl::W("Паспорт"));
     number = last + 5;
@@ -114,7 +118,8 @@ struct PicturePlot {
 void PrintPicture(ProcState& st, int dpiX, int dpiY, PageStream& pages) {
     const Chromatogram& c = st.chrom;
     const ViewStateRecord& v = st.view;
-    PicturePlot plot{int(rtl::Round(dpiX * 60 / 25.4)), 0, 45, 0, 0, 0, 1, st};
+    const int d = DotScale(dpiX);
+    PicturePlot plot{int(rtl::Round(dpiX * 60 / 25.4)), 0, 45 * d, 0, 0, 0, 1, st};
     plot.Right = plot.Left + int(rtl::Round(dpiX * 140 / 25.4));
     plot.Bottom = plot.Top + int(rtl::Round(dpiY * 260 / 25.4));
     const double perPoint = c.Decimation > 0 ? c.AdcFrequency / c.Decimation : 0;
@@ -125,7 +130,7 @@ void PrintPicture(ProcState& st, int dpiX, int dpiY, PageStream& pages) {
     cv.Pen.Width = 1;
     cv.Font.Size = 8;
     cv.Brush.Style = vcl::bsClear;
-    const int cell = 2 * cv.Font.Size;
+    const int cell = 2 * cv.Font.Size * d;
 
     cv.Pen.Color = vcl::clNavy;
     bool started = false;
@@ -150,8 +155,8 @@ void PrintPicture(ProcState& st, int dpiX, int dpiY, PageStream& pages) {
     } else {
         header += rtl::W(" целиком");
     }
-    cv.TextOut(10, 10, header);
-    cv.MoveTo(10, plot.Top);
+    cv.TextOut(10 * d, 10 * d, header);
+    cv.MoveTo(10 * d, plot.Top);
     cv.LineTo(plot.Right, plot.Top);
 
     cv.Font.Color = vcl::clMaroon;
@@ -164,7 +169,7 @@ void PrintPicture(ProcState& st, int dpiX, int dpiY, PageStream& pages) {
                     {14, processed ? "h, мВ" : "y, мВ"},
                     {23, "C, 1/мл"},
                     {32, "Вещество"}};
-    for (const auto& h : headings) cv.TextOut(10 + h.col * cell, 50, rtl::W(h.text));
+    for (const auto& h : headings) cv.TextOut(10 * d + h.col * cell, 50 * d, rtl::W(h.text));
 
     const PeakTable& pk = st.peaks;
     vcl::TPoint base{}, groupStart{};
@@ -182,7 +187,7 @@ void PrintPicture(ProcState& st, int dpiX, int dpiY, PageStream& pages) {
             }
             groupStart = s;
         }
-        const int startTick = kind == 'B' ? 30 : 10, endTick = kind == 'E' ? 30 : 10;
+        const int startTick = (kind == 'B' ? 30 : 10) * d, endTick = (kind == 'E' ? 30 : 10) * d;
         cv.Pen.Color = vcl::clRed;
         cv.MoveTo(s.x - startTick, s.y);
         cv.LineTo(s.x + startTick, s.y);
@@ -203,17 +208,18 @@ void PrintPicture(ProcState& st, int dpiX, int dpiY, PageStream& pages) {
     const double secondsPerPoint = c.AdcFrequency > 0 ? c.Decimation / c.AdcFrequency : 0;
     for (int i = 1; i <= pk.Count; ++i) {
         const int row = plot.Top + int(rtl::Round((pk.Apex[i] - plot.First - 1) / plot.PointsPerDot));
-        if (row >= plot.Bottom || row <= 90) continue;
+        if (row >= plot.Bottom || row <= 90 * d) continue;
         const TableRowFields f = BuildRow(st, build, i);
         const double t = TimeSteps(c, pk.Apex[i]) * secondsPerPoint;
         const std::string time = st.method.IdentCriterion == 1 && build.TRef > 0
                                      ? rtl::Str(t / build.TRef, 9, 3)
                                      : rtl::Str(t / 60, 9, 2);
-        cv.TextOut(10 + 1 * cell, row, rtl::Str(int64_t(i), 4));
-        cv.TextOut(10 + 5 * cell, row, time);
-        cv.TextOut(10 + 14 * cell, row, f.Height);
-        cv.TextOut(10 + 23 * cell, row, processed ? f.Conc : "       - ");
-        cv.TextOut(10 + 32 * cell, row, pk.Substance[i].str());
+        const int x = 10 * d;
+        cv.TextOut(x + 1 * cell, row, rtl::Str(int64_t(i), 4));
+        cv.TextOut(x + 5 * cell, row, time);
+        cv.TextOut(x + 14 * cell, row, f.Height);
+        cv.TextOut(x + 23 * cell, row, processed ? f.Conc : "       - ");
+        cv.TextOut(x + 32 * cell, row, pk.Substance[i].str());
     }
 }
 

@@ -17,8 +17,16 @@ public:
 
 inline constexpr int PrintLinesPerPage = 70;
 
-// "tabl.txt" (a single chromatogram, then the passport "pasp.txt") or "arc.txt" (a series).
-void PrintTableAndPassport(const ProgramFiles& files, int dpiX, PageStream& pages);
+// The sizes of both printouts given in dots are those of a printer of up to 300 dots per inch;
+// a finer printer multiplies them by its whole multiple of 300, so that the text, drawn at its
+// size in points, still fits its cells and lines.
+int DotScale(int dpi);
+
+// "tabl.txt" of a single chromatogram, or "arc.txt" within a series (BatchSize 2 or more) and
+// where the caller shows a finished series' summary; then, unless a series is going on, the
+// passport "pasp.txt".
+void PrintTableAndPassport(const ProgramFiles& files, int dpiX, PageStream& pages,
+                           bool summary = false);
 
 // The shown part of the open chromatogram.
 void PrintPicture(ProcState& st, int dpiX, int dpiY, PageStream& pages);

@@ -99,6 +99,20 @@ TEST(TablePrintout, SingleTableColumnsAndPassport) {
     EXPECT_EQ(std::vector<T>(t.end() - passport.size(), t.end()), passport);
 }
 
+// A finer printer keeps the physical grid of a 300-dot one: 1200 dots per inch, four dots
+// for each.
+TEST(TablePrintout, FinePrinterScalesTheGrid) {
+    PrintSite site;
+    rtl::WriteLines(site.dir / "tabl.txt", {"title", "-", " N", "-", Row(1)});
+    rtl::WriteLines(site.dir / "pasp.txt", {"p"});
+    RecordedPages pages;
+    PrintTableAndPassport(site.files, 1200, pages);
+    const auto t = pages.Texts(0);
+    EXPECT_EQ(t.at(0), std::make_tuple(400, 160, std::string("title")));
+    EXPECT_EQ(t.at(1), std::make_tuple(400 + 80, 4 * 160, std::string(" N")));
+    EXPECT_EQ(pages.pages[0]->CallsOf(Op::TextOut).front().font.Size, 10);
+}
+
 TEST(TablePrintout, MissingTableIsAnInputOutputError) {
     PrintSite site;
     RecordedPages pages;
