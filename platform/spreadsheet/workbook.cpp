@@ -1,9 +1,6 @@
 #include "workbook.h"
 
-#include <unistd.h>
 #include <zip.h>
-
-#include <cerrno>
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -469,18 +466,7 @@ std::string Workbook::Bytes() const {
 }
 
 void Workbook::SaveAs(const fs::path& file) const {
-    const std::string bytes = Bytes();
-    rtl::AtomicFile out(file, rtl::Durability::Flush);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(out.Descriptor(), bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw rtl::InOutError(file.string(), errno, "write");
-        }
-        done += std::size_t(n);
-    }
-    out.Commit();
+    rtl::ReplaceFileAtomically(file, Bytes(), rtl::Durability::Flush);
 }
 
 }  // namespace vd::spreadsheet
