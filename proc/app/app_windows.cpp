@@ -40,7 +40,9 @@ TForm1& CreateProcWindows(vcl::Application& app, ProcState& st, ProcWindows& win
     windows.Form14 = &viewer;
     viewer.ShowHelp = [&windows](int topic) { windows.Form2->ShowTopic(topic); };
     windows.Form15 = &app.CreateForm<TForm15>(st);
-    windows.Form16 = &app.CreateForm<TForm16>(st);
+    auto& spreadsheet = app.CreateForm<TForm16>(st);
+    windows.Form16 = &spreadsheet;
+    spreadsheet.ShowHelp = [&windows](int topic) { windows.Form2->ShowTopic(topic); };
     auto& chooser = app.CreateForm<TForm17>(st, windows);
     windows.Form17 = &chooser;
     windows.ChooserFolder = [&chooser] { return chooser.ShownFolder(); };

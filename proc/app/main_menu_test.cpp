@@ -268,6 +268,25 @@ TEST_F(MainMenu, HtmlButtonWritesTheProtocolAndOpensIt) {
     EXPECT_GT(rtl::ReadLines(rtl::VdDocDir() / "protb.htm").size(), 2u);
 }
 
+// The "Excel" button fills a workbook from the template of "protex.dat" and shows it; the
+// point export takes the count typed into Edit7 on Enter.
+TEST_F(MainMenu, SpreadsheetProtocolAndPointExportAreShown) {
+    form->SendChar('\r');
+    ASSERT_EQ(view().ViewState, ViewProcessed);
+    OpenedFiles opened;
+    form->SpeedButton25->Click();
+    EXPECT_EQ(opened.Last(), rtl::VdDocDir() / "prot1.xlsx");
+    const std::string book = rtl::ReadAll(rtl::VdDocDir() / "prot1.xlsx");
+    EXPECT_EQ(book.rfind("PK", 0), 0u);
+    form->SendKey('E', vcl::ssCtrl);
+    ASSERT_TRUE(form->Panel6->isVisible());
+    form->Edit7->SetText("20");
+    char enter = '\r';
+    form->Edit7->OnKeyPress(enter);
+    EXPECT_FALSE(form->Panel6->isVisible());
+    EXPECT_EQ(opened.Last(), rtl::VdDocDir() / "points.xlsx");
+}
+
 // The print buttons send their pages to the printer: here into PDF files.
 TEST_F(MainMenu, PrintButtonsPrintTheTableAndThePicture) {
     form->SendChar('\r');
@@ -317,8 +336,6 @@ TEST_F(MainMenu, CommandsNotBuiltYetSaySoInOneBox) {
         {"N11", item("N11")},
         {"L", [&] { form->SendChar('l'); }},
         {"St", button(form->SpeedButton23)},
-        {"Excel", button(form->SpeedButton25)},
-        {"point export", button(form->SpeedButton37)},
         {"C'=a*C/b", button(form->SpeedButton31)},
         {"normal conditions", button(form->SpeedButton34)},
     };

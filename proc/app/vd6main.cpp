@@ -7,7 +7,9 @@
 #include "common/help_window.h"
 #include "platform/rtl/rtl.h"
 #include "proc/core/config.h"
+#include "proc/core/loading.h"
 #include "proc/core/navigation.h"
+#include "proc/reports/excel_protocol.h"
 #include "proc/reports/html_protocol.h"
 #include "proc/reports/ui/print_pages.h"
 #include "proc/run/pictures_run.h"
@@ -162,8 +164,9 @@ void TForm1::CreateControls() {
     ComboBox1->SetHint(W("Выберите вещество"));
     ComboBox1->SetBounds(8, kTablePanelTitle, 120, 22);
     ComboBox1->Hide();
-    // The calibration entry and the spreadsheet protocol come later.
-    for (auto* b : {SpeedButton23, SpeedButton25}) b->OnClick = SayNotYetAvailable;
+    // The calibration entry comes later.
+    SpeedButton23->OnClick = SayNotYetAvailable;
+    SpeedButton25->OnClick = [this] { SpeedButton25Click(); };
     SpeedButton22->OnClick = [this] { SpeedButton22Click(); };
     SpeedButton30->OnClick = [this] { SpeedButton30Click(); };
     Panel3->OnClick = [this] { StringGrid1->SetEnabled(true); };
@@ -291,11 +294,15 @@ void TForm1::CreateControls() {
     SpeedButton36 = new vcl::TSpeedButton(Panel6, "SpeedButton36", W("Отмена"));
     SpeedButton36->SetBounds(138, 3, 56, 24);
     SpeedButton36->OnClick = [this] { Panel6->Hide(); };
-    SpeedButton37->OnClick = SayNotYetAvailable;
+    SpeedButton37->OnClick = [this] { SpeedButton37Click(); };
     Edit7->OnKeyPress = [this](char& key) {
-        if (key != 27) return;
-        key = 0;
-        Panel6->Hide();
+        if (key == '\r') {
+            key = 0;
+            SpeedButton37Click();
+        } else if (key == 27) {
+            key = 0;
+            Panel6->Hide();
+        }
     };
     Panel6->Hide();
 
@@ -928,6 +935,20 @@ void TForm1::SpeedButton16Click() {
     PrintDocument(*printer_, W("Изображение"), [this](PageStream& pages) {
         PrintPicture(st_, st_.view.PrinterDpiX, st_.view.PrinterDpiY, pages);
     });
+}
+
+void TForm1::SpeedButton25Click() {
+    ExcelInput in{GridDataRows(), StringGrid1->Cell(7, 0), st_.files.ChromFileName.str(),
+                  st_.chrom.RunNote.str(), ChromPathOf(st_.files)};
+    vcl::ShellOpen(ExportProtocol(workPath_, rtl::VdDocDir(), in).Workbook.string());
+}
+
+void TForm1::SpeedButton37Click() {
+    Panel6->Hide();
+    const int64_t n = rtl::ValInt(Edit7->Text());
+    const std::filesystem::path out =
+        ExportPoints(st_, int(std::clamp<int64_t>(n, 0, MaxPoints + 1)), rtl::VdDocDir());
+    if (!out.empty()) vcl::ShellOpen(out.string());
 }
 
 void TForm1::OpenLastProtocol() {

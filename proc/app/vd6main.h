@@ -81,6 +81,8 @@ public:
     void SpeedButton30Click();
     void SpeedButton22Click();  // print the table and the passport
     void SpeedButton16Click();  // print the picture
+    void SpeedButton25Click();  // the spreadsheet protocol
+    void SpeedButton37Click();  // the point export
     std::vector<GridCells> GridDataRows() const;
     // "Принтер" and "Настройка принера".
     void PrinterSetup();

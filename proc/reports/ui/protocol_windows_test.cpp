@@ -3,6 +3,7 @@
 
 #include "platform/rtl/rtl.h"
 #include "platform/vcl/vcl.h"
+#include "proc/reports/ui/excel_settings.h"
 #include "proc/reports/ui/html_settings.h"
 #include "proc/reports/ui/media_limits.h"
 #include "proc/reports/ui/selective_sums.h"
@@ -60,8 +61,7 @@ TEST_F(ProtocolWindows, HtmlSettingsShowAndStoreTheFiveLines) {
     answers.PushFiles({dir / "DOC" / "protocol_long_name.htm"});
     f10->SpeedButton1->Click();
     ASSERT_EQ(answers.Asked().size(), 1u);
-    EXPECT_EQ(answers.Asked()[0].caption.empty() ? answers.Asked()[0].file.Title : answers.Asked()[0].caption,
-              W("Выбор бланка"));
+    EXPECT_EQ(answers.Asked()[0].file.Title, W("Выбор бланка"));
     EXPECT_EQ(answers.Asked()[0].file.Filter, "*.htm |*.htm");
     EXPECT_EQ(f10->Label1->Caption(), "protocol_lon");
     f10->Edit2->SetText(W("Петров"));
@@ -124,6 +124,24 @@ TEST_F(ProtocolWindows, SelectiveSumsKeepEachSumInItsColumn) {
     ASSERT_EQ(lines.size(), 32u);
     EXPECT_EQ(lines[1], "001000");
     EXPECT_EQ(lines[31], "000100");
+}
+
+TEST_F(ProtocolWindows, SpreadsheetSettingsChooseAnXlsxTemplate) {
+    test::WriteBytes(dir / "protex.dat", Lines({"prot1.xlsx", "3", W("Иванова")}));
+    auto& f16 = app.CreateForm<TForm16>(st);
+    f16.Show();
+    f16.SimulateActivate();
+    EXPECT_EQ(f16.Label1->Caption(), "prot1.xlsx");
+    EXPECT_EQ(f16.Edit1->Text(), "3");
+    EXPECT_EQ(st.view.HelpTopic, 38);
+    answers.PushFiles({dir / "doc" / "z2.xlsx"});
+    f16.SpeedButton1->Click();
+    EXPECT_EQ(answers.Asked().back().file.Filter, "*.xlsx |*.xlsx");
+    f16.Edit1->SetText("8");
+    f16.Edit2->SetText(W("Петров"));
+    f16.SimulateDeactivate();
+    EXPECT_EQ(rtl::ReadLines(dir / "protex.dat"),
+              (std::vector<std::string>{"z2.xlsx", "8", W("Петров")}));
 }
 
 }  // namespace
