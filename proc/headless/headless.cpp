@@ -101,13 +101,15 @@ HeadlessArgs ParseHeadlessArgs(int argc, char** argv) {
             process = true;
         } else if (s == "--yes") {
             a.Yes = true;
-        } else if (s == "--protocol" || s == "--print-table" || s == "--print-picture") {
+        } else if (s == "--protocol" || s == "--excel" || s == "--print-table" ||
+                   s == "--print-picture") {
             if (i + 1 >= argc) {
                 a.Error = "vdproc " + std::string(s) + ": the file name is missing\n" +
                           std::string(HeadlessUsage);
                 return a;
             }
             fs::path& value = s == "--protocol"      ? a.Protocol
+                              : s == "--excel"       ? a.Excel
                               : s == "--print-table" ? a.PrintTable
                                                      : a.PrintPicture;
             value = argv[++i];

@@ -32,13 +32,15 @@ inline constexpr int ExitRefused = 3;    // the command line asks for what canno
 inline constexpr const char* HeadlessUsage =
     "usage: vdproc   (the processing windows)\n"
     "       vdproc --process FILE.hrm [FILE.hrm ...] [--yes]   (processing without windows)\n"
-    "              [--protocol TEMPLATE.htm] [--print-table OUT.pdf] [--print-picture OUT.pdf]\n"
-    "              (the HTML protocol and the printouts into PDF files, their paths printed)";
+    "              [--protocol TEMPLATE.htm] [--excel TEMPLATE.xlsx]\n"
+    "              [--print-table OUT.pdf] [--print-picture OUT.pdf]\n"
+    "              (the protocols, and the printouts into PDF files; their paths printed)";
 
 struct HeadlessArgs {
     std::vector<std::filesystem::path> Files;
     bool Yes = false;
     std::filesystem::path Protocol;      // --protocol: the template of the HTML protocol
+    std::filesystem::path Excel;         // --excel: the template of the spreadsheet protocol
     std::filesystem::path PrintTable;    // --print-table: the table and passport printout
     std::filesystem::path PrintPicture;  // --print-picture: the picture printout
     std::string Error;  // UTF-8; not empty when the command line is refused

@@ -467,3 +467,66 @@ TEST(HeadlessReports, SeventyFiveRowSummaryOnTwoPages) {
 
 }  // namespace
 }  // namespace vd::proc
+
+namespace vd::proc {
+namespace {
+
+// The first sheet of a workbook as the desktop's spreadsheet program reads it, as rows of
+// UTF-8 lines; nothing when the program is not installed.
+std::optional<std::vector<std::string>> SheetAsCsv(const fs::path& book, const fs::path& scratch) {
+    if (std::system("command -v soffice >/dev/null 2>&1") != 0) return std::nullopt;
+    const fs::path out = scratch / "csv";
+    const std::string cmd = "soffice --headless -env:UserInstallation=file://" +
+                            (scratch / "profile").string() +
+                            " --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir " +
+                            Quote(out.string()) + " " + Quote(book.string()) + " >/dev/null 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    std::vector<std::string> rows;
+    std::istringstream in(test::ReadBytes(out / (book.stem().string() + ".csv")));
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        rows.push_back(line);
+    }
+    return rows;
+}
+
+// Each layout of the sample templates written by --excel and read back by the spreadsheet
+// program.
+TEST(HeadlessReports, SpreadsheetLayoutsReadBackBySpreadsheetProgram) {
+    test::ScratchSite site;
+    rtl::WriteLines(site.Site() / "protex.dat", {"prot1.xlsx", "5", "op"});
+    const auto excel = [&](const char* templ) {
+        const Result r = Vdproc({"--process", "data/samples/H5a.hrm", "--excel", templ},
+                                site.Root() / "stderr.txt");
+        EXPECT_EQ(r.status, ExitOk) << r.err;
+        return fs::path(r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1,
+                                     r.out.size() - r.out.rfind('\n', r.out.size() - 2) - 2));
+    };
+    const fs::path table = excel("doc/prot1.xlsx");
+    EXPECT_EQ(table, site.DriveC() / "vddoc" / "prot1.xlsx");
+    excel("doc/journal.xlsx");
+    excel("doc/journal.xlsx");
+    excel("doc/zreestr.xlsx");
+    EXPECT_EQ(rtl::ReadLines(site.Site() / "protex.dat").at(1), "6");
+    const std::string date =
+        rtl::ShortDate(rtl::GetFileTime(site.Site() / "data/samples/H5a.hrm"));
+
+    const auto t = SheetAsCsv(table, site.Root());
+    if (!t) GTEST_SKIP() << "no spreadsheet program to read the workbooks back";
+    ASSERT_GE(t->size(), 14u);
+    EXPECT_EQ((*t)[5], "№,Вещество,\"t, мин\",\"h, мВ\",\"S, мВ.с\",\"C, 1/ml\"");
+    EXPECT_EQ((*t)[7], "2,бензол,2,61.994,224.291,0.25");
+    EXPECT_EQ((*t)[12], "H5a.hrm " + date + ",,,,,");
+    const auto j = SheetAsCsv(site.Site() / "doc/journal.xlsx", site.Root());
+    ASSERT_GE(j->size(), 5u);
+    for (int row : {3, 4}) {
+        EXPECT_EQ((*j)[row].substr(0, 17), "H5a.hrm," + date + ",") << row;
+        EXPECT_NE((*j)[row].find(",0.12,0.25,0.31,0.18,0.15"), std::string::npos) << (*j)[row];
+    }
+    const auto z = SheetAsCsv(site.Site() / "doc/zreestr.xlsx", site.Root());
+    ASSERT_GE(z->size(), 5u);
+    EXPECT_EQ((*z)[4], ",,радуировочная,Г,смесь," + date + ",0,0.12,0.25,0.31,0.18,0.15");
+}
+
+}  // namespace
+}  // namespace vd::proc

@@ -4,6 +4,8 @@
 
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/paths.h"
+#include "proc/core/loading.h"
+#include "proc/reports/excel_protocol.h"
 #include "proc/reports/html_protocol.h"
 #include "proc/reports/printouts.h"
 #include "proc/reports/ui/print_pages.h"
@@ -42,6 +44,13 @@ void RunReportSteps(const HeadlessArgs& args, ProcState& st, const RunResult& ru
     if (!args.Protocol.empty()) {
         const ProtocolInput in{GridRows(st, series), st.chrom.RunNote.str(), run.PictureName};
         PrintPath(GenerateProtocol(workDir, rtl::VdDocDir(), in, args.Protocol).Page, out);
+    }
+    if (!args.Excel.empty()) {
+        PeakGrid grid = series ? TableFileGrid(st.files, TableView::Summary) : PeakTableGrid(st);
+        const std::string heading = grid.Rows.front()[7];
+        const ExcelInput in{GridRows(st, series), heading, st.files.ChromFileName.str(),
+                            st.chrom.RunNote.str(), ChromPathOf(st.files)};
+        PrintPath(ExportProtocol(workDir, rtl::VdDocDir(), in, args.Excel).Workbook, out);
     }
     if (!args.PrintTable.empty()) {
         PrintInto(args.PrintTable, rtl::W("Таблица и паспорт"), prepare,
