@@ -18,10 +18,6 @@ fs::path InFolder(const fs::path& dir, const char* name) {
     return rtl::Resolve(dir / name);
 }
 
-double GridNumber(std::string_view text) {
-    return rtl::TryValReal(rtl::TrimOf(text, " ")).value_or(0);
-}
-
 bool StartsWithN(std::string_view s) {
     return !s.empty() && (s[0] == 'n' || s[0] == 'N');
 }

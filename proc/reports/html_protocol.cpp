@@ -33,11 +33,6 @@ std::string_view FirstWord(std::string_view s) {
     return s.substr(0, s.find(' '));
 }
 
-// A grid text read as a number; a text that is not one ("-", a name) counts as 0.
-double GridNumber(std::string_view text) {
-    return rtl::TryValReal(rtl::TrimOf(text, Blanks())).value_or(0);
-}
-
 // A quotient of the protocol whose divisor is 0 (no concentrations at all, an empty sum)
 // is written as 0 rather than as an infinity.
 double Ratio(double a, double b) {
