@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QTextBrowser>
 #include <QUrl>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
@@ -246,6 +247,65 @@ TEST_F(MainMenu, ProtocolItemOpensTheLastProtocolOfItsMode) {
     }
 }
 
+// The table's "HTML" button writes the protocol from the grid and opens it; in base mode it
+// adds a row to the cumulative page and the caption says so.
+TEST_F(MainMenu, HtmlButtonWritesTheProtocolAndOpensIt) {
+    form->SendChar('\r');
+    ASSERT_EQ(view().ViewState, ViewProcessed);
+    {
+        OpenedFiles opened;
+        form->SpeedButton30->Click();
+        EXPECT_EQ(opened.Last(), rtl::VdDocDir() / "prot.htm");
+    }
+    const std::string page = rtl::ReadAll(rtl::VdDocDir() / "prot.htm");
+    EXPECT_NE(page.find("<td>" + form->StringGrid1->Cell(8, 1) + "</td>"), std::string::npos);
+    const fs::path protDat = work.Site() / "prot.dat";
+    std::vector<std::string> lines = rtl::ReadLines(protDat);
+    lines[2] = "base1.htm";
+    rtl::WriteLines(protDat, lines);
+    rtl::WriteLines(rtl::VdDocDir() / "protb.htm", {"<table>", "</table>"});
+    form->SpeedButton30->Click();
+    EXPECT_EQ(form->Caption(), "Base");
+    EXPECT_GT(rtl::ReadLines(rtl::VdDocDir() / "protb.htm").size(), 2u);
+}
+
+// The "Excel" button fills a workbook from the template of "protex.dat" and shows it; the
+// point export takes the count typed into Edit7 on Enter.
+TEST_F(MainMenu, SpreadsheetProtocolAndPointExportAreShown) {
+    form->SendChar('\r');
+    ASSERT_EQ(view().ViewState, ViewProcessed);
+    OpenedFiles opened;
+    form->SpeedButton25->Click();
+    EXPECT_EQ(opened.Last(), rtl::VdDocDir() / "prot1.xlsx");
+    const std::string book = rtl::ReadAll(rtl::VdDocDir() / "prot1.xlsx");
+    EXPECT_EQ(book.rfind("PK", 0), 0u);
+    form->SendKey('E', vcl::ssCtrl);
+    ASSERT_TRUE(form->Panel6->isVisible());
+    form->Edit7->SetText("20");
+    char enter = '\r';
+    form->Edit7->OnKeyPress(enter);
+    EXPECT_FALSE(form->Panel6->isVisible());
+    EXPECT_EQ(opened.Last(), rtl::VdDocDir() / "points.xlsx");
+}
+
+// The print buttons send their pages to the printer: here into PDF files.
+TEST_F(MainMenu, PrintButtonsPrintTheTableAndThePicture) {
+    form->SendChar('\r');
+    ASSERT_EQ(view().ViewState, ViewProcessed);
+    for (auto* b : {form->SpeedButton22, form->SpeedButton16}) {
+        const fs::path pdf = work.Site() / (b->objectName().toStdString() + ".pdf");
+        form->Printer().OutputFile = pdf.string();
+        const std::size_t asked = p.answers.Asked().size();
+        b->Click();
+        EXPECT_EQ(p.answers.Asked().size(), asked) << pdf;
+        const std::string txt = pdf.string() + ".txt";
+        ASSERT_EQ(std::system(("pdftotext -layout '" + pdf.string() + "' '" + txt + "'").c_str()), 0);
+        const std::string text = rtl::ReadAll(txt);
+        EXPECT_NE(text.find(b == form->SpeedButton22 ? "Паспорт" : "целиком"), std::string::npos)
+            << text;
+    }
+}
+
 // Commands whose windows or work come later say so in one box; nothing else happens.
 TEST_F(MainMenu, CommandsNotBuiltYetSaySoInOneBox) {
     struct Pending : vcl::TForm, PendingWindow {
@@ -273,10 +333,6 @@ TEST_F(MainMenu, CommandsNotBuiltYetSaySoInOneBox) {
         {"Excel1", item("Excel1")},
         {"X1", item("X1")},
         {"Y1", item("Y1")},
-        {"P", button(form->SpeedButton22)},
-        {"Excel", button(form->SpeedButton25)},
-        {"HTML", button(form->SpeedButton30)},
-        {"point export", button(form->SpeedButton37)},
     };
     for (const Case& c : cases) {
         const std::size_t asked = p.answers.Asked().size();

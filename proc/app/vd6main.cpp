@@ -8,7 +8,11 @@
 #include "platform/rtl/rtl.h"
 #include "proc/calib/entry.h"
 #include "proc/core/config.h"
+#include "proc/core/loading.h"
 #include "proc/core/navigation.h"
+#include "proc/reports/excel_protocol.h"
+#include "proc/reports/html_protocol.h"
+#include "proc/reports/ui/print_pages.h"
 #include "proc/run/pictures_run.h"
 #include "proc/core/ui/parameters.h"
 #include "proc/core/ui/pasport3.h"
@@ -166,9 +170,10 @@ void TForm1::CreateControls() {
     ComboBox1->SetHint(W("Выберите вещество"));
     ComboBox1->SetBounds(8, kTablePanelTitle, 120, 22);
     ComboBox1->Hide();
-    // The printout and both protocols of the table come later.
-    for (auto* b : {SpeedButton22, SpeedButton25, SpeedButton30}) b->OnClick = SayNotYetAvailable;
     SpeedButton23->OnClick = [this] { SpeedButton23Click(); };
+    SpeedButton25->OnClick = [this] { SpeedButton25Click(); };
+    SpeedButton22->OnClick = [this] { SpeedButton22Click(); };
+    SpeedButton30->OnClick = [this] { SpeedButton30Click(); };
     Panel3->OnClick = [this] { StringGrid1->SetEnabled(true); };
     Panel3->OnResize = [this] { Panel3Resize(); };
 
@@ -198,6 +203,7 @@ void TForm1::CreateControls() {
     SpeedButton16 = tool("SpeedButton16", "P", "Печать изображения");
     SpeedButton27 = tool("SpeedButton27", "Z", "Запись изображения в файл (Z)");
     SpeedButton8->OnClick = [this] { SpeedButton8Click(); };
+    SpeedButton16->OnClick = [this] { SpeedButton16Click(); };
     SpeedButton24->OnClick = [this] { SpeedButton24Click(); };
     SpeedButton13->OnClick = [this] { RequestSecond(false); };
     SpeedButton14->OnClick = [this] { RequestSecond(true); };
@@ -293,11 +299,15 @@ void TForm1::CreateControls() {
     SpeedButton36 = new vcl::TSpeedButton(Panel6, "SpeedButton36", W("Отмена"));
     SpeedButton36->SetBounds(138, 3, 56, 24);
     SpeedButton36->OnClick = [this] { Panel6->Hide(); };
-    SpeedButton37->OnClick = SayNotYetAvailable;
+    SpeedButton37->OnClick = [this] { SpeedButton37Click(); };
     Edit7->OnKeyPress = [this](char& key) {
-        if (key != 27) return;
-        key = 0;
-        Panel6->Hide();
+        if (key == '\r') {
+            key = 0;
+            SpeedButton37Click();
+        } else if (key == 27) {
+            key = 0;
+            Panel6->Hide();
+        }
     };
     Panel6->Hide();
 
@@ -958,10 +968,55 @@ void TForm1::RecalculateTable(Recalculation r) {
     runUi_->ShowRecalculated(r, result.Values, st_);
 }
 
+std::vector<GridCells> TForm1::GridDataRows() const {
+    std::vector<GridCells> rows;
+    for (int r = 1; r < StringGrid1->RowCount(); ++r) {
+        GridCells& cells = rows.emplace_back();
+        for (int c = 0; c < GridColumns; ++c) cells[c] = StringGrid1->Cell(c, r);
+    }
+    return rows;
+}
+
+void TForm1::SpeedButton30Click() {
+    const ProtocolInput in{GridDataRows(), st_.chrom.RunNote.str(), pictureName_};
+    const ProtocolResult r = GenerateProtocol(workPath_, rtl::VdDocDir(), in);
+    if (r.Base) {
+        SetCaption("Base");
+        return;
+    }
+    vcl::ShellOpen(r.Page.string());
+}
+
+void TForm1::SpeedButton22Click() {
+    PrintDocument(*printer_, W("Таблица и паспорт"), [this](PageStream& pages) {
+        PrintTableAndPassport(st_.files, st_.view.PrinterDpiX, pages);
+    });
+}
+
+void TForm1::SpeedButton16Click() {
+    if (!ChromatogramOpen()) return;
+    PrintDocument(*printer_, W("Изображение"), [this](PageStream& pages) {
+        PrintPicture(st_, st_.view.PrinterDpiX, st_.view.PrinterDpiY, pages);
+    });
+}
+
+void TForm1::SpeedButton25Click() {
+    ExcelInput in{GridDataRows(), StringGrid1->Cell(7, 0), st_.files.ChromFileName.str(),
+                  st_.chrom.RunNote.str(), ChromPathOf(st_.files)};
+    vcl::ShellOpen(ExportProtocol(workPath_, rtl::VdDocDir(), in).Workbook.string());
+}
+
+void TForm1::SpeedButton37Click() {
+    Panel6->Hide();
+    const int64_t n = rtl::ValInt(Edit7->Text());
+    const std::filesystem::path out =
+        ExportPoints(st_, int(std::clamp<int64_t>(n, 0, MaxPoints + 1)), rtl::VdDocDir());
+    if (!out.empty()) vcl::ShellOpen(out.string());
+}
+
 // The protocol last generated, in the desktop's viewer; base mode keeps its rows in its own page.
 void TForm1::OpenLastProtocol() {
-    const bool base = ProtocolBaseMode(workPath_);
-    vcl::ShellOpen((rtl::VdDocDir() / (base ? "protb.htm" : "prot.htm")).string());
+    vcl::ShellOpen(LastProtocolPage(workPath_, rtl::VdDocDir()).string());
 }
 
 // A group of unresolved peaks is modeled over a processed table only.

@@ -86,6 +86,12 @@ public:
 
     // "Протокол HTML" of the menu "Файл": opens the last generated protocol.
     void OpenLastProtocol();
+    void SpeedButton30Click();
+    void SpeedButton22Click();  // print the table and the passport
+    void SpeedButton16Click();  // print the picture
+    void SpeedButton25Click();  // the spreadsheet protocol
+    void SpeedButton37Click();  // the point export
+    std::vector<GridCells> GridDataRows() const;
     // "Принтер" and "Настройка принера".
     void PrinterSetup();
     // "Экспорт в Excel" of the menu: the panel asking how many points go out.

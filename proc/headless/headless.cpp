@@ -1,6 +1,7 @@
 // The headless processing command: the configuration as at start, the chooser's hand-over of
 // the named files, the processing run of each, the table on standard output.
 #include "proc/headless/headless.h"
+#include "proc/headless/report_steps.h"
 
 #include <exception>
 #include <ostream>
@@ -128,6 +129,18 @@ HeadlessArgs ParseHeadlessArgs(int argc, char** argv) {
                           std::string(HeadlessUsage);
                 return a;
             }
+        } else if (s == "--protocol" || s == "--excel" || s == "--print-table" ||
+                   s == "--print-picture") {
+            if (i + 1 >= argc) {
+                a.Error = "vdproc " + std::string(s) + ": the file name is missing\n" +
+                          std::string(HeadlessUsage);
+                return a;
+            }
+            fs::path& value = s == "--protocol"      ? a.Protocol
+                              : s == "--excel"       ? a.Excel
+                              : s == "--print-table" ? a.PrintTable
+                                                     : a.PrintPicture;
+            value = argv[++i];
         } else if (s.size() > 2 && s.substr(0, 2) == "--") {
             a.Error = "vdproc --process: unknown option " + std::string(s) + "\n" + HeadlessUsage;
             return a;
@@ -199,13 +212,21 @@ int ProcessFiles(const HeadlessArgs& args, std::ostream& out, std::ostream& err,
         while (r.Outcome == RunOutcome::SeriesNext) r = ProcessingRun(st, ui);
         const bool tabled =
             r.Outcome == RunOutcome::Processed || r.Outcome == RunOutcome::SeriesDone;
-        if (args.Recalc && tabled) return RecalculateAfterRun(*args.Recalc, st.files, ui, out);
+        if (args.Recalc && tabled) {
+            // The reports then come from the recalculated table, as after the menu item.
+            const int code = RecalculateAfterRun(*args.Recalc, st.files, ui, out);
+            if (code != ExitOk) return code;
+            RunReportSteps(args, st, r, r.Outcome == RunOutcome::SeriesDone, out, prepare);
+            return ExitOk;
+        }
         switch (r.Outcome) {
             case RunOutcome::Processed:
                 PrintTable(rtl::Resolve(workDir / "tabl.txt"), out);
+                RunReportSteps(args, st, r, false, out, prepare);
                 return ExitOk;
             case RunOutcome::SeriesDone:
                 PrintTable(rtl::Resolve(workDir / "tabsum.txt"), out);
+                RunReportSteps(args, st, r, true, out, prepare);
                 return ExitOk;
             case RunOutcome::NextEmpty:
                 return ExitEmptyFile;

@@ -35,12 +35,19 @@ inline constexpr int ExitDeclined = 1;   // the system declines the data ("Не�
 inline constexpr const char* HeadlessUsage =
     "usage: vdproc   (the processing windows)\n"
     "       vdproc --process FILE.hrm [FILE.hrm ...] [--yes]   (processing without windows)\n"
-    "              [--recalc average|normalize|modify|normal]   (then the table recalculated)";
+    "              [--recalc average|normalize|modify|normal]   (then the table recalculated)\n"
+    "              [--protocol TEMPLATE.htm] [--excel TEMPLATE.xlsx]\n"
+    "              [--print-table OUT.pdf] [--print-picture OUT.pdf]\n"
+    "              (the protocols, and the printouts into PDF files; their paths printed)";
 
 struct HeadlessArgs {
     std::vector<std::filesystem::path> Files;
     bool Yes = false;
     std::optional<Recalculation> Recalc;  // --recalc: after the run, as the menu item does
+    std::filesystem::path Protocol;      // --protocol: the template of the HTML protocol
+    std::filesystem::path Excel;         // --excel: the template of the spreadsheet protocol
+    std::filesystem::path PrintTable;    // --print-table: the table and passport printout
+    std::filesystem::path PrintPicture;  // --print-picture: the picture printout
     std::string Error;  // UTF-8; not empty when the command line is refused
 };
 HeadlessArgs ParseHeadlessArgs(int argc, char** argv);

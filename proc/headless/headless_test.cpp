@@ -403,3 +403,180 @@ TEST(HeadlessSite, ChooserHandOverInRussianFoldersAndFilesDatInCp1251) {
 
 }  // namespace
 }  // namespace vd::proc
+
+namespace vd::proc {
+namespace {
+
+// The reports of the command line are those of the buttons: the HTML protocol of the sample
+// mixture names the one limit it exceeds, and a base template adds one row to "protb.htm".
+TEST(HeadlessReports, ProtocolOfTheSampleMixture) {
+    test::ScratchSite site;
+    const fs::path doc = site.DriveC() / "vddoc";
+    const Result r = Vdproc({"--process", "data/samples/H5a.hrm", "--protocol", "doc/prot1.htm"},
+                            site.Root() / "stderr.txt");
+    ASSERT_EQ(r.status, ExitOk) << r.err;
+    EXPECT_EQ(r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1), (doc / "prot.htm").string() + "\n");
+    const std::string page = rtl::Cp1251ToUtf8(test::ReadBytes(doc / "prot.htm"));
+    EXPECT_NE(page.find("Протокол анализа N 1<"), std::string::npos) << page;
+    EXPECT_NE(page.find("концентраций по 1 веществу."), std::string::npos) << page;
+    EXPECT_NE(page.find("<td>бензол</td>"), std::string::npos) << page;
+    EXPECT_EQ(rtl::ReadLines(site.Site() / "prot.dat").at(3), "1");
+
+    test::WriteBytes(doc / "protb.htm", "<table>\r\n</table>\r\n");
+    const Result b = Vdproc({"--process", "data/samples/H5a.hrm", "--protocol", "doc/base1.htm"},
+                            site.Root() / "stderr.txt");
+    ASSERT_EQ(b.status, ExitOk) << b.err;
+    const auto rows = rtl::ReadLines(doc / "protb.htm");
+    ASSERT_EQ(rows.size(), 12u);  // <table>, <tr>, title, note, 5 substances, picture, </tr>, </table>
+    EXPECT_EQ(rows[2], "<td align=\"center\"><font face=\"Times New Roman CE\">H5a.hrm</font></td>");
+    EXPECT_EQ(rtl::ReadLines(site.Site() / "prot.dat").at(3), "1");
+}
+
+}  // namespace
+}  // namespace vd::proc
+
+namespace vd::proc {
+namespace {
+
+// The text of a PDF file page by page, as pdftotext lays it out.
+std::vector<std::string> PdfPages(const fs::path& pdf) {
+    const fs::path txt = pdf.string() + ".txt";
+    const std::string cmd = "pdftotext -layout " + Quote(pdf.string()) + " " + Quote(txt.string());
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    std::vector<std::string> pages;
+    std::string text = test::ReadBytes(txt), page;
+    for (char c : text) {
+        if (c == '\f') {
+            pages.push_back(page);
+            page.clear();
+        } else {
+            page += c;
+        }
+    }
+    return pages;
+}
+
+int Count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+TEST(HeadlessReports, PrintoutsIntoPdfFiles) {
+    test::ScratchSite site;
+    const fs::path table = site.Root() / "table.pdf", picture = site.Root() / "picture.pdf";
+    const Result r = Vdproc({"--process", "data/samples/H5a.hrm", "--print-table", table.string(),
+                             "--print-picture", picture.string()},
+                            site.Root() / "stderr.txt");
+    ASSERT_EQ(r.status, ExitOk) << r.err;
+    EXPECT_NE(r.out.find(table.string() + "\n" + picture.string() + "\n"), std::string::npos)
+        << r.out;
+    const auto t = PdfPages(table);
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_NE(t[0].find("Хроматограмма H5a.hrm"), std::string::npos) << t[0];
+    EXPECT_NE(t[0].find("0.250    бензол"), std::string::npos) << t[0];
+    EXPECT_NE(t[0].find("Паспорт"), std::string::npos) << t[0];
+    EXPECT_NE(t[0].find("Газ-носитель"), std::string::npos) << t[0];
+    const auto p = PdfPages(picture);
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_NE(p[0].find("H5a.hrm целиком"), std::string::npos) << p[0];
+    EXPECT_EQ(Count(p[0], " бензол"), 1) << p[0];
+}
+
+// Fifteen runs of five peaks: 75 rows in "arc.txt" below its three header lines. Its lines up
+// to 69 (rows 1 to 66) fill page 1; page 2 goes on from line 70.
+TEST(HeadlessReports, SeventyFiveRowSummaryOnTwoPages) {
+    test::ScratchSite site;
+    std::vector<std::string> args = {"--process"};
+    for (int i = 1; i <= 15; ++i) {
+        const std::string name = "S" + std::to_string(10 + i) + ".hrm";
+        fs::copy_file(site.Site() / "data/samples/H5a.hrm", site.Site() / "data/samples" / name);
+        args.push_back("data/samples/" + name);
+    }
+    const fs::path table = site.Root() / "summary.pdf";
+    args.insert(args.end(), {"--print-table", table.string()});
+    const Result r = Vdproc(args, site.Root() / "stderr.txt");
+    ASSERT_EQ(r.status, ExitOk) << r.err;
+    ASSERT_EQ(rtl::ReadLines(site.Site() / "arc.txt").size(), 78u);
+    const auto pages = PdfPages(table);
+    ASSERT_EQ(pages.size(), 2u);
+    const char* names[] = {"гексан", "бензол", "толуол", "этилбензол", "о-ксилол"};
+    int first = 0, second = 0;
+    for (const char* n : names) {
+        first += Count(pages[0], std::string("    ") + n + "\n");
+        second += Count(pages[1], std::string("    ") + n + "\n");
+    }
+    EXPECT_EQ(first, 66) << pages[0];
+    EXPECT_EQ(second, 9) << pages[1];
+    // the series has ended: the passport of its last chromatogram follows the summary
+    EXPECT_NE(pages[1].find("Паспорт"), std::string::npos);
+    // row 67 is the second peak of the fourteenth run
+    EXPECT_EQ(pages[1].find_first_not_of(" \n"), pages[1].find("2"));
+    EXPECT_LT(pages[1].find("бензол"), pages[1].find("толуол"));
+}
+
+}  // namespace
+}  // namespace vd::proc
+
+namespace vd::proc {
+namespace {
+
+// The first sheet of a workbook as the desktop's spreadsheet program reads it, as rows of
+// UTF-8 lines; nothing when the program is not installed.
+std::optional<std::vector<std::string>> SheetAsCsv(const fs::path& book, const fs::path& scratch) {
+    if (std::system("command -v soffice >/dev/null 2>&1") != 0) return std::nullopt;
+    const fs::path out = scratch / "csv";
+    const std::string cmd = "soffice --headless -env:UserInstallation=file://" +
+                            (scratch / "profile").string() +
+                            " --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir " +
+                            Quote(out.string()) + " " + Quote(book.string()) + " >/dev/null 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    std::vector<std::string> rows;
+    std::istringstream in(test::ReadBytes(out / (book.stem().string() + ".csv")));
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        rows.push_back(line);
+    }
+    return rows;
+}
+
+// Each layout of the sample templates written by --excel and read back by the spreadsheet
+// program.
+TEST(HeadlessReports, SpreadsheetLayoutsReadBackBySpreadsheetProgram) {
+    test::ScratchSite site;
+    rtl::WriteLines(site.Site() / "protex.dat", {"prot1.xlsx", "5", "op"});
+    const auto excel = [&](const char* templ) {
+        const Result r = Vdproc({"--process", "data/samples/H5a.hrm", "--excel", templ},
+                                site.Root() / "stderr.txt");
+        EXPECT_EQ(r.status, ExitOk) << r.err;
+        return fs::path(r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1,
+                                     r.out.size() - r.out.rfind('\n', r.out.size() - 2) - 2));
+    };
+    const fs::path table = excel("doc/prot1.xlsx");
+    EXPECT_EQ(table, site.DriveC() / "vddoc" / "prot1.xlsx");
+    excel("doc/journal.xlsx");
+    excel("doc/journal.xlsx");
+    excel("doc/zreestr.xlsx");
+    EXPECT_EQ(rtl::ReadLines(site.Site() / "protex.dat").at(1), "6");
+    const std::string date =
+        rtl::ShortDate(rtl::GetFileTime(site.Site() / "data/samples/H5a.hrm"));
+
+    const auto t = SheetAsCsv(table, site.Root());
+    if (!t) GTEST_SKIP() << "no spreadsheet program to read the workbooks back";
+    ASSERT_GE(t->size(), 14u);
+    EXPECT_EQ((*t)[5], "№,Вещество,\"t, мин\",\"h, мВ\",\"S, мВ.с\",\"C, 1/ml\"");
+    EXPECT_EQ((*t)[7], "2,бензол,2,61.994,224.291,0.25");
+    EXPECT_EQ((*t)[12], "H5a.hrm " + date + ",,,,,");
+    const auto j = SheetAsCsv(site.Site() / "doc/journal.xlsx", site.Root());
+    ASSERT_GE(j->size(), 5u);
+    for (int row : {3, 4}) {
+        EXPECT_EQ((*j)[row].substr(0, 17), "H5a.hrm," + date + ",") << row;
+        EXPECT_NE((*j)[row].find(",0.12,0.25,0.31,0.18,0.15"), std::string::npos) << (*j)[row];
+    }
+    const auto z = SheetAsCsv(site.Site() / "doc/zreestr.xlsx", site.Root());
+    ASSERT_GE(z->size(), 5u);
+    EXPECT_EQ((*z)[4], ",,радуировочная,Г,смесь," + date + ",0,0.12,0.25,0.31,0.18,0.15");
+}
+
+}  // namespace
+}  // namespace vd::proc

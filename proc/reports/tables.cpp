@@ -187,6 +187,10 @@ void UpdateSeriesArchive(const ProgramFiles& files) {
     rtl::ReplaceFileAtomically(arc, text, rtl::Durability::Flush);
 }
 
+double GridNumber(std::string_view text) {
+    return rtl::TryValReal(rtl::TrimOf(text, " ")).value_or(0);
+}
+
 GridCells CutTableRow(std::string_view line) {
     static const std::size_t from[] = {1, 4, 12, 22, 29, 37, 47, 55, 69};
     static const std::size_t len[] = {3, 8, 10, 7, 8, 10, 8, 10, 32};

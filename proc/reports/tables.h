@@ -90,6 +90,9 @@ PeakGrid PeakTableGrid(ProcState& s);
 PeakGrid TableFileGrid(const ProgramFiles& files, TableView view);
 // The row cuts of a table file line at the readers' fixed positions (columns 0 to 8).
 GridCells CutTableRow(std::string_view line);
+// A grid cell's text read as a number, as the protocols read the grid; a text that is not
+// one ("-", a name) counts as 0.
+double GridNumber(std::string_view text);
 
 // Names offered for a grid row: "" then every name of "grad.dat" once, in file order, each
 // as a peak carries it.

@@ -278,6 +278,10 @@ std::vector<fs::path> WriteSite(const Sources& src, const fs::path& site) {
     text("protex.dat", {"prot1.xlsx", "0", rtl::W("Иванова А.П.")});
     WriteWorkbook(site / "doc" / "prot1.xlsx", ProtocolTemplate());
     written.push_back(fs::path("doc") / "prot1.xlsx");
+    WriteWorkbook(site / "doc" / "journal.xlsx", JournalTemplate());
+    written.push_back(fs::path("doc") / "journal.xlsx");
+    WriteWorkbook(site / "doc" / "zreestr.xlsx", RegisterTemplate());
+    written.push_back(fs::path("doc") / "zreestr.xlsx");
     const struct {
         const char* rel;
         Bitmap (*draw)();

@@ -31,5 +31,11 @@ std::vector<std::pair<std::string, std::string>> ReadWorkbookParts(
 // The site's table-layout template: a heading on the first sheet, the block parameters
 // (first column 1, first row 7, 6 columns, "n" rows, "Таблица") in row 2 of the second.
 std::vector<Sheet> ProtocolTemplate();
+// The row layout's journal: one row per analysis from row 4 on (block at column 1, 10 columns,
+// 1 row, "Строка"), the next row kept in B2 of the second sheet.
+std::vector<Sheet> JournalTemplate();
+// The Z layout's register: the block's place comes from the protocol number, so the second
+// sheet holds no parameters.
+std::vector<Sheet> RegisterTemplate();
 
 }  // namespace vd::gensamples

@@ -1,0 +1,69 @@
+#include "proc/headless/report_steps.h"
+
+#include <ostream>
+
+#include "platform/rtl/codepage.h"
+#include "platform/rtl/paths.h"
+#include "proc/core/loading.h"
+#include "proc/reports/excel_protocol.h"
+#include "proc/reports/html_protocol.h"
+#include "proc/reports/printouts.h"
+#include "proc/reports/ui/print_pages.h"
+
+namespace vd::proc {
+
+namespace {
+
+// The grid as the main window shows it after the run: the peak table, or a series' summary.
+std::vector<GridCells> GridRows(ProcState& st, bool series) {
+    PeakGrid grid = series ? TableFileGrid(st.files, TableView::Summary) : PeakTableGrid(st);
+    grid.Rows.erase(grid.Rows.begin());
+    return std::move(grid.Rows);
+}
+
+void PrintPath(const fs::path& p, std::ostream& out) {
+    out << p.string() << '\n' << std::flush;
+}
+
+void PrintInto(const fs::path& pdf, std::string_view title, const PrepareDrawing& prepare,
+               const std::function<void(PageStream&, int dpiX, int dpiY)>& draw,
+               std::ostream& out) {
+    if (prepare) prepare();
+    vcl::TPrinter printer;
+    printer.OutputFile = fs::absolute(pdf).string();
+    const int dpiX = printer.DpiX(), dpiY = printer.DpiY();
+    PrintDocument(printer, title, [&](PageStream& pages) { draw(pages, dpiX, dpiY); });
+    PrintPath(printer.OutputFile, out);
+}
+
+}  // namespace
+
+void RunReportSteps(const HeadlessArgs& args, ProcState& st, const RunResult& run, bool series,
+                    std::ostream& out, const PrepareDrawing& prepare) {
+    const fs::path workDir = WorkDirPath(st.files);
+    if (!args.Protocol.empty()) {
+        const ProtocolInput in{GridRows(st, series), st.chrom.RunNote.str(), run.PictureName};
+        PrintPath(GenerateProtocol(workDir, rtl::VdDocDir(), in, args.Protocol).Page, out);
+    }
+    if (!args.Excel.empty()) {
+        PeakGrid grid = series ? TableFileGrid(st.files, TableView::Summary) : PeakTableGrid(st);
+        const std::string heading = grid.Rows.front()[7];
+        const ExcelInput in{GridRows(st, series), heading, st.files.ChromFileName.str(),
+                            st.chrom.RunNote.str(), ChromPathOf(st.files)};
+        PrintPath(ExportProtocol(workDir, rtl::VdDocDir(), in, args.Excel).Workbook, out);
+    }
+    if (!args.PrintTable.empty()) {
+        PrintInto(args.PrintTable, rtl::W("Таблица и паспорт"), prepare,
+                  [&](PageStream& pages, int dpiX, int) {
+                      PrintTableAndPassport(st.files, dpiX, pages, series);
+                  }, out);
+    }
+    if (!args.PrintPicture.empty()) {
+        PrintInto(args.PrintPicture, rtl::W("Изображение"), prepare,
+                  [&](PageStream& pages, int dpiX, int dpiY) {
+                      PrintPicture(st, dpiX, dpiY, pages);
+                  }, out);
+    }
+}
+
+}  // namespace vd::proc

@@ -1,0 +1,15 @@
+// The reports a headless run makes after its table, as the buttons of the main window do.
+#pragma once
+#include <iosfwd>
+
+#include "proc/headless/headless.h"
+
+namespace vd::proc {
+
+// Writes every report the command line asks for and prints the path of each on out.
+// series: the run ended with a series' summary, which the grid then shows.
+// prepare makes the drawing toolkit, which the printouts need.
+void RunReportSteps(const HeadlessArgs& args, ProcState& st, const RunResult& run, bool series,
+                    std::ostream& out, const PrepareDrawing& prepare);
+
+}  // namespace vd::proc
