@@ -31,11 +31,15 @@ inline constexpr int ExitRefused = 3;    // the command line asks for what canno
 // The command line of vdproc, for its refusals.
 inline constexpr const char* HeadlessUsage =
     "usage: vdproc   (the processing windows)\n"
-    "       vdproc --process FILE.hrm [FILE.hrm ...] [--yes]   (processing without windows)";
+    "       vdproc --process FILE.hrm [FILE.hrm ...] [--yes]   (processing without windows)\n"
+    "       vdproc --model FILE.mod OUT.hrm   (the model written as a chromatogram)";
 
 struct HeadlessArgs {
     std::vector<std::filesystem::path> Files;
     bool Yes = false;
+    // --model FILE.mod OUT.hrm: the model's chromatogram, no processing.
+    bool Model = false;
+    std::filesystem::path ModelFile, ModelOut;
     std::string Error;  // UTF-8; not empty when the command line is refused
 };
 HeadlessArgs ParseHeadlessArgs(int argc, char** argv);

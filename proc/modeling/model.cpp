@@ -153,7 +153,7 @@ void LoadModel(ModelData& m, const fs::path& file) {
     m.Table = std::move(f.Peaks);
     m.ModelZoom = 1;
     m.ModelChanged = false;
-    m.ModelState = ModelShown;
+    m.ModelState = ModelStateShown;
     FitModelInterval(m);
     GenerateModel(m);
 }

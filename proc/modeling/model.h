@@ -26,11 +26,11 @@ inline constexpr int ModelSamplesPerSecond = 16;
 
 // ModelState.
 enum ModelStateCode : uint8_t {
-    ModelNone = 0,          // no model loaded
-    ModelShown = 1,
-    ModelWritePanel = 2,    // the write panel is open
-    ModelPickDelete = 7,    // waiting for the peak to delete
-    ModelDrawNew = 8,       // waiting for a new peak to be drawn
+    ModelStateNone = 0,          // no model loaded
+    ModelStateShown = 1,
+    ModelStateWritePanel = 2,    // the write panel is open
+    ModelStatePickDelete = 7,    // waiting for the peak to delete
+    ModelStateDrawNew = 8,       // waiting for a new peak to be drawn
 };
 
 // One row of the model table.
@@ -54,7 +54,7 @@ struct ModelData {
     int16_t ModelCurve[ModelCurvePoints + 1] = {};
     double ModelZoom = 1;
     bool ModelChanged = false;
-    uint8_t ModelState = ModelNone;
+    uint8_t ModelState = ModelStateNone;
     bool ModelGraphView = true;
     rtl::ShortString<8> ModelSection;
     int16_t ModelCountsPerPixel = 0;

@@ -40,10 +40,16 @@ TEST(ModelFile, SiteModelReadsAsItsTableAndWritesBackByteForByte) {
     EXPECT_NEAR(m.Peaks[0].Asymmetry, 7.41471412949858 / 6.74064920863507, 1e-12);
     EXPECT_DOUBLE_EQ(m.Peaks[0].Height, 24);
 
+    // Every model of the site reads into a table without a bad row and is written back as
+    // it stands.
     test::TempDir d;
-    WriteModelFile(d / "copy.mod", m);
-    EXPECT_CP1251_EQ(test::ReadBytes(file), test::ReadBytes(d / "copy.mod"));
-    EXPECT_EQ(ReadModelFile(d / "copy.mod").Peaks.size(), 5u);
+    for (const char* name : {"uvs.mod", "smes.mod", "triple.mod"}) {
+        const fs::path f = site / "space" / name;
+        const ModelFile model = ReadModelFile(f);
+        EXPECT_EQ(CheckModelTable(model.Peaks), 0) << name;
+        WriteModelFile(d / "copy.mod", model);
+        EXPECT_CP1251_EQ(test::ReadBytes(f), test::ReadBytes(d / "copy.mod"));
+    }
 }
 
 TEST(ModelFile, BrokenFilesAreRefusedWithTheirError) {
