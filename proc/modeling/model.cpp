@@ -239,10 +239,11 @@ std::size_t InsertionRow(const ModelData& m, double tEndMinutes) {
 
 std::string ReadLastModelName(const fs::path& space) {
     rtl::TextReader in(rtl::Resolve(space / "mod.dat"));
-    std::string name = in.ReadLine(80);
-    // The modification command keeps its factor in the same line; a name that could lead out
-    // of the folder is not offered.
-    return rtl::IsPlainName(name) ? name : std::string();
+    return in.ReadLine(80);
+}
+
+std::string OfferedModelName(std::string_view name) {
+    return rtl::IsPlainName(name) ? std::string(name) : std::string();
 }
 
 void WriteLastModelName(const fs::path& space, std::string_view name) {

@@ -119,9 +119,11 @@ int NearestModelRow(const ModelData& m, double tMinutes);
 std::size_t InsertionRow(const ModelData& m, double tEndMinutes);
 
 // ---- settings -----------------------------------------------------------------------------
-// "mod.dat" of the folder "space": the name of the model used last (a name that is not a
-// plain file name reads as none).
+// "mod.dat" of the folder "space": the name of the model used last, its line as it stands
+// (the modification command may have left its factor there).
 std::string ReadLastModelName(const fs::path& space);
+// The name a file dialog is preset with: none for one that could lead out of the folder.
+std::string OfferedModelName(std::string_view name);
 void WriteLastModelName(const fs::path& space, std::string_view name);
 // "rsv.dat" lines 14 and 18 into ChannelFactor and ModelSection, and "regim.dat" whole.
 void ReadModelAcquisitionSettings(ModelData& m, const fs::path& space);

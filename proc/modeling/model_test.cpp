@@ -304,7 +304,9 @@ TEST(LastModel, NameOfModDatIsOfferedOnlyWhenPlain) {
     EXPECT_EQ(test::ReadBytes(d / "mod.dat"), "smes.mod\r\n");
     EXPECT_EQ(ReadLastModelName(d.path()), "smes.mod");
     test::WriteBytes(d / "mod.dat", "../../etc/x.mod\r\n");
-    EXPECT_EQ(ReadLastModelName(d.path()), "");
+    EXPECT_EQ(ReadLastModelName(d.path()), "../../etc/x.mod");
+    EXPECT_EQ(OfferedModelName("../../etc/x.mod"), "");
+    EXPECT_EQ(OfferedModelName(" 1.00000000000000E+0000"), " 1.00000000000000E+0000");
 }
 
 }  // namespace
