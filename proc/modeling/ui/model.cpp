@@ -419,37 +419,34 @@ void TForm13::Prompt(std::string_view cp1251) {
 }
 
 void TForm13::SpeedButton11Click() {
-    ModelData& m = *model_;
-    if (m.ModelState == ModelStateNone) return;
-    if (!m.ModelGraphView) {
-        ReadGrid();
-        RemoveRow(StringGrid1->Row());
-        FillGrid();
-        return;
-    }
-    if (m.ModelState != ModelStateShown) return;
-    ReadGrid();
-    Prompt(W("Укажите удаляемый пик"));
-    rememberedState_ = m.ModelState;
-    m.ModelState = ModelStatePickDelete;
+    PeakCommand([this](int row) { RemoveRow(row); }, W("Укажите удаляемый пик"),
+                ModelStatePickDelete);
 }
 
 void TForm13::SpeedButton10Click() {
+    PeakCommand(
+        [this](int row) {
+            const std::vector<ModelPeak>& t = model_->Table;
+            if (row >= 1 && std::size_t(row) <= t.size())
+                InsertRow(std::size_t(row - 1), t[std::size_t(row - 1)]);
+        },
+        W("Обозначте новый пик построением"), ModelStateDrawNew);
+}
+
+void TForm13::PeakCommand(const std::function<void(int row)>& onSelectedRow,
+                          std::string_view prompt, uint8_t waiting) {
     ModelData& m = *model_;
     if (m.ModelState == ModelStateNone) return;
+    ReadGrid();
     if (!m.ModelGraphView) {
-        ReadGrid();
-        const int row = StringGrid1->Row();
-        if (row >= 1 && std::size_t(row) <= m.Table.size())
-            InsertRow(std::size_t(row - 1), m.Table[std::size_t(row - 1)]);
+        onSelectedRow(StringGrid1->Row());
         FillGrid();
         return;
     }
     if (m.ModelState != ModelStateShown) return;
-    ReadGrid();
-    Prompt(W("Обозначте новый пик построением"));
+    Prompt(prompt);
     rememberedState_ = m.ModelState;
-    m.ModelState = ModelStateDrawNew;
+    m.ModelState = waiting;
 }
 
 void TForm13::RemoveRow(int row) {

@@ -99,6 +99,10 @@ private:
     void CloseWritePanel();
     void Prompt(std::string_view cp1251);
     void SetTopic();
+    // I and D: in the table they act on the selected row at once, in the graph they wait for
+    // the mouse with the prompt shown.
+    void PeakCommand(const std::function<void(int row)>& onSelectedRow, std::string_view prompt,
+                     uint8_t waiting);
     void RemoveRow(int row);
     void InsertRow(std::size_t at, const ModelPeak& p);
     void XorRectangle();
