@@ -263,9 +263,11 @@ void TForm13::SpeedButton3Click() {
     o.FileName = OfferedModelName(m.ModelName.str());
     const std::vector<fs::path> chosen = vcl::Dialogs::Open(o);
     if (chosen.empty()) return;
-    m.ModelName = ChosenName(chosen.front());
-    SetCaption(ModelCaption(m.ModelName.str()));
+    // A file that cannot be read leaves the model on show, and its name, as they were.
+    const std::string name = ChosenName(chosen.front());
     LoadModel(m, chosen.front());
+    m.ModelName = name;
+    SetCaption(ModelCaption(name));
     FillGrid();
     Image3->Hide();
     Panel6->Show();

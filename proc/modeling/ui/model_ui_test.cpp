@@ -129,6 +129,16 @@ TEST_F(ModelWindow, LoadDrawInsertDeleteAndZoomInTheGraph) {
     models->SendChar(27);
     EXPECT_EQ(m.ModelState, ModelStateShown);
     EXPECT_EQ(Table().size(), 3u);
+
+    // A model cut short is the file error of the command; the model on show stays.
+    rtl::WriteAll(work.Site() / "space" / "cut.mod", "600\r\n300\r\n");
+    m.ModelChanged = false;
+    p.answers.PushFiles({work.Site() / "space" / "cut.mod"});
+    models->SendKey(vcl::VK_F3);
+    EXPECT_EQ(p.answers.Asked().back().kind, vcl::BoxKind::Error);
+    EXPECT_NE(p.answers.Asked().back().textUtf8.find("cut.mod"), std::string::npos);
+    EXPECT_EQ(models->Caption(), W("Модель triple.mod"));
+    EXPECT_EQ(Table().size(), 3u);
 }
 
 TEST_F(ModelWindow, TableViewEditsLengthSaveAndWrite) {
@@ -189,6 +199,11 @@ TEST_F(ModelWindow, TableViewEditsLengthSaveAndWrite) {
     EXPECT_EQ(saved.Length, 1200);
     ASSERT_EQ(saved.Peaks.size(), 3u);
     EXPECT_NEAR(saved.Peaks[2].Time, Table()[2].Time, 1e-9);
+
+    // Turning away and back keeps the interval the points were made with.
+    models->SimulateDeactivate();
+    models->SimulateActivate();
+    EXPECT_EQ(m.ModelInterval, 312);
 
     // F4 opens the write panel, Esc closes it, F4 twice writes the next file of the section.
     models->SendKey(vcl::VK_F4);
