@@ -23,7 +23,7 @@ using namespace vd;
 using namespace vd::proc;
 using vd::fuzz::Check;
 
-const char* const Parts[] = {"m.mod", "space/rsv.dat", "space/regim.dat"};
+const char* const Files[] = {"m.mod", "space/rsv.dat", "space/regim.dat"};
 constexpr char Cut = '\x1E';
 // Chromatograms longer than this are not written: the samples add nothing the reader has
 // not seen, and each input must stay fast.
@@ -34,12 +34,12 @@ constexpr std::size_t SamplesWritten = 100000;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     static const fs::path dir = vd::fuzz::Scratch("model");
     std::error_code ec;
-    for (const char* part : Parts) fs::remove(dir / part, ec);
+    for (const char* file : Files) fs::remove(dir / file, ec);
     fs::create_directories(dir / "space");
     std::string_view input(reinterpret_cast<const char*>(data), size);
-    for (const char* part : Parts) {
+    for (const char* file : Files) {
         const std::size_t cut = input.find(Cut);
-        rtl::WriteAll(dir / part, input.substr(0, cut));
+        rtl::WriteAll(dir / file, input.substr(0, cut));
         if (cut == std::string_view::npos) break;
         input.remove_prefix(cut + 1);
     }
