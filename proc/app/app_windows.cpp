@@ -36,7 +36,14 @@ TForm1& CreateProcWindows(vcl::Application& app, ProcState& st, ProcWindows& win
     protocol.ShowHelp = [&windows](int topic) { windows.Form2->ShowTopic(topic); };
     windows.Form11 = &app.CreateForm<TForm11>(st, windows);
     windows.Form12 = &app.CreateForm<TForm12>(st);
-    windows.Form13 = &app.CreateForm<TForm13>(st);
+    auto& models = app.CreateForm<TForm13>(st);
+    windows.Form13 = &models;
+    models.ShowHelp = [&windows](int topic) { windows.Form2->ShowTopic(topic); };
+    models.HideHelp = [&windows] {
+        if (!windows.Form2->Visible()) return false;
+        windows.Form2->Hide();
+        return true;
+    };
     auto& viewer = app.CreateForm<TForm14>(st);
     windows.Form14 = &viewer;
     viewer.ShowHelp = [&windows](int topic) { windows.Form2->ShowTopic(topic); };

@@ -314,7 +314,7 @@ TEST_F(MainMenu, CommandsNotBuiltYetSaySoInOneBox) {
     auto& pending = p.app.CreateForm<Pending>();
     ProcWindows& w = p.windows;
     for (vcl::TForm** slot : {&w.Form5, &w.Form6, &w.Form7, &w.Form8, &w.Form9, &w.Form10,
-                              &w.Form13, &w.Form16})
+                              &w.Form16})
         *slot = &pending;
     form->SendChar('\r');
     ASSERT_EQ(view().ViewState, ViewProcessed);
@@ -328,7 +328,6 @@ TEST_F(MainMenu, CommandsNotBuiltYetSaySoInOneBox) {
         {"N5", item("N5")},
         {"N13", item("N13")},
         {"N7", item("N7")},
-        {"N18", item("N18")},
         {"HTML1", item("HTML1")},
         {"Excel1", item("Excel1")},
         {"X1", item("X1")},

@@ -15,6 +15,7 @@
 #include "proc/core/config.h"
 #include "proc/core/hrm_file.h"
 #include "proc/core/loading.h"
+#include "proc/headless/model_command.h"
 
 namespace vd::proc {
 
@@ -141,6 +142,14 @@ HeadlessArgs ParseHeadlessArgs(int argc, char** argv) {
                               : s == "--print-table" ? a.PrintTable
                                                      : a.PrintPicture;
             value = argv[++i];
+        } else if (s == "--model") {
+            if (a.Model || argc - i < 3) {
+                a.Error = "usage: vdproc --model FILE.mod OUT.hrm";
+                return a;
+            }
+            a.Model = true;
+            a.ModelFile = argv[++i];
+            a.ModelOut = argv[++i];
         } else if (s.size() > 2 && s.substr(0, 2) == "--") {
             a.Error = "vdproc --process: unknown option " + std::string(s) + "\n" + HeadlessUsage;
             return a;
@@ -148,7 +157,10 @@ HeadlessArgs ParseHeadlessArgs(int argc, char** argv) {
             a.Files.emplace_back(std::string(s));
         }
     }
-    if (!process) {
+    if (a.Model) {
+        if (process || !a.Files.empty() || a.Yes)
+            a.Error = "vdproc --model: the model is written alone\n" + std::string(HeadlessUsage);
+    } else if (!process) {
         a.Error = "vdproc: --process is missing";
     } else if (a.Files.empty()) {
         a.Error = "usage: vdproc --process FILE.hrm [FILE.hrm ...] [--yes]";
@@ -183,6 +195,7 @@ int ProcessFiles(const HeadlessArgs& args, std::ostream& out, std::ostream& err,
         err << args.Error << '\n';
         return ExitRefused;
     }
+    if (args.Model) return WriteModelCommand(args.ModelFile, args.ModelOut, err);
     // The records are large; one instance for the command.
     auto state = std::make_unique<ProcState>();
     ProcState& st = *state;

@@ -38,7 +38,8 @@ inline constexpr const char* HeadlessUsage =
     "              [--recalc average|normalize|modify|normal]   (then the table recalculated)\n"
     "              [--protocol TEMPLATE.htm] [--excel TEMPLATE.xlsx]\n"
     "              [--print-table OUT.pdf] [--print-picture OUT.pdf]\n"
-    "              (the protocols, and the printouts into PDF files; their paths printed)";
+    "              (the protocols, and the printouts into PDF files; their paths printed)\n"
+    "       vdproc --model FILE.mod OUT.hrm   (the model written as a chromatogram)";
 
 struct HeadlessArgs {
     std::vector<std::filesystem::path> Files;
@@ -48,6 +49,9 @@ struct HeadlessArgs {
     std::filesystem::path Excel;         // --excel: the template of the spreadsheet protocol
     std::filesystem::path PrintTable;    // --print-table: the table and passport printout
     std::filesystem::path PrintPicture;  // --print-picture: the picture printout
+    // --model FILE.mod OUT.hrm: the model's chromatogram, no processing.
+    bool Model = false;
+    std::filesystem::path ModelFile, ModelOut;
     std::string Error;  // UTF-8; not empty when the command line is refused
 };
 HeadlessArgs ParseHeadlessArgs(int argc, char** argv);

@@ -17,6 +17,7 @@
 #include "platform/rtl/lock.h"
 #include "proc/core/config.h"
 #include "proc/core/hrm_file.h"
+#include "proc/modeling/model.h"
 #include "proc/run/run_testing.h"
 #include "tests/support/testsupport.h"
 
@@ -188,6 +189,72 @@ TEST_F(Headless, ExitStatuses) {
     EXPECT_EQ(r.status, ExitInOut);
     EXPECT_NE(r.err.find("cal.grd"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
+}
+
+// A model written as a chromatogram is processed as a recorded one: its peaks are found at the
+// times the model gives them.
+TEST_F(Headless, ModelChromatogramIsProcessedWithItsPeaksAtTheirTimes) {
+    const fs::path siteSpace = fs::path(std::getenv("VD_SITE_DIR")) / "space";
+    for (const char* f : {"rsv.dat", "regim.dat"})
+        fs::copy_file(siteSpace / f, site.Space() / f, fs::copy_options::overwrite_existing);
+    ModelFile m;
+    m.Length = 600;
+    m.Interval = 300;
+    m.Note = "three";
+    m.Noise = 0.02;
+    m.Peaks = {{2, 30, 1.5, 20}, {4.5, 30, 1, 50}, {7.25, 40, 2, 30}};
+    WriteModelFile(site.Work() / "three.mod", m);
+
+    const fs::path err = site.Work() / ".." / "stderr.txt";
+    const Result written = Vdproc({"--model", "three.mod", "data/H5A.HRM"}, err);
+    ASSERT_EQ(written.status, ExitOk) << written.err;
+    EXPECT_EQ(written.out + written.err, "");
+    const HrmFile f = ReadHrmFile(site.Data() / "H5A.HRM");
+    EXPECT_EQ(f.SampleCount, 1923 * 5);
+    EXPECT_EQ(f.TailFilterTime, 312);
+
+    // The file repeats each model point for its samples: a filter time of at least a point
+    // keeps the steps between them out of the detection's slope test.
+    site.Settings([](ProcState& st) { st.method.FilterTimeMs = 400; });
+    const Result r = Run({"data/H5A.HRM"});
+    ASSERT_EQ(r.status, ExitOk) << r.err;
+    // Peak rows: number, t in minutes, h in mV.
+    std::vector<std::pair<double, double>> found;
+    for (const std::string& line : rtl::ReadLines(site.Work() / "tabl.txt")) {
+        std::istringstream row(line);
+        int n;
+        double t, h;
+        if (row >> n >> t >> h) found.emplace_back(t, h);
+    }
+    ASSERT_EQ(found.size(), 3u) << r.out;
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_NEAR(found[k].first, m.Peaks[k].Time, 0.015) << r.out;
+        // The noise lies above the curve by up to 0.02 mV.
+        EXPECT_NEAR(found[k].second, m.Peaks[k].Height, 0.1) << r.out;
+    }
+
+    // What cannot be written is told, and nothing is left.
+    m.Peaks[1].Height = 0;
+    WriteModelFile(site.Work() / "bad.mod", m);
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    } cases[] = {
+        {{"--model", "bad.mod", "data/H6A.HRM"}, ExitEmptyFile, "Исправьте строку 2 таблицы"},
+        {{"--model", "none.mod", "data/H6A.HRM"}, ExitInOut, "none.mod"},
+        {{"--model", "three.mod", "nofolder/H6A.HRM"}, ExitInOut, "H6A.HRM"},
+        {{"--model", "three.mod"}, ExitRefused, "usage"},
+        {{"--model", "three.mod", "data/H6A.HRM", "--process", "data/H5A.HRM"}, ExitRefused,
+         "alone"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const Result bad = Vdproc(c.args, err);
+        EXPECT_EQ(bad.status, c.status);
+        EXPECT_NE(bad.err.find(c.err), std::string::npos) << bad.err;
+    }
+    EXPECT_FALSE(fs::exists(site.Data() / "H6A.HRM"));
 }
 
 // Files another program is busy with: the folder kept by another run (waited for, then

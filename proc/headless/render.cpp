@@ -42,7 +42,7 @@ void QuietQt(QtMsgType type, const QMessageLogContext&, const QString& msg) {
 bool MayHoldToolkitOptions(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view s = argv[i];
-        if (s.starts_with('-') && s != "--process" && s != "--yes") return true;
+        if (s.starts_with('-') && s != "--process" && s != "--yes" && s != "--model") return true;
     }
     return false;
 }
