@@ -132,12 +132,12 @@ PaintBoxGeometry HeadlessUi::PaintBox() {
 }
 
 pictures::Bitmap HeadlessUi::CapturePicture(ProcState& st) {
-    if (prepare_) prepare_();
-    return CropFrame(RenderPaintBox(st, HeadlessPaintBoxWidth, HeadlessPaintBoxHeight), st.view);
+    return CropFrame(RenderPaintBox(frames_(), st, HeadlessPaintBoxWidth, HeadlessPaintBoxHeight),
+                     st.view);
 }
 
 int ProcessFiles(const HeadlessArgs& args, std::ostream& out, std::ostream& err,
-                 const PrepareDrawing& prepare) {
+                 const FrameSource& frames) {
     if (!args.Error.empty()) {
         err << args.Error << '\n';
         return ExitRefused;
@@ -145,7 +145,7 @@ int ProcessFiles(const HeadlessArgs& args, std::ostream& out, std::ostream& err,
     // The records are large; one instance for the command.
     auto state = std::make_unique<ProcState>();
     ProcState& st = *state;
-    HeadlessUi ui(err, args.Yes, prepare);
+    HeadlessUi ui(err, args.Yes, frames);
     try {
         const fs::path workDir = rtl::CurrentDir();
         StartUpConfiguration(st, workDir);
