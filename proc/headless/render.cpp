@@ -4,12 +4,16 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <future>
 #include <iostream>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <string_view>
 
 #include "platform/rtl/files.h"
+#include "platform/rtl/paths.h"
+#include "proc/core/config.h"
 #include "proc/core/drawing.h"
 #include "proc/headless/headless.h"
 
@@ -54,6 +58,18 @@ const FrameToolkit& LoadFrameToolkit(const fs::path& file) {
     return *entry();
 }
 
+// Whether the working folder's settings ask for pictures. Unreadable settings ask for none
+// here: the run itself tells what is wrong with them.
+bool PicturesTicked() {
+    try {
+        rtl::TextReader r(SpaceFile(rtl::CurrentDir(), "pictfms"));
+        const PictureFormats f = ParsePictFormats(r.ReadLine());
+        return f.Bmp || f.Jpg || f.Gif;
+    } catch (const rtl::InOutError&) {
+        return false;
+    }
+}
+
 // The toolkit of one command: loaded and started at the first frame, stopped at the end.
 class FrameSession {
 public:
@@ -64,9 +80,21 @@ public:
     FrameSession(const FrameSession&) = delete;
     FrameSession& operator=(const FrameSession&) = delete;
 
+    // Maps the module on a thread of its own while the run computes and waits for the disk,
+    // so that the first frame finds it loaded; a failure to load is told at that frame.
+    void LoadAhead() {
+        try {
+            ahead_ = std::async(std::launch::async,
+                                [] { return &LoadFrameToolkit(ProgramFolder() / FrameModuleFile); });
+        } catch (const std::system_error&) {
+            // No thread to spare: the module is loaded at the first frame.
+        }
+    }
+
     const FrameToolkit& Started() {
         if (!toolkit_) {
-            toolkit_ = &LoadFrameToolkit(ProgramFolder() / FrameModuleFile);
+            toolkit_ = ahead_.valid() ? ahead_.get()
+                                      : &LoadFrameToolkit(ProgramFolder() / FrameModuleFile);
             application_ = toolkit_->Start(&argc_, argv_);
         }
         return *toolkit_;
@@ -75,6 +103,7 @@ public:
 private:
     int& argc_;
     char** argv_;
+    std::future<const FrameToolkit*> ahead_;  // waited for when it goes unused
     const FrameToolkit* toolkit_ = nullptr;
     void* application_ = nullptr;
 };
@@ -100,6 +129,8 @@ int RunHeadless(int argc, char** argv) {
             std::cerr << e.what() << '\n';
             return ExitInOut;
         }
+    } else if (PicturesTicked()) {
+        frames.LoadAhead();
     }
     return ProcessFiles(ParseHeadlessArgs(argc, argv), std::cout, std::cerr,
                         [&]() -> const FrameToolkit& { return frames.Started(); });
