@@ -1,7 +1,7 @@
 // Off-screen drawing of the headless run's frame. Its fonts and painter are the window
 // toolkit's, and mapping that toolkit costs more than a whole run without pictures, so it sits
-// in a module of its own (vdframe.so beside the program) that the command loads only when it
-// draws its first frame. The table of entries is plain functions: the module keeps its own
+// in a module of its own (vdframe.so beside the program) that the command loads only when its
+// settings ask for pictures. The table of entries is plain functions: the module keeps its own
 // copies of the libraries it is built from, and only the canvas crosses over.
 #pragma once
 #include <cstdint>

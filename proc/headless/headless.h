@@ -73,8 +73,9 @@ int ProcessFiles(const HeadlessArgs& args, std::ostream& out, std::ostream& err,
                  const FrameSource& frames);
 
 // Entry from vdproc's main: runs ProcessFiles on stdout and stderr. The frame module beside
-// the program is loaded, and its application for the fonts made, when the first picture is
-// drawn (or first of all when the command line may hold the toolkit's own options).
+// the program is loaded when the settings tick a picture format (on a thread of its own,
+// beside the run), and its application for the fonts made when the first picture is drawn;
+// both come first of all when the command line may hold the toolkit's own options.
 int RunHeadless(int argc, char** argv);
 
 // The folder of the running program, where its modules and the window program lie; throws
