@@ -1,5 +1,5 @@
 // The headless command's entry and its frames. The frames are drawn by the frame toolkit,
-// which the program loads from its module beside it only when the first one is asked for.
+// which the program loads from its module beside it only when its settings ask for pictures.
 #include <dlfcn.h>
 #include <sys/stat.h>
 
@@ -8,8 +8,8 @@
 #include <iostream>
 #include <stdexcept>
 #include <string>
-#include <system_error>
 #include <string_view>
+#include <system_error>
 
 #include "platform/rtl/files.h"
 #include "platform/rtl/paths.h"
