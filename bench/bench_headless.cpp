@@ -1,6 +1,8 @@
 // The headless command and its pictures as a user meets them. BM_HeadlessNoPictures and
 // BM_HeadlessWithPictures: "vdproc --process data/samples/H5a.hrm" in a scratch copy of the
 // site, start to exit, with no picture format and with BMP, JPEG and GIF ticked.
+// BM_Headless4M: the same command without pictures on a chromatogram of 4M samples processed
+// for the first time, so that its marking is stored into it.
 // BM_GifFirstInProcess: a GIF of a chromatogram frame as the first picture of a new process
 // (timed inside a child started for each iteration); BM_GifSteady: the same picture again in
 // a process that has made one.
@@ -23,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_site.h"
 #include "platform/pictures/pictures.h"
 #include "platform/rtl/rtl.h"
 
@@ -122,6 +125,29 @@ void BM_HeadlessWithPictures(benchmark::State& state) { Headless(state, "bmpjpgg
 // The child's time is not this process's CPU time: wall time it is.
 BENCHMARK(BM_HeadlessNoPictures)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(10);
 BENCHMARK(BM_HeadlessWithPictures)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(10);
+
+void BM_Headless4M(benchmark::State& state) {
+    static const fs::path work = CopySite("vdproc4m");
+    const fs::path unmarked = work.parent_path() / "H4096a.hrm";
+    const fs::path file = work / "data" / "big" / "H4096a.hrm";
+    if (!fs::exists(unmarked)) vd::bench::WriteChromatogram(unmarked, (4 << 20) / 8.0, 30);
+    fs::create_directories(file.parent_path());
+    vd::rtl::WriteLines(work / "space" / "pictfms", {""});
+    const std::string program = VdprocPath().string();
+    fs::current_path(work);
+    for (auto _ : state) {
+        fs::copy_file(unmarked, file, fs::copy_options::overwrite_existing);
+        const auto t0 = std::chrono::steady_clock::now();
+        const int status = Spawn({program, "--process", "data/big/H4096a.hrm"}, -1);
+        const auto t1 = std::chrono::steady_clock::now();
+        if (status != 0) {
+            state.SkipWithError(("exit status " + std::to_string(status)).c_str());
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    }
+}
+BENCHMARK(BM_Headless4M)->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(10);
 
 void BM_GifFirstInProcess(benchmark::State& state) {
     const std::string self = SelfPath().string();

@@ -1,30 +1,30 @@
-// vdproc: the processing program. With --process it runs without windows; otherwise it makes
-// the program's windows and runs them.
-#include <cstring>
-#include <memory>
+// vdproc: the processing program. With --process it runs without windows in this process,
+// which links no window toolkit, so a batch run starts in a few milliseconds; otherwise it
+// becomes the window program vdprocw beside it, with the same command line (also for a
+// headless run that prints).
+#include <unistd.h>
 
-#include "platform/rtl/cmdline.h"
-#include "platform/rtl/rtl.h"
-#include "proc/core/state.h"
-#include "proc/app/app_windows.h"
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <iostream>
+
+#include "platform/rtl/files.h"
 #include "proc/headless/headless.h"
 
 int main(int argc, char** argv) {
-    using namespace vd;
     using namespace vd::proc;
-    // Processing without windows: no window may be created before this.
-    for (int i = 1; i < argc; ++i) {
+    // Printouts need the toolkit's printer: that command, too, is the window program's.
+    for (int i = 1; i < argc && !AsksForPrintout(argc, argv); ++i) {
         if (std::strcmp(argv[i], "--process") == 0 || std::strcmp(argv[i], "--model") == 0)
             return RunHeadless(argc, argv);
     }
-    if (!rtl::OptionsKnown(argc, argv, {}, true, HeadlessUsage)) return rtl::ExitUnknownOption;
-    // The records are large; one instance for the program's life. They and the set of
-    // windows outlive the application, whose forms still reach them as they are destroyed.
-    auto state = std::make_unique<ProcState>();
-    ProcState& st = *state;
-    ProcWindows windows;
-    vcl::Application app(argc, argv, rtl::W("ВД-6. Обработка."));
-
-    CreateProcWindows(app, st, windows);
-    return app.Run();
+    try {
+        const fs::path windows = ProgramFolder() / "vdprocw";
+        ::execv(windows.c_str(), argv);
+        throw vd::rtl::InOutError(windows.string(), errno, "open");
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << '\n';
+        return ExitInOut;
+    }
 }

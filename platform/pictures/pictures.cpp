@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 #include <fstream>
+#include <future>
 #include <stdexcept>
 #include <string>
 
@@ -102,6 +103,29 @@ void WriteJpeg(const Bitmap& b, const fs::path& p, int quality) {
 void WriteGif(const Bitmap& b, const fs::path& p) {
     detail::CheckWritable(b, p, "GIF");
     detail::WriteFileBytes(p, EncodedFor(p, [&] { return EncodeGif(b); }));
+}
+
+void WritePictures(const Bitmap& b, const PictureFiles& files) {
+    using Bytes = std::vector<uint8_t>;
+    const struct {
+        const fs::path& path;
+        const char* format;
+    } wanted[] = {{files.Bmp, "BMP"}, {files.Jpeg, "JPEG"}, {files.Gif, "GIF"}};
+    for (const auto& w : wanted)
+        if (!w.path.empty()) detail::CheckWritable(b, w.path, w.format);
+    // Where no thread can be had the encoding waits for its turn. A future that goes unasked
+    // (an earlier file failed) waits for its encoding as it goes.
+    const auto beside = [](const fs::path& p, auto encode) {
+        if (p.empty()) return std::future<Bytes>();
+        return std::async(std::launch::async | std::launch::deferred,
+                          [&p, encode] { return EncodedFor(p, encode); });
+    };
+    std::future<Bytes> jpeg = beside(files.Jpeg, [&] { return EncodeJpeg(b, files.JpegQuality); });
+    std::future<Bytes> gif = beside(files.Gif, [&] { return EncodeGif(b); });
+    if (!files.Bmp.empty())
+        detail::WriteFileBytes(files.Bmp, EncodedFor(files.Bmp, [&] { return EncodeBmp(b); }));
+    if (jpeg.valid()) detail::WriteFileBytes(files.Jpeg, jpeg.get());
+    if (gif.valid()) detail::WriteFileBytes(files.Gif, gif.get());
 }
 
 Bitmap ReadBmp(const fs::path& p) {

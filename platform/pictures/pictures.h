@@ -55,6 +55,14 @@ Bitmap DecodePicture(std::span<const uint8_t> data, const fs::path& name = {});
 void WriteBmp(const Bitmap& b, const fs::path& p);
 void WriteJpeg(const Bitmap& b, const fs::path& p, int quality = 90);
 void WriteGif(const Bitmap& b, const fs::path& p);
+// One frame in several formats (an empty path: not wanted), written BMP, JPEG, GIF in this
+// order, the first failure ending it as the three writers one after another would; the
+// encodings run side by side.
+struct PictureFiles {
+    fs::path Bmp, Jpeg, Gif;
+    int JpegQuality = 90;
+};
+void WritePictures(const Bitmap& b, const PictureFiles& files);
 Bitmap ReadBmp(const fs::path& p);
 Bitmap ReadJpeg(const fs::path& p);
 Bitmap ReadGif(const fs::path& p);

@@ -204,6 +204,51 @@ TEST(Writers, FailureThrowsAndKeepsTheOldFile) {
     EXPECT_EQ(files, 1);
 }
 
+TEST(Writers, SeveralFormatsWriteWhatEachWriterWritesAndStopAtTheFirstFailure) {
+    test::TempDir dir;
+    const Bitmap b = PaletteFrame();
+    const auto bytes = [](const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); };
+    const struct {
+        bool bmp, jpeg, gif;
+    } cases[] = {{true, true, true}, {false, true, true}, {true, false, true}, {true, true, false},
+                 {false, false, true}};
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string base = "n" + std::to_string(++n);
+        PictureFiles f;
+        if (c.bmp) f.Bmp = dir / (base + ".bmp");
+        if (c.jpeg) f.Jpeg = dir / (base + ".jpg");
+        if (c.gif) f.Gif = dir / (base + ".gif");
+        f.JpegQuality = 75;
+        WritePictures(b, f);
+        EXPECT_EQ(fs::exists(dir / (base + ".bmp")), c.bmp) << base;
+        EXPECT_EQ(fs::exists(dir / (base + ".jpg")), c.jpeg) << base;
+        EXPECT_EQ(fs::exists(dir / (base + ".gif")), c.gif) << base;
+        if (c.bmp) EXPECT_EQ(test::ReadBytes(f.Bmp), bytes(EncodeBmp(b))) << base;
+        if (c.jpeg) EXPECT_EQ(test::ReadBytes(f.Jpeg), bytes(EncodeJpeg(b, 75))) << base;
+        if (c.gif) EXPECT_EQ(test::ReadBytes(f.Gif), bytes(EncodeGif(b))) << base;
+    }
+    // The BMP cannot be written: the files after it are not either.
+    EXPECT_THROW(WritePictures(b, {dir / "missing" / "x.bmp", dir / "after.jpg", dir / "after.gif"}),
+                 rtl::InOutError);
+    EXPECT_FALSE(fs::exists(dir / "after.jpg"));
+    EXPECT_FALSE(fs::exists(dir / "after.gif"));
+    // An encoding that fails beside the others is told with its own file, after the ones
+    // before it are written.
+    try {
+        WritePictures(Bitmap(70000, 1), {dir / "wide.bmp", {}, dir / "wide.gif"});
+        ADD_FAILURE() << "a GIF wider than 65535 was written";
+    } catch (const rtl::InOutError& e) {
+        EXPECT_EQ(fs::path(e.FileName()).filename(), "wide.gif");
+    }
+    EXPECT_TRUE(fs::exists(dir / "wide.bmp"));
+    EXPECT_FALSE(fs::exists(dir / "wide.gif"));
+    // An empty bitmap is refused before anything is written.
+    EXPECT_THROW(WritePictures(Bitmap{}, {dir / "e.bmp", dir / "e.jpg", dir / "e.gif"}),
+                 rtl::InOutError);
+    EXPECT_FALSE(fs::exists(dir / "e.bmp"));
+}
+
 TEST(Readers, GarbageTruncatedAndOversizedGiveInOutError) {
     test::TempDir dir;
     const Bitmap b = PaletteFrame();

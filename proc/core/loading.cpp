@@ -131,8 +131,45 @@ void GroupValuesOf(const int16_t* record, int first, int last, int16_t* out) {
 #endif
     for (; i <= last; ++i, ++out) *out = TrimmedMean(record + (i - 1) * D, D);
 }
+// The long groups of long files (the filter time grows with the file): the smallest, the
+// largest and the sum eight words at a time, the rest and the quotient as TrimmedMean.
+inline int16_t TrimmedMeanLong(const int16_t* g, int d) {
+#if defined(__SSE2__)
+    __m128i mn = _mm_set1_epi16(g[0]), mx = mn, sum = _mm_setzero_si128();
+    const __m128i ones = _mm_set1_epi16(1);
+    int k = 0;
+    for (; k + 8 <= d; k += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g + k));
+        mn = _mm_min_epi16(mn, v);
+        mx = _mm_max_epi16(mx, v);
+        sum = _mm_add_epi32(sum, _mm_madd_epi16(v, ones));
+    }
+    mn = _mm_min_epi16(mn, _mm_shuffle_epi32(mn, 0x4E));
+    mx = _mm_max_epi16(mx, _mm_shuffle_epi32(mx, 0x4E));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0x4E));
+    mn = _mm_min_epi16(mn, _mm_shuffle_epi32(mn, 0xB1));
+    mx = _mm_max_epi16(mx, _mm_shuffle_epi32(mx, 0xB1));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0xB1));
+    mn = _mm_min_epi16(mn, _mm_shufflelo_epi16(mn, 0xB1));
+    mx = _mm_max_epi16(mx, _mm_shufflelo_epi16(mx, 0xB1));
+    int lo = static_cast<int16_t>(_mm_cvtsi128_si32(mn));
+    int hi = static_cast<int16_t>(_mm_cvtsi128_si32(mx));
+    int total = _mm_cvtsi128_si32(sum);
+    for (; k < d; ++k) {
+        const int v = g[k];
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+        total += v;
+    }
+    const int dropped = ((hi > -32767) | (g[0] > -32768)) ? hi : g[1];
+    return static_cast<int16_t>((total - lo - dropped) / (d - 2));
+#else
+    return TrimmedMean(g, d);
+#endif
+}
+
 void GroupValuesOf(const int16_t* record, int first, int last, int d, int16_t* out) {
-    for (int i = first; i <= last; ++i) out[i - first] = TrimmedMean(record + (i - 1) * d, d);
+    for (int i = first; i <= last; ++i) out[i - first] = TrimmedMeanLong(record + (i - 1) * d, d);
 }
 
 // The decimations of the usual rates and filter times get a loop of their own length.

@@ -185,12 +185,20 @@ PaintBoxGeometry HeadlessUi::PaintBox() {
 }
 
 pictures::Bitmap HeadlessUi::CapturePicture(ProcState& st) {
-    if (prepare_) prepare_();
-    return CropFrame(RenderPaintBox(st, HeadlessPaintBoxWidth, HeadlessPaintBoxHeight), st.view);
+    return CropFrame(RenderPaintBox(frames_(), st, HeadlessPaintBoxWidth, HeadlessPaintBoxHeight),
+                     st.view);
+}
+
+bool AsksForPrintout(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view s = argv[i];
+        if (s == "--print-table" || s == "--print-picture") return true;
+    }
+    return false;
 }
 
 int ProcessFiles(const HeadlessArgs& args, std::ostream& out, std::ostream& err,
-                 const PrepareDrawing& prepare) {
+                 const FrameSource& frames, const PdfPrinter& printer) {
     if (!args.Error.empty()) {
         err << args.Error << '\n';
         return ExitRefused;
@@ -199,7 +207,7 @@ int ProcessFiles(const HeadlessArgs& args, std::ostream& out, std::ostream& err,
     // The records are large; one instance for the command.
     auto state = std::make_unique<ProcState>();
     ProcState& st = *state;
-    HeadlessUi ui(err, args.Yes, prepare);
+    HeadlessUi ui(err, args.Yes, frames);
     try {
         const fs::path workDir = rtl::CurrentDir();
         StartUpConfiguration(st, workDir);
@@ -229,17 +237,17 @@ int ProcessFiles(const HeadlessArgs& args, std::ostream& out, std::ostream& err,
             // The reports then come from the recalculated table, as after the menu item.
             const int code = RecalculateAfterRun(*args.Recalc, st.files, ui, out);
             if (code != ExitOk) return code;
-            RunReportSteps(args, st, r, r.Outcome == RunOutcome::SeriesDone, out, prepare);
+            RunReportSteps(args, st, r, r.Outcome == RunOutcome::SeriesDone, out, frames, printer);
             return ExitOk;
         }
         switch (r.Outcome) {
             case RunOutcome::Processed:
                 PrintTable(rtl::Resolve(workDir / "tabl.txt"), out);
-                RunReportSteps(args, st, r, false, out, prepare);
+                RunReportSteps(args, st, r, false, out, frames, printer);
                 return ExitOk;
             case RunOutcome::SeriesDone:
                 PrintTable(rtl::Resolve(workDir / "tabsum.txt"), out);
-                RunReportSteps(args, st, r, true, out, prepare);
+                RunReportSteps(args, st, r, true, out, frames, printer);
                 return ExitOk;
             case RunOutcome::NextEmpty:
                 return ExitEmptyFile;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "proc/calib/recalc.h"
+#include "proc/headless/frame.h"
 #include "proc/run/run.h"
 
 namespace vd::proc {
@@ -56,15 +57,26 @@ struct HeadlessArgs {
 };
 HeadlessArgs ParseHeadlessArgs(int argc, char** argv);
 
-// The boxes of the run: information to err (UTF-8), confirmations answered by yes.
-// Called before the first frame is drawn; the command makes its drawing toolkit only then,
-// so that a run without pictures never starts it.
-using PrepareDrawing = std::function<void()>;
+// Where the frames come from: called when the first frame is drawn, so that the command loads
+// and starts its drawing toolkit only then and a run without pictures never maps it.
+using FrameSource = std::function<const FrameToolkit&()>;
 
+class PageStream;
+// Prints one document into the PDF file pdf: draw gets the pages and the printer's
+// resolution; returns the file written. The printer is the window toolkit's, so only the
+// window program vdprocw, which links it, hands one in; vdproc passes a command that prints
+// on to that program.
+using PdfPrinter = std::function<fs::path(const fs::path& pdf, std::string_view titleCp1251,
+                                          const std::function<void(PageStream&, int dpiX,
+                                                                   int dpiY)>& draw)>;
+// Whether the command line asks for a printout, which only vdprocw can make.
+bool AsksForPrintout(int argc, char** argv);
+
+// The boxes of the run: information to err (UTF-8), confirmations answered by yes.
 class HeadlessUi : public RunUi {
 public:
-    HeadlessUi(std::ostream& err, bool yes, PrepareDrawing prepare = {})
-        : err_(err), yes_(yes), prepare_(std::move(prepare)) {}
+    HeadlessUi(std::ostream& err, bool yes, FrameSource frames)
+        : err_(err), yes_(yes), frames_(std::move(frames)) {}
     void Info(const std::string& text) override;
     bool Confirm(const std::string& text) override;
     PaintBoxGeometry PaintBox() override;
@@ -74,20 +86,27 @@ public:
 private:
     std::ostream& err_;
     bool yes_;
-    PrepareDrawing prepare_;
+    FrameSource frames_;
 };
 
-// The paint box drawn off screen with the procedures of the main window's repaint.
-pictures::Bitmap RenderPaintBox(ProcState& st, int width, int height);
+// The paint box drawn off screen by the toolkit with the procedures of the main window's
+// repaint.
+pictures::Bitmap RenderPaintBox(const FrameToolkit& toolkit, ProcState& st, int width,
+                                int height);
 
 // The whole command in the current folder as the working folder; the table goes to out and
-// every box and error to err, both UTF-8. prepare runs before the first frame is drawn.
+// every box and error to err, both UTF-8; frames gives the toolkit for the first frame.
 int ProcessFiles(const HeadlessArgs& args, std::ostream& out, std::ostream& err,
-                 const PrepareDrawing& prepare = {});
+                 const FrameSource& frames, const PdfPrinter& printer = {});
 
-// Entry from vdproc's main: runs ProcessFiles on stdout and stderr, with a Qt GUI application
-// for the fonts of the off-screen drawing (platform "offscreen" unless one is chosen) made
-// when the first picture is drawn.
-int RunHeadless(int argc, char** argv);
+// Entry from vdproc's main: runs ProcessFiles on stdout and stderr. The frame module beside
+// the program is loaded when the settings tick a picture format (on a thread of its own,
+// beside the run), and its application for the fonts made when the first picture is drawn;
+// both come first of all when the command line may hold the toolkit's own options.
+int RunHeadless(int argc, char** argv, const PdfPrinter& printer = {});
+
+// The folder of the running program, where its modules and the window program lie; throws
+// rtl::InOutError when the system does not tell it.
+fs::path ProgramFolder();
 
 }  // namespace vd::proc

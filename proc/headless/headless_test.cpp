@@ -39,11 +39,15 @@ std::string Quote(const std::string& s) {
     return q + "'";
 }
 
-// Runs vdproc in the current folder (the site's working folder).
-Result Vdproc(const std::vector<std::string>& args, const fs::path& errFile) {
+fs::path BinDir() {
     const char* env = std::getenv("VD_BIN_DIR");
-    const fs::path bin = env && *env ? fs::path(env) : fs::path(VD_TEST_BIN_DIR);
-    std::string cmd = Quote((bin / "vdproc").string());
+    return env && *env ? fs::path(env) : fs::path(VD_TEST_BIN_DIR);
+}
+
+// Runs vdproc (or the given copy of it) in the current folder (the site's working folder).
+Result Vdproc(const std::vector<std::string>& args, const fs::path& errFile,
+              const fs::path& program = BinDir() / "vdproc", const std::string& env = "") {
+    std::string cmd = env + Quote(program.string());
     for (const std::string& a : args) cmd += " " + Quote(a);
     cmd += " 2>" + Quote(errFile.string());
     Result r;
@@ -140,6 +144,35 @@ TEST_F(Headless, ARunWithoutPicturesNeverStartsTheToolkit) {
     EXPECT_EQ(r.out, normal.out);
     EXPECT_EQ(test::ReadBytes(site.Work() / "tabl.txt"), table);
     EXPECT_FALSE(fs::exists(site.DocDir() / "gif.gif"));
+}
+
+TEST_F(Headless, OnlyPicturesAndWindowsNeedTheFilesBesideTheProgram) {
+    const fs::path program = BinDir() / "vdproc";
+    const fs::path errFile = site.Work() / ".." / "stderr.txt";
+    // The program itself needs no window toolkit from the system.
+    const Result libs = Vdproc({}, errFile, program, "LD_TRACE_LOADED_OBJECTS=1 ");
+    ASSERT_NE(libs.out.find("libc.so"), std::string::npos) << libs.out;
+    EXPECT_EQ(libs.out.find("libQt"), std::string::npos) << libs.out;
+
+    // A copy of it alone processes without pictures; the frames and the windows are refused
+    // with the file that is missing.
+    fs::create_directories(site.Work() / ".." / "alone");
+    const fs::path alone = fs::canonical(site.Work() / ".." / "alone");
+    fs::copy_file(program, alone / "vdproc");
+    site.Settings([](ProcState& st) { st.pictures = {}; });
+    const Result plain = Vdproc({"--process", "data/H1a.hrm"}, errFile, alone / "vdproc");
+    ASSERT_EQ(plain.status, ExitOk) << plain.err;
+    EXPECT_EQ(plain.out, AsPrinted(site.Work() / "tabl.txt"));
+
+    site.Settings([](ProcState& st) { st.pictures = {true, false, false}; });
+    const Result frames = Vdproc({"--process", "data/H1a.hrm"}, errFile, alone / "vdproc");
+    EXPECT_EQ(frames.status, ExitInOut);
+    EXPECT_NE(frames.err.find((alone / "vdframe.so").string()), std::string::npos) << frames.err;
+    EXPECT_FALSE(fs::exists(site.DocDir() / "gif.bmp"));
+
+    const Result windows = Vdproc({"--no-such-option"}, errFile, alone / "vdproc");
+    EXPECT_EQ(windows.status, ExitInOut);
+    EXPECT_NE(windows.err.find((alone / "vdprocw").string()), std::string::npos) << windows.err;
 }
 
 TEST_F(Headless, SeriesPrintsTheSummary) {
@@ -453,7 +486,7 @@ TEST(HeadlessSite, ChooserHandOverInRussianFoldersAndFilesDatInCp1251) {
     st.files.DataDir = rtl::W(section.string());
     st.files.ChromFileName = rtl::W("Проба.hrm");
     std::ostringstream err;
-    HeadlessUi ui(err, true);
+    HeadlessUi ui(err, true, LinkedFrameToolkit);
     ASSERT_TRUE(AcceptChooserSelection(st, ui)) << err.str();
     EXPECT_EQ(ProcessingRun(st, ui).Outcome, RunOutcome::Processed) << err.str();
     EXPECT_FALSE(ReadHrmFile(section / "Проба.hrm").Marks.empty());

@@ -1,41 +1,112 @@
-// The off-screen paint box of the headless run, and the command's entry with its Qt
-// application (needed for the fonts of the frame's texts, and made only for them).
-#include <QGuiApplication>
-#include <QImage>
-#include <cstdlib>
-#include <iostream>
-#include <memory>
-#include <string_view>
+// The headless command's entry and its frames. The frames are drawn by the frame toolkit,
+// which the program loads from its module beside it only when its settings ask for pictures.
+#include <dlfcn.h>
+#include <sys/stat.h>
 
-#include "platform/vcl/canvas.h"
-#include "platform/vcl/qtcanvas.h"
+#include <cerrno>
+#include <future>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "platform/rtl/files.h"
+#include "platform/rtl/paths.h"
+#include "proc/core/config.h"
 #include "proc/core/drawing.h"
 #include "proc/headless/headless.h"
 
 namespace vd::proc {
 
-pictures::Bitmap RenderPaintBox(ProcState& st, int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(vcl::ToQColor(vcl::clBtnFace));
-    {
-        vcl::QtCanvas canvas(&image);
-        Repaint(canvas, st);
-    }
+namespace {
+
+void PaintFrame(vcl::TCanvas& canvas, void* st) {
+    Repaint(canvas, *static_cast<ProcState*>(st));
+}
+
+}  // namespace
+
+pictures::Bitmap RenderPaintBox(const FrameToolkit& toolkit, ProcState& st, int width,
+                                int height) {
     pictures::Bitmap b(width, height);
-    for (int y = 0; y < height; ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < width; ++x) b.At(x, y) = row[x] & 0xFFFFFFu;
-    }
+    toolkit.Draw(width, height, PaintFrame, &st, b.Pixels.data());
     return b;
+}
+
+fs::path ProgramFolder() {
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) throw rtl::InOutError("/proc/self/exe", ec.value(), "open");
+    return self.parent_path();
 }
 
 namespace {
 
-// Standard error carries the run's boxes and errors only: the toolkit's notes about its
-// environment (runtime folders, fonts) are not the user's business here.
-void QuietQt(QtMsgType type, const QMessageLogContext&, const QString& msg) {
-    if (type == QtCriticalMsg || type == QtFatalMsg) std::cerr << msg.toStdString() << '\n';
+// The module stays loaded to the end of the process: the toolkit it maps keeps handlers and
+// threads of its own that must not lose their code.
+const FrameToolkit& LoadFrameToolkit(const fs::path& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) throw rtl::InOutError(file.string(), errno, "open");
+    void* module = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) throw std::runtime_error(std::string("vdproc: ") + ::dlerror());
+    using Entry = const FrameToolkit* (*)();
+    const auto entry = reinterpret_cast<Entry>(::dlsym(module, FrameModuleEntry));
+    if (!entry) {
+        throw std::runtime_error("vdproc: " + file.string() + " has no " + FrameModuleEntry);
+    }
+    return *entry();
 }
+
+// Whether the working folder's settings ask for pictures. Unreadable settings ask for none
+// here: the run itself tells what is wrong with them.
+bool PicturesTicked() {
+    try {
+        rtl::TextReader r(SpaceFile(rtl::CurrentDir(), "pictfms"));
+        const PictureFormats f = ParsePictFormats(r.ReadLine());
+        return f.Bmp || f.Jpg || f.Gif;
+    } catch (const rtl::InOutError&) {
+        return false;
+    }
+}
+
+// The toolkit of one command: loaded and started at the first frame, stopped at the end.
+class FrameSession {
+public:
+    FrameSession(int& argc, char** argv) : argc_(argc), argv_(argv) {}
+    ~FrameSession() {
+        if (application_) toolkit_->Stop(application_);
+    }
+    FrameSession(const FrameSession&) = delete;
+    FrameSession& operator=(const FrameSession&) = delete;
+
+    // Maps the module on a thread of its own while the run computes and waits for the disk,
+    // so that the first frame finds it loaded; a failure to load is told at that frame.
+    void LoadAhead() {
+        try {
+            ahead_ = std::async(std::launch::async,
+                                [] { return &LoadFrameToolkit(ProgramFolder() / FrameModuleFile); });
+        } catch (const std::system_error&) {
+            // No thread to spare: the module is loaded at the first frame.
+        }
+    }
+
+    const FrameToolkit& Started() {
+        if (!toolkit_) {
+            toolkit_ = ahead_.valid() ? ahead_.get()
+                                      : &LoadFrameToolkit(ProgramFolder() / FrameModuleFile);
+            application_ = toolkit_->Start(&argc_, argv_);
+        }
+        return *toolkit_;
+    }
+
+private:
+    int& argc_;
+    char** argv_;
+    std::future<const FrameToolkit*> ahead_;  // waited for when it goes unused
+    const FrameToolkit* toolkit_ = nullptr;
+    void* application_ = nullptr;
+};
 
 // The toolkit takes its own options (-platform, -display ...) out of the command line when
 // its application is made; a command line that may hold one has it made first, as always.
@@ -49,15 +120,20 @@ bool MayHoldToolkitOptions(int argc, char** argv) {
 
 }  // namespace
 
-int RunHeadless(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    qInstallMessageHandler(QuietQt);
-    std::unique_ptr<QGuiApplication> app;
-    const auto prepare = [&] {
-        if (!QCoreApplication::instance()) app = std::make_unique<QGuiApplication>(argc, argv);
-    };
-    if (MayHoldToolkitOptions(argc, argv)) prepare();
-    return ProcessFiles(ParseHeadlessArgs(argc, argv), std::cout, std::cerr, prepare);
+int RunHeadless(int argc, char** argv, const PdfPrinter& printer) {
+    FrameSession frames(argc, argv);
+    if (MayHoldToolkitOptions(argc, argv)) {
+        try {
+            frames.Started();
+        } catch (const std::exception& e) {
+            std::cerr << e.what() << '\n';
+            return ExitInOut;
+        }
+    } else if (PicturesTicked()) {
+        frames.LoadAhead();
+    }
+    return ProcessFiles(ParseHeadlessArgs(argc, argv), std::cout, std::cerr,
+                        [&]() -> const FrameToolkit& { return frames.Started(); }, printer);
 }
 
 }  // namespace vd::proc

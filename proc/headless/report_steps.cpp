@@ -1,6 +1,8 @@
 #include "proc/headless/report_steps.h"
 
+#include <functional>
 #include <ostream>
+#include <stdexcept>
 
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/paths.h"
@@ -8,7 +10,6 @@
 #include "proc/reports/excel_protocol.h"
 #include "proc/reports/html_protocol.h"
 #include "proc/reports/printouts.h"
-#include "proc/reports/ui/print_pages.h"
 
 namespace vd::proc {
 
@@ -25,21 +26,19 @@ void PrintPath(const fs::path& p, std::ostream& out) {
     out << p.string() << '\n' << std::flush;
 }
 
-void PrintInto(const fs::path& pdf, std::string_view title, const PrepareDrawing& prepare,
+void PrintInto(const fs::path& pdf, std::string_view title, const FrameSource& frames,
+               const PdfPrinter& printer,
                const std::function<void(PageStream&, int dpiX, int dpiY)>& draw,
                std::ostream& out) {
-    if (prepare) prepare();
-    vcl::TPrinter printer;
-    printer.OutputFile = fs::absolute(pdf).string();
-    const int dpiX = printer.DpiX(), dpiY = printer.DpiY();
-    PrintDocument(printer, title, [&](PageStream& pages) { draw(pages, dpiX, dpiY); });
-    PrintPath(printer.OutputFile, out);
+    if (!printer) throw std::runtime_error("vdproc: printing is done by the window program vdprocw");
+    frames();
+    PrintPath(printer(fs::absolute(pdf), title, draw), out);
 }
 
 }  // namespace
 
 void RunReportSteps(const HeadlessArgs& args, ProcState& st, const RunResult& run, bool series,
-                    std::ostream& out, const PrepareDrawing& prepare) {
+                    std::ostream& out, const FrameSource& frames, const PdfPrinter& printer) {
     const fs::path workDir = WorkDirPath(st.files);
     if (!args.Protocol.empty()) {
         const ProtocolInput in{GridRows(st, series), st.chrom.RunNote.str(), run.PictureName};
@@ -53,13 +52,13 @@ void RunReportSteps(const HeadlessArgs& args, ProcState& st, const RunResult& ru
         PrintPath(ExportProtocol(workDir, rtl::VdDocDir(), in, args.Excel).Workbook, out);
     }
     if (!args.PrintTable.empty()) {
-        PrintInto(args.PrintTable, rtl::W("Таблица и паспорт"), prepare,
+        PrintInto(args.PrintTable, rtl::W("Таблица и паспорт"), frames, printer,
                   [&](PageStream& pages, int dpiX, int) {
                       PrintTableAndPassport(st.files, dpiX, pages, series);
                   }, out);
     }
     if (!args.PrintPicture.empty()) {
-        PrintInto(args.PrintPicture, rtl::W("Изображение"), prepare,
+        PrintInto(args.PrintPicture, rtl::W("Изображение"), frames, printer,
                   [&](PageStream& pages, int dpiX, int dpiY) {
                       PrintPicture(st, dpiX, dpiY, pages);
                   }, out);

@@ -8,8 +8,8 @@ namespace vd::proc {
 
 // Writes every report the command line asks for and prints the path of each on out.
 // series: the run ended with a series' summary, which the grid then shows.
-// prepare makes the drawing toolkit, which the printouts need.
+// frames starts the drawing toolkit, which the printer needs; printer makes the printouts.
 void RunReportSteps(const HeadlessArgs& args, ProcState& st, const RunResult& run, bool series,
-                    std::ostream& out, const PrepareDrawing& prepare);
+                    std::ostream& out, const FrameSource& frames, const PdfPrinter& printer);
 
 }  // namespace vd::proc

@@ -69,9 +69,12 @@ std::string NoPictureNumberText() {
 void WritePictureFiles(const pictures::Bitmap& frame, const fs::path& dir, std::string_view name,
                        const PictureFormats& formats) {
     const std::string base(name);
-    if (formats.Bmp) pictures::WriteBmp(frame, dir / (base + ".bmp"));
-    if (formats.Jpg) pictures::WriteJpeg(frame, dir / (base + ".jpg"), 90);
-    if (formats.Gif) pictures::WriteGif(frame, dir / (base + ".gif"));
+    pictures::PictureFiles files;
+    if (formats.Bmp) files.Bmp = dir / (base + ".bmp");
+    if (formats.Jpg) files.Jpeg = dir / (base + ".jpg");
+    if (formats.Gif) files.Gif = dir / (base + ".gif");
+    files.JpegQuality = 90;
+    pictures::WritePictures(frame, files);
 }
 
 bool ProtocolBaseMode(const fs::path& workDir) {
