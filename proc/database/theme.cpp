@@ -228,6 +228,14 @@ AddOutcome AddCurrentResult(const Theme& t, const fs::path& workDir, std::string
     return o;
 }
 
+AddOutcome AddRunToTheme(const fs::path& workDir, const fs::path& dataDir,
+                         std::string_view chromFileName, std::string_view themeName) {
+    Theme t;
+    t.ThemeName = themeName;
+    const std::string date = ResultDate(rtl::GetFileTime(rtl::EntryOf(dataDir, chromFileName)));
+    return AddCurrentResult(t, workDir, NewRowStart(chromFileName, date));
+}
+
 std::vector<NewThemeRow> NewThemeList(const fs::path& workDir, uint8_t kind) {
     std::vector<NewThemeRow> rows;
     rtl::TextReader table(TablePath(workDir, kind));

@@ -93,6 +93,11 @@ struct AddOutcome {
 AddOutcome AddCurrentResult(const Theme& t, const fs::path& workDir, std::string_view rowStart);
 std::string NotThisThemeText();  // "Объект не по теме"
 
+// The result of the chromatogram dataDir/chromFileName, dated by its file, added to the named
+// theme as AddCurrentResult does: the command line's way into the database.
+AddOutcome AddRunToTheme(const fs::path& workDir, const fs::path& dataDir,
+                         std::string_view chromFileName, std::string_view themeName);
+
 // The list of a new theme: every named substance of the result table with its quantity.
 struct NewThemeRow {
     std::string Name;      // cell (0, r); "DEL " marks it unwanted

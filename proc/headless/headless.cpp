@@ -14,6 +14,7 @@
 #include "proc/core/config.h"
 #include "proc/core/hrm_file.h"
 #include "proc/core/loading.h"
+#include "proc/database/theme.h"
 
 namespace vd::proc {
 
@@ -89,6 +90,17 @@ bool ChooseFiles(const HeadlessArgs& args, ProcState& st, std::ostream& err) {
     return true;
 }
 
+// --theme: the run's result into the database theme, as its window's "A" adds it.
+int FeedTheme(const HeadlessArgs& args, const ProcState& st, HeadlessUi& ui) {
+    if (args.Theme.empty()) return ExitOk;
+    const AddOutcome o = AddRunToTheme(WorkDirPath(st.files), DataDirPath(st.files),
+                                       st.files.ChromFileName.str(), args.Theme);
+    ui.Info(o.MatchText);
+    if (o.Added) return ExitOk;
+    ui.Info(NotThisThemeText());
+    return ExitEmptyFile;
+}
+
 }  // namespace
 
 HeadlessArgs ParseHeadlessArgs(int argc, char** argv) {
@@ -100,6 +112,17 @@ HeadlessArgs ParseHeadlessArgs(int argc, char** argv) {
             process = true;
         } else if (s == "--yes") {
             a.Yes = true;
+        } else if (s == "--theme") {
+            if (i + 1 >= argc || std::string_view(argv[i + 1]).starts_with("--")) {
+                a.Error = "vdproc --process: --theme needs the theme's name\n" + std::string(HeadlessUsage);
+                return a;
+            }
+            a.Theme = rtl::Utf8ToCp1251(argv[++i]);
+            if (a.Theme.size() > 16 || !rtl::IsPlainName(a.Theme)) {
+                a.Error = "vdproc --process: a theme's name is a file name of 1 to 16 characters: " +
+                          std::string(argv[i]);
+                return a;
+            }
         } else if (s.size() > 2 && s.substr(0, 2) == "--") {
             a.Error = "vdproc --process: unknown option " + std::string(s) + "\n" + HeadlessUsage;
             return a;
@@ -172,10 +195,10 @@ int ProcessFiles(const HeadlessArgs& args, std::ostream& out, std::ostream& err,
         switch (r.Outcome) {
             case RunOutcome::Processed:
                 PrintTable(rtl::Resolve(workDir / "tabl.txt"), out);
-                return ExitOk;
+                return FeedTheme(args, st, ui);
             case RunOutcome::SeriesDone:
                 PrintTable(rtl::Resolve(workDir / "tabsum.txt"), out);
-                return ExitOk;
+                return FeedTheme(args, st, ui);
             case RunOutcome::NextEmpty:
                 return ExitEmptyFile;
             default:

@@ -31,11 +31,13 @@ inline constexpr int ExitRefused = 3;    // the command line asks for what canno
 // The command line of vdproc, for its refusals.
 inline constexpr const char* HeadlessUsage =
     "usage: vdproc   (the processing windows)\n"
-    "       vdproc --process FILE.hrm [FILE.hrm ...] [--yes]   (processing without windows)";
+    "       vdproc --process FILE.hrm [FILE.hrm ...] [--yes] [--theme NAME]   (processing without windows;\n"
+    "              --theme adds the result to the database theme NAME)";
 
 struct HeadlessArgs {
     std::vector<std::filesystem::path> Files;
     bool Yes = false;
+    std::string Theme;  // cp1251; empty: no theme is fed
     std::string Error;  // UTF-8; not empty when the command line is refused
 };
 HeadlessArgs ParseHeadlessArgs(int argc, char** argv);
