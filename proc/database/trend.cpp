@@ -148,15 +148,19 @@ bool TakeTrendColumn(Trend& g, const Theme& t, int column) {
 bool ComputeTrendAxes(Trend& g) {
     TrendAxes& a = g.Axes;
     if (!(g.TrendMaxX - g.TrendMinX >= 1)) return false;
-    if (!std::isfinite(g.TrendMaxX - g.TrendMinX) || !std::isfinite(g.TrendMaxY - g.TrendMinY))
-        return false;
+    // Values no axis can number (a first value of 0 or next to it makes them so) are not
+    // drawn: the steps below count in whole multiples of the ranges.
+    constexpr double kLargest = 1e12;
+    for (double v : {g.TrendMinX, g.TrendMaxX, g.TrendMinY, g.TrendMaxY})
+        if (!(std::fabs(v) <= kLargest)) return false;
     a.sx = std::pow(10.0, double(rtl::Trunc(std::log10(g.TrendMaxX - g.TrendMinX))));
     if (g.TrendMaxY - g.TrendMinY < 0.1) {
         g.TrendMaxY += 0.05;
         g.TrendMinY -= 0.05;
     }
     a.sy = std::pow(10.0, double(rtl::Trunc(std::log10(g.TrendMaxY - g.TrendMinY))));
-    for (;;) {
+    for (int halvings = 0;; ++halvings) {
+        if (halvings > 200) return false;
         a.x0 = a.sx * double(rtl::Trunc(g.TrendMinX / a.sx));
         a.x1 = a.sx * double(rtl::Trunc(g.TrendMaxX / a.sx) + 1);
         a.y0 = a.sy * double(rtl::Trunc(g.TrendMinY / a.sy));

@@ -83,6 +83,9 @@ TEST(TrendAxesTest, ASpanBelowOneDayIsTooFewPoints) {
     }
     // A first value of 0 gives no numbers to draw: refused the same way, never a hang.
     EXPECT_FALSE(Draw(ThemeOf({{0, 0.0}, {5, 1.0}})).ok);
+    Theme tiny = ThemeOf({{0, 1.0}, {5, 1.0}});
+    tiny.Cells[1][1] = "1e-300";  // the rest become 1e302 %, beyond any axis
+    EXPECT_FALSE(Draw(tiny).ok);
 }
 
 TEST(TrendAxesTest, StepsAreHalvedUntilMoreThanThreeIntervals) {
