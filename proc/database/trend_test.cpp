@@ -124,7 +124,8 @@ TEST(TrendRuler, ReadsTheFirstValueAtZeroAndAStarBeyondTheLastRow) {
 
 TEST(TrendRuler, ApproximateDateCountsYearsAndMonths) {
     const struct {
-        double first, t, factor;
+        int32_t first;
+        double t, factor;
         const char* date;
     } cases[] = {
         {1, 0, 1, "2.1.1981"},

@@ -61,8 +61,8 @@ TForm9::TForm9(ProcState& state)
     SpeedButton4 = MakeButton(this, "SpeedButton4", "?", "Подсказка", 525, 4, 25);
 
     Label2 = MakeLabel(this, "Label2", 8, 36, "Текущий результат:");
-    Label4 = MakeLabel(this, "Label4", 130, 36);
-    Label18 = MakeLabel(this, "Label18", 260, 36);
+    Label4 = MakeLabel(this, "Label4", 140, 36);
+    Label18 = MakeLabel(this, "Label18", 280, 36);
     Label5 = MakeLabel(this, "Label5", 8, 54);
     Label6 = MakeLabel(this, "Label6", 8, 74, "Веществ:");
     Label7 = MakeLabel(this, "Label7", 70, 74);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <cstdio>
 
 #include "platform/rtl/rtl.h"
@@ -33,6 +34,14 @@ std::string PdfText(const fs::path& pdf) {
         ::pclose(p);
     }
     return text;
+}
+
+// With VD_SCREENSHOT_DIR set, a picture of the window as it stands, to look at by eye.
+void Look(QWidget& w, const char* name) {
+    const char* dir = std::getenv("VD_SCREENSHOT_DIR");
+    if (!dir || !*dir) return;
+    QApplication::processEvents();
+    w.grab().save(QString::fromStdString((fs::path(dir) / name).string()), "PNG");
 }
 
 class Windows : public ::testing::Test {
@@ -79,6 +88,7 @@ TEST_F(Windows, MarksAreAskedAboutOnlyWhenTheyChangeSomething) {
     EXPECT_EQ(f.Label18->Caption(), rtl::DateDDMMYYYY(rtl::GetFileTime(site->Site() / "data/samples/H5a.hrm")));
     EXPECT_EQ(f.StringGrid1->Cell(0, 0), W("Дата анализа"));
     EXPECT_EQ(f.StringGrid1->Cell(2, 0), W("бензол"));
+    Look(f, "table.png");
     const std::string before = rtl::ReadAll(Theme());
 
     f.StringGrid1->ClickCell(1, 2);
@@ -133,11 +143,13 @@ TEST_F(Windows, ANewThemeIsChosenMarkedAndNamed) {
     EXPECT_TRUE(f.Image1->Visible());
     EXPECT_FALSE(f.StringGrid1->Visible());
     EXPECT_FALSE(f.SpeedButton7->Enabled());
+    Look(f, "pattern.png");
     f.ComboBox1->Choose(0);
     EXPECT_EQ(f.Label17->Caption(), W("Отметьте двойным щелчком ненужные сторки"));
     EXPECT_EQ(f.StringGrid1->Cell(1, 0), W("Количество"));
     EXPECT_EQ(f.StringGrid1->Cell(0, 1), W("гексан"));
     f.StringGrid1->DblClickCell(0, 1);
+    Look(f, "newtheme.png");
     f.SpeedButton7->Click();
     EXPECT_TRUE(f.Edit1->Visible());
     f.Edit1->SetText("air");
@@ -193,6 +205,8 @@ TEST_F(Windows, TheGraphHasItsRulerFragmentPictureAndPage) {
     EXPECT_EQ(f.Label10->Caption(), "10.1.2025");  // a day on, as the reading counts
     f.Image1->SimulateMouseDown(vcl::mbLeft, g.Right, 100);
     EXPECT_EQ(f.Label12->Caption(), "  *");
+    f.Image1->SimulateMouseDown(vcl::mbLeft, g.Left + 250, 100);
+    Look(f, "graph.png");
 
     f.SpeedButton9->Click();
     f.Image1->SimulateMouseDown(vcl::mbLeft, g.Left, g.Top);
@@ -271,6 +285,7 @@ TEST_F(Windows, VerificationXAndYShowGridLabelsAndPrintTheProtocol) {
     EXPECT_EQ(x.StringGrid1->Cell(4, 3), "     0.000");
     EXPECT_EQ(x.Label3->Caption(), "   0.000 %");
     EXPECT_EQ(x.Label5->Caption(), W("Хроматограмма H5a.hrm"));
+    Look(x, "verifyx.png");
     x.SpeedButton22->Click();
     const std::string page = PdfText(printer.OutputFile);
     for (const char* text : {"Хроматограмма H5a.hrm", "S,mV.s", "СКО по высоте", "В среднем"})
@@ -288,6 +303,7 @@ TEST_F(Windows, VerificationXAndYShowGridLabelsAndPrintTheProtocol) {
     EXPECT_EQ(answers.Asked()[0].text, W("Мало хроматограмм"));
     EXPECT_EQ(rtl::ReadLines(site->Site() / "poverka").size(), 3u);
     EXPECT_EQ(y.StringGrid1->Cell(6, 0), " dt,%");
+    Look(y, "verifyy.png");
 }
 
 }  // namespace
