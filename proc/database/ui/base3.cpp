@@ -175,6 +175,7 @@ void TForm9::FormKeyPress(char& key) {
     if (key != 27 || !Panel5->Visible()) return;
     key = 0;
     TableView();
+    FillGrid();
 }
 
 void TForm9::Reload() {
@@ -332,7 +333,9 @@ void TForm9::ToggleSelectedRow() {
     const int r = StringGrid1->Row();
     if (Panel5->Visible()) {
         if (r < 1 || r > int(newRows_.size())) return;
-        ToggleRowDeletion(newRows_[r - 1].Name, newRows_[r - 1].Active, theme_.ThemeChanged);
+        // The list's marks are no change of the theme: leaving it asks nothing.
+        uint8_t listMarks = 0;
+        ToggleRowDeletion(newRows_[r - 1].Name, newRows_[r - 1].Active, listMarks);
         StringGrid1->SetCell(0, r, newRows_[r - 1].Name);
         return;
     }

@@ -175,9 +175,15 @@ TEST_F(Windows, ANewThemeIsChosenMarkedAndNamed) {
     ASSERT_EQ(answers.Asked().size(), 1u);
     EXPECT_EQ(answers.Asked()[0].text, W("Тема AIR уже имеется"));
     f.SpeedButton3->Click();
+    f.ComboBox1->Choose(0);
+    f.StringGrid1->DblClickCell(0, 1);
     f.SendChar(27);
     EXPECT_FALSE(f.Panel5->Visible());
     EXPECT_TRUE(f.StringGrid1->Visible());
+    EXPECT_EQ(f.StringGrid1->Cell(1, 0), W("бензол"));  // the theme's table again
+    f.SimulateDeactivate();
+    EXPECT_EQ(answers.Asked().size(), 1u);  // the list's marks change no theme
+    f.SimulateActivate();
 
     // Choosing a theme through the dialog.
     answers.PushFiles({Theme()});
