@@ -1,7 +1,10 @@
 // Theme files of the results database of any content: reading, saving what was read, adding a
 // result from tables of any content, the trend graph of every column, and the verification
 // protocols of the same tables.
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -18,6 +21,11 @@ using namespace vd::proc;
 
 const fs::path& Site() {
     static const fs::path& dir = []() -> const fs::path& {
+        // Every input saves the theme twice, each save waiting for the disk; in memory the
+        // wait is nothing and the run stays short on a busy machine.
+        std::error_code ec;
+        if (fs::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0)
+            ::setenv("TMPDIR", "/dev/shm", 1);
         const fs::path& d = vd::fuzz::Scratch("theme");
         fs::create_directories(d / "space");
         return d;

@@ -135,6 +135,8 @@ void LoadTheme(Theme& t, const fs::path& workDir) {
         t.RowActive[rows] = 1;
         t.Cells.push_back(std::move(cells));
     }
+    t.RowsBeyond.clear();
+    while (!r.Eof()) t.RowsBeyond.push_back(r.ReadLine());
     t.ThemeRowCount = static_cast<int16_t>(rows);
     t.FirstDay = rows > 0 ? t.RowDay[1] : 0;
     for (int i = rows; i >= 1; --i) t.RowDay[i] -= t.RowDay[1];
@@ -151,6 +153,7 @@ void SaveTheme(const Theme& t, const fs::path& workDir) {
         for (int k = 1; k <= t.SubstanceCount; ++k) row += t.Cells[r][k];
         lines.push_back(std::move(row));
     }
+    lines.insert(lines.end(), t.RowsBeyond.begin(), t.RowsBeyond.end());
     rtl::ReplaceFileAtomically(ThemePath(workDir, t.ThemeName.str()), Joined(lines),
                                rtl::Durability::Flush);
 }

@@ -42,6 +42,8 @@ struct Theme {
     double RowDay[MaxThemeRows + 1] = {};                 // days from row 1
     double FirstDay = 0;
     uint8_t ThemeChanged = 0;  // unsaved deletion marks
+    // Data rows after the first MaxThemeRows, not shown: a save keeps them as they are.
+    std::vector<std::string> RowsBeyond;
 };
 
 // Days from 31.12.1980 of a date "DD.MM.YYYY": 01.01.1981 is day 1.
@@ -59,8 +61,8 @@ void WriteBaseDat(const Theme& t, const fs::path& workDir);
 // more substances than a row can hold, is refused with rtl::InOutError (BadFormat); at most
 // MaxThemeRows data rows are read.
 void LoadTheme(Theme& t, const fs::path& workDir);
-// Rewrites the theme file from t, leaving out the rows marked for deletion. The caller holds
-// the working folder's lock.
+// Rewrites the theme file from t, leaving out the rows marked for deletion (the rows beyond
+// those shown follow unchanged). The caller holds the working folder's lock.
 void SaveTheme(const Theme& t, const fs::path& workDir);
 
 // Marks a row for deletion or takes the mark off: the prefix "DEL " on its first cell, its

@@ -86,15 +86,18 @@ TEST_F(ThemeFiles, DeletionMarksCountAndSavingDropsMarkedRows) {
     EXPECT_CP1251_EQ(expected, ThemeText());
 }
 
-TEST_F(ThemeFiles, ReadingStopsAt255RowsAndSavingWritesThose) {
-    std::vector<std::string> lines = {"0", "d", "  1.0", "X", "-"};
+// The rows past the 255 shown are not lost by a save.
+TEST_F(ThemeFiles, ReadingStopsAt255RowsAndSavingKeepsTheRest) {
+    std::vector<std::string> lines = {"0", "d", "  1.0", "X", std::string(ThemeSeparator)};
     for (int i = 1; i <= 300; ++i) lines.push_back(rtl::Str(int64_t(i), 5) + " 01.02.2004 12:00   1.000");
     Put("t.db", lines);
     Theme t = Loaded();
     EXPECT_EQ(t.ThemeRowCount, 255);
     EXPECT_EQ(t.Cells.size(), 256u);
+    ToggleRowDeletion(t, 1);
     SaveTheme(t, dir.path());
-    EXPECT_EQ(rtl::ReadLines(dir / "space" / "t.db").size(), 5u + 255u);
+    lines.erase(lines.begin() + 5);
+    EXPECT_EQ(rtl::ReadLines(dir / "space" / "t.db"), lines);
 }
 
 // Files that are no theme give an input/output error naming the file, never a read past
