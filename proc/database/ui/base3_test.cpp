@@ -117,6 +117,28 @@ TEST_F(Windows, MarksAreAskedAboutOnlyWhenTheyChangeSomething) {
     EXPECT_EQ(rtl::ReadAll(site->Site() / "space" / "base.dat"), "0\r\nuvs\r\nd\r\n  1.0\r\n");
 }
 
+// The boxes of the window, while the window system deactivates it around each: one question,
+// asked once, and the window's state stays what the person left.
+TEST_F(Windows, BoxesAmidActivationEventsAskOnce) {
+    TForm9& f = Database();
+    vcl::ToolkitDialogEvents toolkit(answers);
+    f.StringGrid1->ClickCell(1, 2);
+    f.SpeedButton5->Click();
+    answers.Push(vcl::mrOk);
+    answers.PushFiles({Theme()});
+    f.SpeedButton2->Click();
+    ASSERT_EQ(answers.Asked().size(), 2u);
+    EXPECT_EQ(answers.Asked()[0].text, W("Файл темы изменен. Сохранить его?"));
+    EXPECT_EQ(answers.Asked()[1].kind, vcl::BoxKind::OpenFile);
+    EXPECT_EQ(f.Label9->Caption(), "246");
+    EXPECT_EQ(f.StringGrid1->Cell(0, 2), "13.01.2025");
+    Tabl({0.12, 0.25, 0.31, 0.18, 0.15}, true);
+    answers.Push(vcl::mrOk);
+    f.SpeedButton1->Click();
+    EXPECT_EQ(answers.Asked().size(), 3u);
+    EXPECT_EQ(f.Label5->Caption(), W("Совпадений  1 из  5 веществ"));
+}
+
 TEST_F(Windows, AddingTheCurrentResultTakesTheThemesOrder) {
     TForm9& f = Database();
     f.StringGrid1->ClickCell(1, 3);
