@@ -6,6 +6,7 @@
 #include "platform/rtl/rtl.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/keys.h"
+#include "proc/database/ui/folder_lock.h"
 
 namespace vd::proc {
 
@@ -144,13 +145,7 @@ fs::path TForm9::WorkDir() const {
 }
 
 bool TForm9::Locked(const std::function<void()>& change) {
-    const rtl::FileLock lock(rtl::FolderLockPath(WorkDir()), rtl::FolderWait);
-    if (!lock.Held()) {
-        vcl::Dialogs::Information(W("Папка занята другой обработкой"));
-        return false;
-    }
-    change();
-    return true;
+    return WithFolderLock(WorkDir(), change);
 }
 
 void TForm9::FormActivate() {

@@ -157,6 +157,16 @@ TEST_F(Windows, AddingTheCurrentResultTakesTheThemesOrder) {
     EXPECT_EQ(answers.Asked()[0].text, W("Объект не по теме"));
     EXPECT_EQ(f.Label9->Caption(), "248");
     EXPECT_EQ(f.Label5->Caption(), W("Совпадений  1 из  5 веществ"));
+
+    // Another program's run keeps the folder: told, and nothing is added.
+    Tabl({0.12, 0.25, 0.31, 0.18, 0.15});
+    const std::string before = rtl::ReadAll(Theme());
+    const rtl::FileLock other(rtl::FolderLockPath(site->Site()), std::chrono::milliseconds(0));
+    ASSERT_TRUE(other.Held());
+    answers.Push(vcl::mrOk);
+    f.SpeedButton1->Click();
+    EXPECT_EQ(answers.Asked().back().text, W("Папка занята другой обработкой"));
+    EXPECT_EQ(rtl::ReadAll(Theme()), before);
 }
 
 TEST_F(Windows, ANewThemeIsChosenMarkedAndNamed) {

@@ -3,6 +3,7 @@
 
 #include "platform/rtl/rtl.h"
 #include "platform/vcl/dialogs.h"
+#include "proc/database/ui/folder_lock.h"
 
 namespace vd::proc {
 
@@ -45,13 +46,9 @@ void VerifyWindow::FormCreate() {
 void VerifyWindow::FormActivate() {
     st_.view.SavedHelpTopic = st_.view.HelpTopic;
     st_.view.HelpTopic = helpTopic_;
-    const fs::path work = WorkDirPath(st_.files);
-    const rtl::FileLock lock(rtl::FolderLockPath(work), rtl::FolderWait);
-    if (!lock.Held()) {
-        vcl::Dialogs::Information(W("Папка занята другой обработкой"));
+    Verification v;
+    if (!WithFolderLock(WorkDirPath(st_.files), [&] { v = Verify(method_, WorkDirPath(st_.files)); }))
         return;
-    }
-    const Verification v = Verify(method_, work);
     rows_ = v.n;
     StringGrid1->SetRowCount(std::max(2, v.n + 1));
     for (int r = 1; r < int(v.Grid.size()); ++r)
