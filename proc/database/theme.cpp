@@ -47,7 +47,7 @@ ThemeHead ReadHead(rtl::TextReader& r) {
         std::string line = r.ReadLine(ThemeLineLength);
         if (IsSeparator(line)) break;
         // No row of a readable length holds more quantities than this.
-        if (h.Names.size() >= (ThemeLineLength - 22) / 8 + 1)
+        if (h.Names.size() >= (ThemeLineLength - 22) / 8)
             throw rtl::InOutError(r.Path().string(), rtl::InOutError::BadFormat, "read");
         h.Names.push_back(std::move(line));
     }

@@ -108,6 +108,12 @@ TEST_F(ThemeFiles, BrokenFilesAreRefusedAndShortRowsTolerated) {
         {"0", "d", "1.0", "CO2", "    1 10.01.2003 12:00   1.000"},
         {"0"},
         std::vector<std::string>(300, "N"),
+        [] {  // 30 substances: no row of a readable length holds them
+            std::vector<std::string> l{"0", "d", "1.0"};
+            l.insert(l.end(), 30, "N");
+            l.push_back("-");
+            return l;
+        }(),
     };
     for (const auto& lines : refused) {
         Put("t.db", lines);
@@ -122,6 +128,12 @@ TEST_F(ThemeFiles, BrokenFilesAreRefusedAndShortRowsTolerated) {
     const Theme t = Loaded();
     EXPECT_EQ(t.ThemeRowCount, 3);
     EXPECT_EQ(t.Cells[3], (std::vector<std::string>{"1", "", ""}));
+    std::vector<std::string> widest{"0", "d", "1.0"};
+    widest.insert(widest.end(), 29, "N");
+    widest.push_back("-");
+    widest.push_back(std::string(22, ' ') + std::string(29 * 8, '1'));
+    Put("t.db", widest);
+    EXPECT_EQ(Loaded().Cells[1][29], "11111111");
     EXPECT_THROW(Loaded("missing"), rtl::InOutError);
     EXPECT_THROW(Loaded("../t"), rtl::InOutError);
 }
