@@ -28,9 +28,18 @@ TForm1& CreateProcWindows(vcl::Application& app, ProcState& st, ProcWindows& win
     windows.Form5 = &app.CreateForm<TForm5>(st, windows, form1.Ui());
     windows.Form6 = &app.CreateForm<TForm6>(
         st, windows, [&form1]() -> vcl::TPrinter& { return form1.Printer(); });
-    windows.Form7 = &app.CreateForm<TForm7>(st);
-    windows.Form8 = &app.CreateForm<TForm8>(st);
-    windows.Form9 = &app.CreateForm<TForm9>(st);
+    auto& verifyX = app.CreateForm<TForm7>(st);
+    auto& verifyY = app.CreateForm<TForm8>(st);
+    windows.Form7 = &verifyX;
+    windows.Form8 = &verifyY;
+    for (VerifyWindow* v : {static_cast<VerifyWindow*>(&verifyX), static_cast<VerifyWindow*>(&verifyY)}) {
+        v->ShowHelp = [&windows](int topic) { windows.Form2->ShowTopic(topic); };
+        v->Printer = [&form1] { return &form1.Printer(); };
+    }
+    auto& database = app.CreateForm<TForm9>(st);
+    windows.Form9 = &database;
+    database.ShowHelp = [&windows](int topic) { windows.Form2->ShowTopic(topic); };
+    database.Printer = [&form1] { return &form1.Printer(); };
     auto& protocol = app.CreateForm<TForm10>(st, windows);
     windows.Form10 = &protocol;
     protocol.ShowHelp = [&windows](int topic) { windows.Form2->ShowTopic(topic); };

@@ -16,6 +16,7 @@
 #include "proc/core/hrm_file.h"
 #include "proc/core/loading.h"
 #include "proc/headless/model_command.h"
+#include "proc/database/theme.h"
 
 namespace vd::proc {
 
@@ -112,6 +113,17 @@ bool ChooseFiles(const HeadlessArgs& args, ProcState& st, std::ostream& err) {
     return true;
 }
 
+// --theme: the run's result into the database theme, as its window's "A" adds it.
+int FeedTheme(const HeadlessArgs& args, const ProcState& st, HeadlessUi& ui) {
+    if (args.Theme.empty()) return ExitOk;
+    const AddOutcome o = AddRunToTheme(WorkDirPath(st.files), DataDirPath(st.files),
+                                       st.files.ChromFileName.str(), args.Theme);
+    ui.Info(o.MatchText);
+    if (o.Added) return ExitOk;
+    ui.Info(NotThisThemeText());
+    return ExitEmptyFile;
+}
+
 }  // namespace
 
 HeadlessArgs ParseHeadlessArgs(int argc, char** argv) {
@@ -150,6 +162,17 @@ HeadlessArgs ParseHeadlessArgs(int argc, char** argv) {
             a.Model = true;
             a.ModelFile = argv[++i];
             a.ModelOut = argv[++i];
+        } else if (s == "--theme") {
+            if (i + 1 >= argc || std::string_view(argv[i + 1]).starts_with("--")) {
+                a.Error = "vdproc --process: --theme needs the theme's name\n" + std::string(HeadlessUsage);
+                return a;
+            }
+            a.Theme = rtl::Utf8ToCp1251(argv[++i]);
+            if (a.Theme.size() > 16 || !rtl::IsPlainName(a.Theme)) {
+                a.Error = "vdproc --process: a theme's name is a file name of 1 to 16 characters: " +
+                          std::string(argv[i]);
+                return a;
+            }
         } else if (s.size() > 2 && s.substr(0, 2) == "--") {
             a.Error = "vdproc --process: unknown option " + std::string(s) + "\n" + HeadlessUsage;
             return a;
@@ -238,17 +261,17 @@ int ProcessFiles(const HeadlessArgs& args, std::ostream& out, std::ostream& err,
             const int code = RecalculateAfterRun(*args.Recalc, st.files, ui, out);
             if (code != ExitOk) return code;
             RunReportSteps(args, st, r, r.Outcome == RunOutcome::SeriesDone, out, frames, printer);
-            return ExitOk;
+            return FeedTheme(args, st, ui);
         }
         switch (r.Outcome) {
             case RunOutcome::Processed:
                 PrintTable(rtl::Resolve(workDir / "tabl.txt"), out);
                 RunReportSteps(args, st, r, false, out, frames, printer);
-                return ExitOk;
+                return FeedTheme(args, st, ui);
             case RunOutcome::SeriesDone:
                 PrintTable(rtl::Resolve(workDir / "tabsum.txt"), out);
                 RunReportSteps(args, st, r, true, out, frames, printer);
-                return ExitOk;
+                return FeedTheme(args, st, ui);
             case RunOutcome::NextEmpty:
                 return ExitEmptyFile;
             default:

@@ -40,6 +40,7 @@ inline constexpr const char* HeadlessUsage =
     "              [--protocol TEMPLATE.htm] [--excel TEMPLATE.xlsx]\n"
     "              [--print-table OUT.pdf] [--print-picture OUT.pdf]\n"
     "              (the protocols, and the printouts into PDF files; their paths printed)\n"
+    "              [--theme NAME]   (the result added to the database theme NAME)\n"
     "       vdproc --model FILE.mod OUT.hrm   (the model written as a chromatogram)";
 
 struct HeadlessArgs {
@@ -53,6 +54,7 @@ struct HeadlessArgs {
     // --model FILE.mod OUT.hrm: the model's chromatogram, no processing.
     bool Model = false;
     std::filesystem::path ModelFile, ModelOut;
+    std::string Theme;  // cp1251; empty: no theme is fed
     std::string Error;  // UTF-8; not empty when the command line is refused
 };
 HeadlessArgs ParseHeadlessArgs(int argc, char** argv);

@@ -427,6 +427,45 @@ TEST(HeadlessSite, RecalculationsAfterTheRun) {
         EXPECT_EQ(r.status, ExitRefused) << word;
         EXPECT_NE(r.err.find("--recalc"), std::string::npos) << r.err;
     }
+// --theme: the run's result joins a database theme when the theme's substances stand in the
+// table in its order; otherwise nothing is written and the refusal is the exit status 1.
+TEST(HeadlessSite, ThemeTakesTheResultOfTheRun) {
+    test::ScratchSite site;
+    const fs::path theme = site.Site() / "space" / "uvs.db";
+    const std::vector<std::string> before = rtl::ReadLines(theme);
+    const Result r = Vdproc({"--process", "data/samples/H5a.hrm", "--theme", "uvs"},
+                            site.Root() / "stderr.txt");
+    ASSERT_EQ(r.status, ExitOk) << r.err;
+    EXPECT_NE(r.err.find("Совпадений  5 из  5 веществ"), std::string::npos) << r.err;
+    const std::vector<std::string> after = rtl::ReadLines(theme);
+    ASSERT_EQ(after.size(), before.size() + 1);
+    const std::string date = rtl::DateDDMMYYYY(rtl::GetFileTime(site.Site() / "data/samples/H5a.hrm"));
+    EXPECT_EQ(after.back(), "    5 " + date + " 12:00   0.120   0.250   0.310   0.180   0.150");
+
+    // The same substances in another order.
+    std::vector<std::string> reversed = {"0", "d", "  1.0", rtl::W("бензол"), rtl::W("гексан"),
+                                         "-------------------"};
+    rtl::WriteLines(site.Site() / "space" / "rev.db", reversed);
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* err;
+    } cases[] = {
+        {{"--theme", "rev"}, ExitEmptyFile, "Объект не по теме"},
+        {{"--theme", "none"}, ExitInOut, "none.db"},
+        {{"--theme"}, ExitRefused, "--theme needs"},
+        {{"--theme", "../uvs"}, ExitRefused, "a theme's name"},
+        {{"--theme", "abcdefghijklmnopq"}, ExitRefused, "a theme's name"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"--process", "data/samples/H5a.hrm"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Result x = Vdproc(args, site.Root() / "stderr.txt");
+        EXPECT_EQ(x.status, c.status) << x.err;
+        EXPECT_NE(x.err.find(c.err), std::string::npos) << x.err;
+    }
+    EXPECT_EQ(rtl::ReadLines(site.Site() / "space" / "rev.db"), reversed);
+    EXPECT_EQ(rtl::ReadLines(theme), after);
 }
 
 // Chemists name their sections and chromatograms in Russian: the host keeps such names in

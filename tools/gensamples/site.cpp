@@ -127,8 +127,8 @@ std::vector<std::string> MaskLines() {
     return lines;
 }
 
-// A theme of the results database with a few earlier analyses of the calibration mixture, so
-// the database and its trend graphs have something to show.
+// A theme of the results database with a year of daily analyses of the calibration mixture,
+// so the database and its trend graphs have something to show.
 std::vector<std::string> ThemeLines(const SampleTable& t) {
     std::vector<std::string> lines = {"0", "d", rtl::Str(1.0, 5, 1)};
     std::vector<const Peak*> named;
@@ -136,14 +136,40 @@ std::vector<std::string> ThemeLines(const SampleTable& t) {
         if (!p.Substance.empty()) named.push_back(&p);
     for (const Peak* p : named) lines.push_back(p->Substance);
     lines.push_back(std::string(19, '-'));
-    for (int n = 1; n <= 6; ++n) {
-        std::string row =
-            rtl::Str(n, 5) + " " + (n < 10 ? "0" : "") + std::to_string(n) + ".12.2026 12:00";
-        for (std::size_t k = 0; k < named.size(); ++k) {
-            const double drift = 1.0 + 0.04 * std::sin(1.7 * n + 0.9 * double(k));
-            row += rtl::Str(named[k]->Conc * drift, 8, 3);
+    // Every working day of 2025 but the laboratory's days off: 247 analyses, within the 255
+    // rows a theme shows. Each substance has its own course: a slow loss, the seasons, a
+    // slow gain, or scatter alone, with a scatter of its own from a fixed generator.
+    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    auto dayOff = [](int month, int day) {
+        return (month == 1 && day <= 8) || (month == 2 && day == 24) ||
+               (month == 3 && day == 10) || (month == 5 && (day == 1 || day == 2 || day == 9)) ||
+               (month == 6 && day == 12) || (month == 11 && day == 4) ||
+               (month == 12 && day == 31);
+    };
+    uint64_t noise = 2025;
+    auto scatter = [&noise] {
+        noise = noise * 6364136223846793005ULL + 1442695040888963407ULL;
+        return double(noise >> 11) / double(1ULL << 52) - 1.0;  // [-1, 1)
+    };
+    int n = 0, dayOfYear = 0, weekday = 3;  // 1 January 2025 was a Wednesday
+    for (int month = 1; month <= 12; ++month) {
+        for (int day = 1; day <= kDays[month - 1]; ++day, ++dayOfYear, weekday = weekday % 7 + 1) {
+            if (weekday > 5 || dayOff(month, day)) continue;
+            const double year = dayOfYear / 365.0;
+            std::string row = rtl::Str(++n, 5) + " " + (day < 10 ? "0" : "") + std::to_string(day) +
+                              "." + (month < 10 ? "0" : "") + std::to_string(month) + ".2025 12:00";
+            for (std::size_t k = 0; k < named.size(); ++k) {
+                double course = 1.0;
+                switch (k % 4) {
+                    case 0: course = 1.0 - 0.08 * year; break;
+                    case 1: course = 1.0 + 0.04 * std::sin(2 * M_PI * (year - 0.3)); break;
+                    case 2: course = 1.0 + 0.03 * year; break;
+                    default: break;
+                }
+                row += rtl::Str(named[k]->Conc * (course + 0.015 * scatter()), 8, 3);
+            }
+            lines.push_back(row);
         }
-        lines.push_back(row);
     }
     return lines;
 }

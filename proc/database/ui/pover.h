@@ -1,17 +1,16 @@
 // TForm7: verification of the chromatograph by method X.
 #pragma once
-#include "platform/vcl/forms.h"
-#include "proc/core/state.h"
-#include "proc/core/ui/proc_windows.h"
+#include "verify_window.h"
 
 namespace vd::proc {
 
-class TForm7 : public vcl::TForm, public PendingWindow {
+class TForm7 : public VerifyWindow {
 public:
     explicit TForm7(ProcState& state);
+    vcl::TLabel *Label1, *Label2, *Label3, *Label4, *Label5;
 
 protected:
-    ProcState& st_;
+    void ShowValues(const Verification& v) override;
 };
 
 }  // namespace vd::proc

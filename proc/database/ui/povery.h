@@ -1,17 +1,16 @@
 // TForm8: verification of the chromatograph by method Y.
 #pragma once
-#include "platform/vcl/forms.h"
-#include "proc/core/state.h"
-#include "proc/core/ui/proc_windows.h"
+#include "verify_window.h"
 
 namespace vd::proc {
 
-class TForm8 : public vcl::TForm, public PendingWindow {
+class TForm8 : public VerifyWindow {
 public:
     explicit TForm8(ProcState& state);
+    vcl::TLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6;
 
 protected:
-    ProcState& st_;
+    void ShowValues(const Verification& v) override;
 };
 
 }  // namespace vd::proc
