@@ -427,6 +427,8 @@ TEST(HeadlessSite, RecalculationsAfterTheRun) {
         EXPECT_EQ(r.status, ExitRefused) << word;
         EXPECT_NE(r.err.find("--recalc"), std::string::npos) << r.err;
     }
+}
+
 // --theme: the run's result joins a database theme when the theme's substances stand in the
 // table in its order; otherwise nothing is written and the refusal is the exit status 1.
 TEST(HeadlessSite, ThemeTakesTheResultOfTheRun) {
