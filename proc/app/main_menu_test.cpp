@@ -104,8 +104,9 @@ TEST_F(MainMenu, ItemsOpenTheirWindowsByClickAndByShortcut) {
     for (const Case& c : cases) {
         vcl::TMenuItem& item = Item(c.item);
         EXPECT_EQ(item.Caption(), W(c.caption)) << c.item;
-        if (c.ctrlKey)
+        if (c.ctrlKey) {
             EXPECT_EQ(item.ShortCut(), vcl::ShortCut(uint16_t(c.ctrlKey), vcl::ssCtrl)) << c.item;
+        }
         for (uint8_t state : {uint8_t(1), uint8_t(4)}) {
             view().ViewState = state;
             const bool opens = state >= c.lowestState;
@@ -323,7 +324,6 @@ TEST_F(MainMenu, CommandsNotBuiltYetSaySoInOneBox) {
         std::function<void()> run;
     };
     auto item = [&](const char* name) { return [this, name] { Item(name).Click(); }; };
-    auto button = [](vcl::TSpeedButton* b) { return [b] { b->Click(); }; };
     const Case cases[] = {
         {"N5", item("N5")},
         {"N13", item("N13")},
