@@ -31,6 +31,9 @@ inline constexpr int ExitInOut = 2;      // an input/output error, the file is n
 inline constexpr int ExitRefused = 3;    // the command line asks for what cannot be done
 inline constexpr int ExitDeclined = 1;   // the system declines the data ("Некорректные данные")
 
+// Runs of a batch at a time, at most.
+inline constexpr int MaxJobs = 1024;
+
 // The command line of vdproc, for its refusals.
 inline constexpr const char* HeadlessUsage =
     "usage: vdproc   (the processing windows)\n"
@@ -38,7 +41,10 @@ inline constexpr const char* HeadlessUsage =
     "              [--recalc average|normalize|modify|normal]   (then the table recalculated)\n"
     "              [--protocol TEMPLATE.htm] [--excel TEMPLATE.xlsx]\n"
     "              [--print-table OUT.pdf] [--print-picture OUT.pdf]\n"
-    "              (the protocols, and the printouts into PDF files; their paths printed)";
+    "              (the protocols, and the printouts into PDF files; their paths printed)\n"
+    "              [--json | --csv]   (the results for other programs instead of the table)\n"
+    "       vdproc --batch FOLDER [--jobs N] [--json | --csv] [--yes]\n"
+    "              (every chromatogram under FOLDER as its own run, N at a time)";
 
 struct HeadlessArgs {
     std::vector<std::filesystem::path> Files;
@@ -48,6 +54,13 @@ struct HeadlessArgs {
     std::filesystem::path Excel;         // --excel: the template of the spreadsheet protocol
     std::filesystem::path PrintTable;    // --print-table: the table and passport printout
     std::filesystem::path PrintPicture;  // --print-picture: the picture printout
+    bool Json = false;                   // --json: the results as one JSON document
+    bool Csv = false;                    // --csv: the results as a CSV table
+    std::filesystem::path Batch;         // --batch: the folder of chromatograms to reprocess
+    int Jobs = 0;                        // --jobs: runs at a time; 0 for one per core
+    // Set by the batch for its runs: the name the results give the file, and no pictures.
+    std::string FileLabel;
+    bool Pictures = true;
     std::string Error;  // UTF-8; not empty when the command line is refused
 };
 HeadlessArgs ParseHeadlessArgs(int argc, char** argv);
@@ -62,6 +75,9 @@ public:
     HeadlessUi(std::ostream& err, bool yes, PrepareDrawing prepare = {})
         : err_(err), yes_(yes), prepare_(std::move(prepare)) {}
     void Info(const std::string& text) override;
+    void TableWritten(ProcState& st) override;
+    // Called with the records each time a table has been built.
+    void CollectResults(std::function<void(ProcState&)> collect) { collect_ = std::move(collect); }
     bool Confirm(const std::string& text) override;
     PaintBoxGeometry PaintBox() override;
     // The frame drawn into an off-screen image of the paint box's size.
@@ -71,6 +87,7 @@ private:
     std::ostream& err_;
     bool yes_;
     PrepareDrawing prepare_;
+    std::function<void(ProcState&)> collect_;
 };
 
 // The paint box drawn off screen with the procedures of the main window's repaint.
