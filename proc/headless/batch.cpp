@@ -142,10 +142,10 @@ std::string IndentedRun(const std::string& json) {
     return s;
 }
 
-// What one child leaves: where its copy is and what it is processing.
+// A child's file, and its folder: the private site, and what the run printed.
 struct Job {
     std::size_t Index = 0;
-    std::unique_ptr<PrivateSite> Site;
+    fs::path Dir;
 };
 
 struct Outcome {
@@ -163,7 +163,8 @@ public:
     int Run(const fs::path& workDir, std::ostream& out);
 
 private:
-    [[noreturn]] void Child(const Job& job, const fs::path& file, const std::string& label);
+    [[noreturn]] void Child(const fs::path& workDir, const fs::path& jobDir, const fs::path& file,
+                            const std::string& label);
     void Start(const fs::path& workDir, const fs::path& tmp, std::size_t index);
     void Finish(pid_t pid, int status);
     void Record(std::size_t index, Outcome o);
@@ -183,9 +184,14 @@ private:
     std::size_t processed_ = 0, failed_ = 0;
 };
 
-void BatchRun::Child(const Job& job, const fs::path& file, const std::string& label) {
+void BatchRun::Child(const fs::path& workDir, const fs::path& jobDir, const fs::path& file,
+                     const std::string& label) {
     int code = ExitInOut;
+    std::ofstream out(jobDir / "out", std::ios::binary);
+    std::ofstream err(jobDir / "err", std::ios::binary);
     try {
+        // Made here rather than in the parent: the copies of all the runs go on at once.
+        const PrivateSite site(workDir, jobDir / "site");
         HeadlessArgs a;
         a.Files = {file};
         a.Yes = args_.Yes;
@@ -194,25 +200,27 @@ void BatchRun::Child(const Job& job, const fs::path& file, const std::string& la
         a.FileLabel = label;
         // Pictures of a batch would overwrite one another under the same names; none are made.
         a.Pictures = false;
-        ::setenv("VD_DRIVE_C", job.Site->DriveC().c_str(), 1);
-        fs::current_path(job.Site->Work());
-        std::ofstream out(job.Site->Root() / "out", std::ios::binary);
-        std::ofstream err(job.Site->Root() / "err", std::ios::binary);
+        ::setenv("VD_DRIVE_C", site.DriveC().c_str(), 1);
+        fs::current_path(site.Work());
         code = ProcessFiles(a, out, err, prepare_);
-        out.close();
-        err.close();
-        if (!out || !err) code = ExitInOut;
+    } catch (const std::exception& e) {
+        err << e.what() << '\n';
+        code = ExitInOut;
     } catch (...) {
         code = ExitInOut;
     }
+    out.close();
+    err.close();
+    if (!out || !err) code = ExitInOut;
     std::_Exit(code);
 }
 
 void BatchRun::Start(const fs::path& workDir, const fs::path& tmp, std::size_t index) {
     Job job;
     job.Index = index;
+    job.Dir = tmp / std::to_string(index);
     try {
-        job.Site = std::make_unique<PrivateSite>(workDir, tmp / std::to_string(index));
+        MakeFolder(job.Dir);
     } catch (const rtl::InOutError& e) {
         Record(index, {true, ExitInOut, {}, e.what()});
         return;
@@ -221,9 +229,12 @@ void BatchRun::Start(const fs::path& workDir, const fs::path& tmp, std::size_t i
     const fs::path file = folder_ / files_[index];
     err_.flush();
     const pid_t pid = ::fork();
-    if (pid == 0) Child(job, file, label);
+    if (pid == 0) Child(workDir, job.Dir, file, label);
     if (pid < 0) {
-        Record(index, {true, ExitInOut, {}, std::string("fork: ") + std::strerror(errno)});
+        const int e = errno;
+        std::error_code ec;
+        fs::remove_all(job.Dir, ec);
+        Record(index, {true, ExitInOut, {}, std::string("fork: ") + std::strerror(e)});
         return;
     }
     running_.emplace(pid, std::move(job));
@@ -235,13 +246,10 @@ void BatchRun::Finish(pid_t pid, int status) {
     const Job job = std::move(it->second);
     running_.erase(it);
     Outcome o;
-    std::string text, errors;
-    try {
-        text = ReadText(job.Site->Root() / "out");
-        errors = Trimmed(ReadText(job.Site->Root() / "err"));
-    } catch (const std::exception& e) {
-        errors = e.what();
-    }
+    const std::string text = ReadText(job.Dir / "out");
+    std::string errors = Trimmed(ReadText(job.Dir / "err"));
+    std::error_code ec;
+    fs::remove_all(job.Dir, ec);
     if (WIFEXITED(status)) {
         o.Code = WEXITSTATUS(status);
     } else {
