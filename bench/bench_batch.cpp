@@ -84,13 +84,16 @@ void BM_BatchJobs(benchmark::State& state) {
             break;
         }
     }
-    state.counters["files/s"] =
-        benchmark::Counter(double(ArchiveFiles) * double(state.iterations()),
-                           benchmark::Counter::kIsRate);
+    state.counters["files/s"] = benchmark::Counter(
+        double(ArchiveFiles) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 // The children's time is not this process's CPU time: wall time it is.
 BENCHMARK(BM_BatchJobs)
-    ->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Arg(16)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

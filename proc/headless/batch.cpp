@@ -61,7 +61,8 @@ void CopyRegular(const fs::path& from, const fs::path& to) {
         ::close(in);
         throw rtl::InOutError(from.string(), rtl::InOutError::NotRegular, "open");
     }
-    const int outFd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int outFd =
+        ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (outFd < 0) {
         const int e = errno;
         ::close(in);
@@ -101,7 +102,8 @@ void CopyRegular(const fs::path& from, const fs::path& to) {
         failure = errno;
         failed = "write";
     }
-    if (failed) throw rtl::InOutError(failed[0] == 'r' ? from.string() : to.string(), failure, failed);
+    if (failed)
+        throw rtl::InOutError(failed[0] == 'r' ? from.string() : to.string(), failure, failed);
 }
 
 void CopyTree(const fs::path& from, const fs::path& to) {
@@ -283,8 +285,7 @@ void BatchRun::Record(std::size_t index, Outcome o) {
         o.Result = args_.Csv ? CsvRows(r) : RunJson(r, 4);
         std::string oneLine = o.Error;
         std::replace(oneLine.begin(), oneLine.end(), '\n', ' ');
-        err_ << (tty_ ? "\r\x1b[K" : "") << "vdproc --batch: " << r.File << ": " << oneLine
-             << '\n';
+        err_ << (tty_ ? "\r\x1b[K" : "") << "vdproc --batch: " << r.File << ": " << oneLine << '\n';
     } else {
         ++processed_;
     }

@@ -190,7 +190,8 @@ std::string JsonStringUtf8(std::string_view s) {
 std::string RunJson(const RunResults& run, int indent) {
     const std::string in = Indent(indent);
     std::string s = "{\n" + in + "  \"file\": " + JsonStringUtf8(run.File);
-    if (!run.Error.empty()) return s + ",\n" + in + "  \"error\": " + JsonStringUtf8(run.Error) + "\n" + in + "}";
+    if (!run.Error.empty())
+        return s + ",\n" + in + "  \"error\": " + JsonStringUtf8(run.Error) + "\n" + in + "}";
     s += ",\n" + in + "  \"conditions\": " + JsonObjectLine(run.Conditions);
     s += ",\n" + in + "  \"method\": " + JsonObjectLine(run.Method);
     s += ",\n" + in + "  \"peaks\": [";

@@ -51,7 +51,8 @@ std::string JsonStringUtf8(std::string_view utf8);
 // One run as a JSON object (a failed one: its file and the error); every line after the first
 // is indented by indent spaces, so that it can stand inside a list as it is.
 std::string RunJson(const RunResults& run, int indent = 0);
-// Runs already written by RunJson with indent 4, and the summary: {"runs": [...], "summary": {...}}.
+// Runs already written by RunJson with indent 4, and the summary: {"runs": [...], "summary":
+// {...}}.
 std::string RunsJson(const std::vector<std::string>& runObjects, const ResultFields& summary);
 
 // CSV: the header row, and the rows of one run, one per peak (a run without peaks or a failed

@@ -124,8 +124,9 @@ TEST(Batch, AnArchiveGivesTheSameResultsWhateverTheNumberOfJobs) {
     const char* oldTmp = std::getenv("TMPDIR");
     const std::string savedTmp = oldTmp ? oldTmp : "";
     ::setenv("TMPDIR", tmp.c_str(), 1);
-    const std::vector<fs::path> shared = {"tabl.txt", "arc.txt", "pasp.txt", "space/stt.dat",
-                                          "space/grad.dat", "space/pics", "space/files.dat"};
+    const std::vector<fs::path> shared = {"tabl.txt",       "arc.txt",        "pasp.txt",
+                                          "space/stt.dat",  "space/grad.dat", "space/pics",
+                                          "space/files.dat"};
     const auto before = Bytes(shared);
 
     std::map<std::string, Outcome> runs;
