@@ -16,7 +16,8 @@ int main(int argc, char** argv) {
     using namespace vd::proc;
     // Printouts need the toolkit's printer: that command, too, is the window program's.
     for (int i = 1; i < argc && !AsksForPrintout(argc, argv); ++i) {
-        if (std::strcmp(argv[i], "--process") == 0 || std::strcmp(argv[i], "--model") == 0)
+        if (std::strcmp(argv[i], "--process") == 0 || std::strcmp(argv[i], "--model") == 0 ||
+            std::strcmp(argv[i], "--batch") == 0)
             return RunHeadless(argc, argv);
     }
     try {

@@ -2,7 +2,10 @@
 // the named files, the processing run of each, the table on standard output.
 #include "proc/headless/headless.h"
 #include "proc/headless/report_steps.h"
+#include "proc/headless/batch.h"
+#include "proc/headless/results.h"
 
+#include <charconv>
 #include <exception>
 #include <ostream>
 #include <system_error>
@@ -124,6 +127,26 @@ int FeedTheme(const HeadlessArgs& args, const ProcState& st, HeadlessUi& ui) {
     return ExitEmptyFile;
 }
 
+// One file's results as its object; a series' as the list of its runs and the summary.
+void PrintResults(const HeadlessArgs& args, const std::vector<RunResults>& runs, bool series,
+                  std::ostream& out) {
+    if (args.Csv) {
+        out << CsvHeader();
+        for (const RunResults& r : runs) out << CsvRows(r);
+    } else if (!series && runs.size() == 1) {
+        out << RunJson(runs.front()) << '\n';
+    } else {
+        std::vector<std::string> objects;
+        std::size_t peaks = 0;
+        for (const RunResults& r : runs) {
+            objects.push_back(RunJson(r, 4));
+            peaks += r.Peaks.size();
+        }
+        out << RunsJson(objects, {{"files", double(runs.size())}, {"peaks", double(peaks)}});
+    }
+    out.flush();
+}
+
 }  // namespace
 
 HeadlessArgs ParseHeadlessArgs(int argc, char** argv) {
@@ -173,6 +196,26 @@ HeadlessArgs ParseHeadlessArgs(int argc, char** argv) {
                           std::string(argv[i]);
                 return a;
             }
+        } else if (s == "--json") {
+            a.Json = true;
+        } else if (s == "--csv") {
+            a.Csv = true;
+        } else if (s == "--batch") {
+            if (i + 1 >= argc) {
+                a.Error = "vdproc --batch: the folder is missing\n" + std::string(HeadlessUsage);
+                return a;
+            }
+            a.Batch = argv[++i];
+        } else if (s == "--jobs") {
+            const std::string_view n = i + 1 < argc ? argv[++i] : "";
+            int jobs = 0;
+            const auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), jobs);
+            if (ec != std::errc() || end != n.data() + n.size() || jobs < 1 || jobs > MaxJobs) {
+                a.Error = "vdproc --jobs: say a number of runs from 1 to " +
+                          std::to_string(MaxJobs) + "\n" + std::string(HeadlessUsage);
+                return a;
+            }
+            a.Jobs = jobs;
         } else if (s.size() > 2 && s.substr(0, 2) == "--") {
             a.Error = "vdproc --process: unknown option " + std::string(s) + "\n" + HeadlessUsage;
             return a;
@@ -180,9 +223,22 @@ HeadlessArgs ParseHeadlessArgs(int argc, char** argv) {
             a.Files.emplace_back(std::string(s));
         }
     }
+    const bool reports = a.Recalc || !a.Protocol.empty() || !a.Excel.empty() ||
+                         !a.PrintTable.empty() || !a.PrintPicture.empty() || !a.Theme.empty();
     if (a.Model) {
         if (process || !a.Files.empty() || a.Yes)
             a.Error = "vdproc --model: the model is written alone\n" + std::string(HeadlessUsage);
+    } else if (a.Json && a.Csv) {
+        a.Error = "vdproc: say --json or --csv, not both";
+    } else if ((a.Json || a.Csv) && a.Recalc) {
+        // The recalculated table exists only as its text; the results are the run's records.
+        a.Error = "vdproc: --json and --csv give the run's own table, not with --recalc";
+    } else if (!a.Batch.empty()) {
+        if (process || !a.Files.empty() || reports)
+            a.Error = "vdproc --batch: only --jobs, --json, --csv and --yes go with it\n" +
+                      std::string(HeadlessUsage);
+    } else if (a.Jobs > 0) {
+        a.Error = "vdproc --jobs: goes with --batch only";
     } else if (!process) {
         a.Error = "vdproc: --process is missing";
     } else if (a.Files.empty()) {
@@ -192,6 +248,10 @@ HeadlessArgs ParseHeadlessArgs(int argc, char** argv) {
                   " chromatograms, " + std::to_string(a.Files.size()) + " were given";
     }
     return a;
+}
+
+void HeadlessUi::TableWritten(ProcState& st) {
+    if (collect_) collect_(st);
 }
 
 void HeadlessUi::Info(const std::string& text) {
@@ -227,13 +287,27 @@ int ProcessFiles(const HeadlessArgs& args, std::ostream& out, std::ostream& err,
         return ExitRefused;
     }
     if (args.Model) return WriteModelCommand(args.ModelFile, args.ModelOut, err);
+    if (!args.Batch.empty()) return RunBatch(args, out, err, frames);
     // The records are large; one instance for the command.
     auto state = std::make_unique<ProcState>();
     ProcState& st = *state;
     HeadlessUi ui(err, args.Yes, frames);
+    const bool results = args.Json || args.Csv;
+    std::vector<RunResults> runs;
+    const auto label = [&](int position) {
+        if (!args.FileLabel.empty()) return args.FileLabel;
+        return args.Files[std::size_t(std::max(position, 1) - 1)].string();
+    };
+    if (results) {
+        ui.CollectResults([&](ProcState& s) {
+            const bool series = s.files.BatchSize > 1;
+            runs.push_back(CollectRunResults(s, label(series ? s.files.BatchPos : 1), series));
+        });
+    }
     try {
         const fs::path workDir = rtl::CurrentDir();
         StartUpConfiguration(st, workDir);
+        if (!args.Pictures) st.pictures = {};
         if (!ChooseFiles(args, st, err)) return ExitRefused;
         // The whole command is one run of the folder: a series' files, "arc.txt" and
         // "grad.dat" must not mix with another program's.
@@ -263,17 +337,31 @@ int ProcessFiles(const HeadlessArgs& args, std::ostream& out, std::ostream& err,
             RunReportSteps(args, st, r, r.Outcome == RunOutcome::SeriesDone, out, frames, printer);
             return FeedTheme(args, st, ui);
         }
+        // A single file without marked peaks has results all the same: no peaks.
+        if (results && r.Outcome == RunOutcome::NoPeaks && args.Files.size() == 1)
+            runs.push_back(CollectRunResults(st, label(1), false));
+        // The paths of the reports must not mix with the results on standard output.
+        std::ostream& paths = results ? err : out;
         switch (r.Outcome) {
             case RunOutcome::Processed:
-                PrintTable(rtl::Resolve(workDir / "tabl.txt"), out);
-                RunReportSteps(args, st, r, false, out, frames, printer);
+                if (results)
+                    PrintResults(args, runs, false, out);
+                else
+                    PrintTable(rtl::Resolve(workDir / "tabl.txt"), out);
+                RunReportSteps(args, st, r, false, paths, frames, printer);
                 return FeedTheme(args, st, ui);
             case RunOutcome::SeriesDone:
-                PrintTable(rtl::Resolve(workDir / "tabsum.txt"), out);
-                RunReportSteps(args, st, r, true, out, frames, printer);
+                if (results)
+                    PrintResults(args, runs, true, out);
+                else
+                    PrintTable(rtl::Resolve(workDir / "tabsum.txt"), out);
+                RunReportSteps(args, st, r, true, paths, frames, printer);
                 return FeedTheme(args, st, ui);
             case RunOutcome::NextEmpty:
                 return ExitEmptyFile;
+            case RunOutcome::NoPeaks:
+                if (!runs.empty() && args.Files.size() == 1) PrintResults(args, runs, false, out);
+                return ExitOk;
             default:
                 // "Нет отмеченных пиков." has been told; there is no table of this file.
                 return ExitOk;

@@ -32,6 +32,9 @@ inline constexpr int ExitInOut = 2;      // an input/output error, the file is n
 inline constexpr int ExitRefused = 3;    // the command line asks for what cannot be done
 inline constexpr int ExitDeclined = 1;   // the system declines the data ("Некорректные данные")
 
+// Runs of a batch at a time, at most.
+inline constexpr int MaxJobs = 1024;
+
 // The command line of vdproc, for its refusals.
 inline constexpr const char* HeadlessUsage =
     "usage: vdproc   (the processing windows)\n"
@@ -41,6 +44,9 @@ inline constexpr const char* HeadlessUsage =
     "              [--print-table OUT.pdf] [--print-picture OUT.pdf]\n"
     "              (the protocols, and the printouts into PDF files; their paths printed)\n"
     "              [--theme NAME]   (the result added to the database theme NAME)\n"
+    "              [--json | --csv]   (the results for other programs instead of the table)\n"
+    "       vdproc --batch FOLDER [--jobs N] [--json | --csv] [--yes]\n"
+    "              (every chromatogram under FOLDER as its own run, N at a time)\n"
     "       vdproc --model FILE.mod OUT.hrm   (the model written as a chromatogram)";
 
 struct HeadlessArgs {
@@ -55,6 +61,13 @@ struct HeadlessArgs {
     bool Model = false;
     std::filesystem::path ModelFile, ModelOut;
     std::string Theme;  // cp1251; empty: no theme is fed
+    bool Json = false;                   // --json: the results as one JSON document
+    bool Csv = false;                    // --csv: the results as a CSV table
+    std::filesystem::path Batch;         // --batch: the folder of chromatograms to reprocess
+    int Jobs = 0;                        // --jobs: runs at a time; 0 for one per core
+    // Set by the batch for its runs: the name the results give the file, and no pictures.
+    std::string FileLabel;
+    bool Pictures = true;
     std::string Error;  // UTF-8; not empty when the command line is refused
 };
 HeadlessArgs ParseHeadlessArgs(int argc, char** argv);
@@ -80,6 +93,9 @@ public:
     HeadlessUi(std::ostream& err, bool yes, FrameSource frames)
         : err_(err), yes_(yes), frames_(std::move(frames)) {}
     void Info(const std::string& text) override;
+    void TableWritten(ProcState& st) override;
+    // Called with the records each time a table has been built.
+    void CollectResults(std::function<void(ProcState&)> collect) { collect_ = std::move(collect); }
     bool Confirm(const std::string& text) override;
     PaintBoxGeometry PaintBox() override;
     // The frame drawn into an off-screen image of the paint box's size.
@@ -89,6 +105,7 @@ private:
     std::ostream& err_;
     bool yes_;
     FrameSource frames_;
+    std::function<void(ProcState&)> collect_;
 };
 
 // The paint box drawn off screen by the toolkit with the procedures of the main window's

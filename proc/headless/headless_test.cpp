@@ -202,6 +202,11 @@ TEST_F(Headless, ExitStatuses) {
         {{}, ExitRefused, "usage"},
         {{"data/H1a.hrm", "H1a.hrm"}, ExitRefused, "one folder"},
         {{"data/H1a.hrm", "--fast"}, ExitRefused, "unknown option"},
+        {{"data/H1a.hrm", "--json", "--csv"}, ExitRefused, "not both"},
+        {{"data/H1a.hrm", "--json", "--recalc", "average"}, ExitRefused, "not with --recalc"},
+        {{"data/H1a.hrm", "--jobs", "4"}, ExitRefused, "with --batch only"},
+        {{"--batch", "data", "--jobs", "0"}, ExitRefused, "from 1 to"},
+        {{"--batch", "data", "--protocol", "p.htm"}, ExitRefused, "only --jobs"},
     };
     for (const Case& tc : cases) {
         SCOPED_TRACE(testing::PrintToString(tc.args));

@@ -113,7 +113,14 @@ private:
 bool MayHoldToolkitOptions(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view s = argv[i];
-        if (s.starts_with('-') && s != "--process" && s != "--yes" && s != "--model") return true;
+        // The batch's runs are forked from this process, which must not have made it then.
+        if (s == "--batch" || s == "--jobs") {
+            ++i;
+            continue;
+        }
+        if (s.starts_with('-') && s != "--process" && s != "--yes" && s != "--model" &&
+            s != "--json" && s != "--csv")
+            return true;
     }
     return false;
 }

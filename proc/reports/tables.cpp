@@ -93,46 +93,49 @@ TableBuild PrepareTable(ProcState& s) {
     return b;
 }
 
-TableRowFields BuildRow(const ProcState& s, const TableBuild& b, int i) {
+TableRowNumbers RowNumbers(const ProcState& s, const TableBuild& b, int i) {
     const PeakTable& p = s.peaks;
     const Chromatogram& c = s.chrom;
     double sp = SecondsPerPoint(c);
     double f = RangeFactor(c);
-    TableRowFields r;
-    r.Number = rtl::Str(i, 3);
-    double t = TimeSteps(c, p.Apex[i]) * sp;
-    if (s.method.IdentCriterion == 1 && b.TRef != 0)
-        r.Time = rtl::Str(t / b.TRef, 8, 3);
-    else
-        r.Time = rtl::Str(t / 60.0, 8, 2);
-    r.Height = rtl::StrOrExp(p.ApexLevel[i] * 10000.0 / 32768.0 / 64.0 * f, 9, 3);
-    r.Width = rtl::Str((TimeSteps(c, p.End[i]) - TimeSteps(c, p.Start[i])) * sp, 5, 1);
-    if (InGroup(p.Kind[i])) {
-        r.Asym = "   -    ";
-    } else {
+    TableRowNumbers n;
+    n.TimeSec = TimeSteps(c, p.Apex[i]) * sp;
+    n.TimeMin = n.TimeSec / 60.0;
+    if (s.method.IdentCriterion == 1 && b.TRef != 0) n.TimeRelative = n.TimeSec / b.TRef;
+    n.HeightMv = p.ApexLevel[i] * 10000.0 / 32768.0 / 64.0 * f;
+    n.WidthSec = (TimeSteps(c, p.End[i]) - TimeSteps(c, p.Start[i])) * sp;
+    if (!InGroup(p.Kind[i])) {
         double den = static_cast<double>(p.Apex[i]) - p.Start[i];
         if (den == 0) den = 1;
-        double k = rtl::Round(10.0 * (static_cast<double>(p.End[i]) - p.Apex[i]) / den) / 10.0;
-        r.Asym = rtl::Str(k, 8, 1);
+        n.Asym = rtl::Round(10.0 * (static_cast<double>(p.End[i]) - p.Apex[i]) / den) / 10.0;
     }
-    r.Area = rtl::StrOrExp(p.Area[i] * sp * 10000.0 / 32768.0 / 64.0 * f, 9, 3);
-    double share;
+    n.AreaMvS = p.Area[i] * sp * 10000.0 / 32768.0 / 64.0 * f;
     if (b.InternalStd) {
         double aSt = b.StdPeak <= p.Count ? p.Area[b.StdPeak] : 1;
         if (aSt == 0) aSt = 1;
-        share = p.Area[i] / aSt * 100.0;
+        n.Share = p.Area[i] / aSt * 100.0;
     } else {
-        share = p.Area[i] * 100.0 / (p.TotalArea == 0 ? 1 : p.TotalArea);
+        n.Share = p.Area[i] * 100.0 / (p.TotalArea == 0 ? 1 : p.TotalArea);
     }
-    r.Share = ShareText(share);
-    if (p.Substance[i] == "?") {
-        r.Conc = "       - ";
-    } else {
-        double conc = p.Conc[i];
-        if (b.InternalStd) conc = i == b.StdPeak ? b.StdConc : p.Conc[i] * b.K;
-        r.Conc = rtl::StrOrExp(conc, 9, 3);
+    if (!(p.Substance[i] == "?")) {
+        n.Conc = p.Conc[i];
+        if (b.InternalStd) n.Conc = i == b.StdPeak ? b.StdConc : p.Conc[i] * b.K;
     }
-    r.Name = p.Substance[i].str();
+    return n;
+}
+
+TableRowFields BuildRow(const ProcState& s, const TableBuild& b, int i) {
+    const TableRowNumbers n = RowNumbers(s, b, i);
+    TableRowFields r;
+    r.Number = rtl::Str(i, 3);
+    r.Time = n.TimeRelative ? rtl::Str(*n.TimeRelative, 8, 3) : rtl::Str(n.TimeMin, 8, 2);
+    r.Height = rtl::StrOrExp(n.HeightMv, 9, 3);
+    r.Width = rtl::Str(n.WidthSec, 5, 1);
+    r.Asym = n.Asym ? rtl::Str(*n.Asym, 8, 1) : "   -    ";
+    r.Area = rtl::StrOrExp(n.AreaMvS, 9, 3);
+    r.Share = ShareText(n.Share);
+    r.Conc = n.Conc ? rtl::StrOrExp(*n.Conc, 9, 3) : "       - ";
+    r.Name = s.peaks.Substance[i].str();
     return r;
 }
 

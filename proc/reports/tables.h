@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,19 @@ struct TableBuild {
     double TRef = 0;     // t of the reference peak; 0: relative times cannot be formed
 };
 TableBuild PrepareTable(ProcState& s);
+// The values of one peak row before they become text; a row's texts are these numbers.
+struct TableRowNumbers {
+    double TimeSec = 0;
+    double TimeMin = 0;
+    std::optional<double> TimeRelative;  // t / t_ref when the t column shows it
+    double HeightMv = 0;
+    double WidthSec = 0;
+    std::optional<double> Asym;  // none for a member of a group
+    double AreaMvS = 0;
+    double Share = 0;
+    std::optional<double> Conc;  // none for a peak named "?"
+};
+TableRowNumbers RowNumbers(const ProcState& s, const TableBuild& b, int i);
 TableRowFields BuildRow(const ProcState& s, const TableBuild& b, int i);
 // The file row: the fields at their columns, then four spaces and the name. A value one
 // column wider than its field (the 10-character exponent form, or a negative value such as

@@ -227,6 +227,7 @@ RunResult ProcessingRun(ProcState& st, RunUi& ui) {
     Quantify(st);
     if (st.method.QuantMethod == 1) StoreStandardSuffix(st);
     WriteTable(st);
+    ui.TableWritten(st);
 
     if (f.BatchSize <= 1) {
         v.HelpTopic = HelpPeakTable;

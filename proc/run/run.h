@@ -47,6 +47,8 @@ public:
     virtual bool Confirm(const std::string& text) = 0;
     virtual PaintBoxGeometry PaintBox() = 0;
     virtual void Step(UiStep step, ProcState& st) {}
+    // The table of the open chromatogram has just been written, before a series moves on.
+    virtual void TableWritten(ProcState& st) {}
 
 private:
     friend class FolderGuard;
