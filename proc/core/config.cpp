@@ -5,6 +5,7 @@
 
 #include "platform/rtl/rtl.h"
 #include "proc/core/method.h"
+#include "proc/core/suitability.h"
 
 namespace vd::proc {
 
@@ -75,6 +76,7 @@ void ReadConfiguration(ProcState& st, const fs::path& workDir) {
     }
     if (st.method.RefPeakNo == 0) st.method.RefPeakNo = 1;
     if (st.method.StdPeakNo == 0) st.method.StdPeakNo = 1;
+    st.DeadTimeMin = ReadDeadTime(workDir);
 }
 
 bool PrepareDocumentsFolder(ProcState& st, const fs::path& workDir) {
