@@ -125,6 +125,9 @@ void WriteConfiguration(const ProcState& st, const fs::path& workDir) {
     WriteTreatDat(st, SpaceFile(workDir, "treat.dat"));
     RewriteTextFile(SpaceFile(workDir, "files.dat"),
                     {st.files.DataDir.str(), st.files.ChromFileName.str()}, rtl::Durability::Flush);
+    // Written only once a dead time was given: an installation that never uses it keeps no
+    // file for it.
+    if (ReadDeadTime(workDir) != SaneDeadTime(st.DeadTimeMin)) WriteDeadTime(workDir, st.DeadTimeMin);
 }
 
 }  // namespace vd::proc

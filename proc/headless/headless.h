@@ -38,7 +38,8 @@ inline constexpr const char* HeadlessUsage =
     "              [--recalc average|normalize|modify|normal]   (then the table recalculated)\n"
     "              [--protocol TEMPLATE.htm] [--excel TEMPLATE.xlsx]\n"
     "              [--print-table OUT.pdf] [--print-picture OUT.pdf]\n"
-    "              (the protocols, and the printouts into PDF files; their paths printed)";
+    "              (the protocols, and the printouts into PDF files; their paths printed)\n"
+    "              [--suitability]   (then the suitability table of the last chromatogram)";
 
 struct HeadlessArgs {
     std::vector<std::filesystem::path> Files;
@@ -48,6 +49,7 @@ struct HeadlessArgs {
     std::filesystem::path Excel;         // --excel: the template of the spreadsheet protocol
     std::filesystem::path PrintTable;    // --print-table: the table and passport printout
     std::filesystem::path PrintPicture;  // --print-picture: the picture printout
+    bool Suitability = false;            // --suitability: "suit.txt" after the table
     std::string Error;  // UTF-8; not empty when the command line is refused
 };
 HeadlessArgs ParseHeadlessArgs(int argc, char** argv);
