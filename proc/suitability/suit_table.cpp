@@ -90,7 +90,12 @@ PeakGrid SuitabilityGrid(const ProgramFiles& files) {
     g.Shades.push_back(RowShade::Normal);
     for (std::size_t n = kHeaderLines; n < lines.size(); ++n) {
         GridCells c;
-        for (int k = 0; k < 9; ++k) c[k] = std::string(rtl::Copy(lines[n], from[k], len[k]));
+        // The values lose their leading blanks: the grid's columns are narrower than the file's
+        // fields and show a cell's text from its left edge.
+        for (int k = 0; k < 9; ++k) {
+            const std::string_view cut = rtl::Copy(lines[n], from[k], len[k]);
+            c[k] = std::string(k >= 1 && k <= 7 ? rtl::TrimOf(cut, " ") : cut);
+        }
         c[9] = c[8] == "?" ? std::string("-") : W("Расчет");
         g.Shades.push_back(ShadeOf(c[8]));
         g.Rows.push_back(std::move(c));

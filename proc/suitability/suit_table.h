@@ -18,8 +18,8 @@ std::vector<std::string> SuitabilityLines(const ProcState& st);
 std::vector<std::string> WriteSuitabilityTable(const ProcState& st);
 
 // "Пригодность системы" from "suit.txt" (white, no calibration entry): the row cuts at the
-// columns above into grid columns 0-8, the status in column 9 as the other table views have
-// it. The dead time line is the caption.
+// columns above into grid columns 0-8, the values without their leading blanks, the status in
+// column 9 as the other table views have it. The dead time line is the caption.
 PeakGrid SuitabilityGrid(const ProgramFiles& files);
 
 }  // namespace vd::proc

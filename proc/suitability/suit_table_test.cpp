@@ -65,8 +65,9 @@ TEST(SuitTableTest, GridViewCutsTheFileAndShadesByName) {
     EXPECT_EQ(g.Rows[0][3], "k'");
     const GridCells& first = g.Rows[1];
     EXPECT_EQ(first[0], "  1");
-    EXPECT_EQ(first[3], "         -") << "no dead time, no k'";
-    EXPECT_EQ(first[5], "         -") << "the first peak has no resolution";
+    EXPECT_EQ(first[1], "1.25");
+    EXPECT_EQ(first[3], "-") << "no dead time, no k'";
+    EXPECT_EQ(first[5], "-") << "the first peak has no resolution";
     EXPECT_EQ(rtl::ValReal(first[4]), 899);
     EXPECT_EQ(first[8], "?");
     EXPECT_EQ(first[9], "-");
