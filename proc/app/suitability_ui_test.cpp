@@ -73,6 +73,15 @@ TEST_F(SuitabilityView, ShownOverTheProcessedTableAndBack) {
     EXPECT_EQ(Cells(), table);
     form->StringGrid1->ClickCell(8, 1);
     EXPECT_TRUE(form->ComboBox1->Visible()) << "names can be chosen again";
+
+    // Opening a file closes the view with the table: nothing of the last run comes back.
+    form->SendKey('U', vcl::ssCtrl);
+    ASSERT_TRUE(form->SuitabilityShown());
+    ASSERT_TRUE(AcceptChooserSelection(*p.st, form->Ui()));
+    EXPECT_FALSE(form->SuitabilityShown());
+    EXPECT_TRUE(form->GridDataRows().empty() || form->GridDataRows()[0][8].empty());
+    form->SendKey('U', vcl::ssCtrl);
+    EXPECT_FALSE(form->SuitabilityShown()) << "not processed yet";
 }
 
 }  // namespace

@@ -1085,6 +1085,7 @@ void TForm1::RefreshPassportGrid() {
 
 void TForm1::CloseTable() {
     peakTableShown_ = false;
+    beneath_.reset();
     ComboBox1->Hide();
     StringGrid1->ClearCells();
     StringGrid1->SetRowCount(2);
