@@ -119,16 +119,13 @@ void MainRunUi::Step(UiStep step, ProcState& st) {
 }
 
 void MainRunUi::ShowRecalculated(Recalculation r, PanelValues v, ProcState& st) {
-    const vcl::TStringGrid& grid = *form_.StringGrid1;
-    std::vector<GridCells> shown;
-    for (int row = 1; row < grid.RowCount(); ++row) {
-        GridCells& c = shown.emplace_back();
-        for (int col = 0; col < GridColumns; ++col) c[col] = grid.Cell(col, row);
-    }
-    const PeakGrid g = RecalculatedGrid(st.files, r, v, shown);
+    ShowTableView(RecalculatedGrid(st.files, r, v, form_.GridDataRows()), st);
+}
+
+void MainRunUi::ShowTableView(const PeakGrid& g, ProcState& st) {
     form_.ShowGrid(g);
     st.view.HelpTopic = g.HelpTopic;
-    // A table recalculated while none is shown opens the table panel.
+    // A table shown while none is opens the table panel.
     if (form_.Panel3->Height() <= kClosedTableHeight) form_.Panel3->SetHeight(kShownTableHeight);
 }
 

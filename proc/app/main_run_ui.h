@@ -18,6 +18,8 @@ public:
     pictures::Bitmap CapturePicture(ProcState& st) override;
     // A recalculated table in the grid, from "tabl.txt" or from the cells shown before.
     void ShowRecalculated(Recalculation r, PanelValues v, ProcState& st);
+    // A table view in the grid, opening the table panel when it is closed.
+    void ShowTableView(const PeakGrid& g, ProcState& st);
 
 private:
     void TableButtons();

@@ -17,6 +17,7 @@
 #include "proc/core/ui/parameters.h"
 #include "proc/core/ui/pasport3.h"
 #include "proc/modeling/group.h"
+#include "proc/suitability/suit_table.h"
 
 namespace vd::proc {
 
@@ -119,6 +120,7 @@ void TForm1::CreateMenu() {
     more.Add("N17", W("Нормальные условия"), ctrl('N')).OnClick = [this] {
         ShowRecalculationPanel(Recalculation::NormalConditions);
     };
+    more.Add("N21", W("Пригодность системы"), ctrl('U')).OnClick = [this] { ToggleSuitability(); };
     more.Add("X1", W("Поверка X"), ctrl('X')).OnClick = [this] {
         if (st_.view.ViewState > ViewGroups) ShowForm(windows_.Form7);
     };
@@ -654,6 +656,8 @@ void TForm1::ShowEditorReply(const EditorReply& r) {
 
 void TForm1::ShowGrid(const PeakGrid& grid, bool peakTable) {
     peakTableShown_ = peakTable;
+    shownColour_ = grid.Colour;
+    beneath_.reset();
     ComboBox1->Hide();
     StaticText1->SetCaption(grid.Title);
     Label5->SetCaption(grid.Caption);
@@ -969,6 +973,8 @@ void TForm1::RecalculateTable(Recalculation r) {
 }
 
 std::vector<GridCells> TForm1::GridDataRows() const {
+    if (beneath_)
+        return {beneath_->grid.Rows.begin() + 1, beneath_->grid.Rows.end()};
     std::vector<GridCells> rows;
     for (int r = 1; r < StringGrid1->RowCount(); ++r) {
         GridCells& cells = rows.emplace_back();
@@ -1034,11 +1040,39 @@ void TForm1::ViewDrawn() {
 }
 
 std::string TForm1::PeakGridCell(int col, int row) {
+    if (beneath_) {
+        const auto& rows = beneath_->grid.Rows;
+        return row >= 0 && std::size_t(row) < rows.size() && col >= 0 && col < GridColumns
+                   ? rows[std::size_t(row)][std::size_t(col)]
+                   : std::string();
+    }
     return StringGrid1->Cell(col, row);
 }
 
 void TForm1::ShowPeakTable() {
     ShowGrid(PeakTableGrid(st_), true);
+}
+
+// Only a processed chromatogram has the suitability table of its own run.
+void TForm1::ToggleSuitability() {
+    if (beneath_) {
+        CoveredTable covered = std::move(*beneath_);
+        ShowGrid(covered.grid, covered.peakTable);
+        return;
+    }
+    if (st_.view.ViewState != ViewProcessed) return;
+    CoveredTable covered;
+    covered.peakTable = peakTableShown_;
+    covered.grid.Title = StaticText1->Caption();
+    covered.grid.Caption = Label5->Caption();
+    covered.grid.CalibButton = SpeedButton23->Visible();
+    covered.grid.Colour = shownColour_;
+    GridCells header;
+    for (int c = 0; c < GridColumns; ++c) header[c] = StringGrid1->Cell(c, 0);
+    covered.grid.Rows.push_back(header);
+    for (GridCells& row : GridDataRows()) covered.grid.Rows.push_back(std::move(row));
+    runUi_->ShowTableView(SuitabilityGrid(st_.files), st_);
+    beneath_ = std::move(covered);
 }
 
 void TForm1::RefreshParameterGrid() {
@@ -1051,6 +1085,7 @@ void TForm1::RefreshPassportGrid() {
 
 void TForm1::CloseTable() {
     peakTableShown_ = false;
+    beneath_.reset();
     ComboBox1->Hide();
     StringGrid1->ClearCells();
     StringGrid1->SetRowCount(2);

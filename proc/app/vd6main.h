@@ -3,6 +3,7 @@
 #pragma once
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/rtl/shortstring.h"
@@ -103,6 +104,10 @@ public:
     // "Усреднение", "Нормализация" and the panels' "Пересчет": the table recalculated and
     // shown, or the box saying why it cannot be.
     void RecalculateTable(Recalculation r);
+    // "Пригодность системы": the suitability table of the processed chromatogram over the
+    // table shown, and back to that table the next time.
+    void ToggleSuitability();
+    bool SuitabilityShown() const { return beneath_.has_value(); }
     // The parameters window shows the method as the records now hold it.
     void RefreshParameterGrid();
     // The passport window shows the chromatogram as the records now hold it.
@@ -223,6 +228,14 @@ private:
     void DrawBand();
     vcl::TColor gridColour_ = vcl::clSilver;
     bool peakTableShown_ = false;
+    uint32_t shownColour_ = Silver;  // of the grid last shown, as PeakGrid gives it
+    // The table the suitability view covers: what the protocols, recalculations and models go
+    // on reading as the grid's rows while it is shown.
+    struct CoveredTable {
+        PeakGrid grid;
+        bool peakTable = false;
+    };
+    std::optional<CoveredTable> beneath_;
     std::string pictureName_;
     rtl::ShortString<64> subtractedName_;
     bool startedUp_ = false;

@@ -5,6 +5,7 @@
 
 #include "platform/rtl/rtl.h"
 #include "proc/core/method.h"
+#include "proc/core/suitability.h"
 
 namespace vd::proc {
 
@@ -75,6 +76,7 @@ void ReadConfiguration(ProcState& st, const fs::path& workDir) {
     }
     if (st.method.RefPeakNo == 0) st.method.RefPeakNo = 1;
     if (st.method.StdPeakNo == 0) st.method.StdPeakNo = 1;
+    st.DeadTimeMin = ReadDeadTime(workDir);
 }
 
 bool PrepareDocumentsFolder(ProcState& st, const fs::path& workDir) {
@@ -123,6 +125,9 @@ void WriteConfiguration(const ProcState& st, const fs::path& workDir) {
     WriteTreatDat(st, SpaceFile(workDir, "treat.dat"));
     RewriteTextFile(SpaceFile(workDir, "files.dat"),
                     {st.files.DataDir.str(), st.files.ChromFileName.str()}, rtl::Durability::Flush);
+    // Written only once a dead time was given: an installation that never uses it keeps no
+    // file for it.
+    if (ReadDeadTime(workDir) != SaneDeadTime(st.DeadTimeMin)) WriteDeadTime(workDir, st.DeadTimeMin);
 }
 
 }  // namespace vd::proc

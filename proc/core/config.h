@@ -44,7 +44,8 @@ bool PrepareDocumentsFolder(ProcState& st, const fs::path& workDir);
 // Temporaries left by a killed run in the working folder, "space" and the data folder go.
 bool StartUpConfiguration(ProcState& st, const fs::path& workDir);
 
-// Writing the configuration at exit: "part", "pictfms", "metod", "treat.dat", "files.dat".
+// Writing the configuration at exit: "part", "pictfms", "metod", "treat.dat", "files.dat",
+// and "suit.dat" when the dead time differs from the one it holds.
 // The caller has set DataDir to the folder the chooser shows when a chromatogram is open.
 void WriteConfiguration(const ProcState& st, const fs::path& workDir);
 

@@ -292,6 +292,8 @@ struct ProcState {
     ShortString<80> TreatChromName;
     // The parameter window was clicked; leaving it reopens the chromatogram.
     bool ParametersChanged = false;
+    // Minutes an unretained substance takes through the column ("suit.dat"); 0: unknown.
+    double DeadTimeMin = 0;
 };
 
 }  // namespace vd::proc

@@ -60,6 +60,11 @@ int RecalculateAfterRun(Recalculation r, const ProgramFiles& files, HeadlessUi& 
     return ExitOk;
 }
 
+// The run's suitability table follows the table printed, when asked for.
+void PrintSuitability(const HeadlessArgs& args, const fs::path& workDir, std::ostream& out) {
+    if (args.Suitability) PrintTable(rtl::Resolve(workDir / "suit.txt"), out);
+}
+
 // The section of the named files; a series must come from one section, as the chooser
 // picks it, and its names must fit the series list.
 bool ChooseFiles(const HeadlessArgs& args, ProcState& st, std::ostream& err) {
@@ -158,6 +163,8 @@ HeadlessArgs ParseHeadlessArgs(int argc, char** argv) {
             process = true;
         } else if (s == "--yes") {
             a.Yes = true;
+        } else if (s == "--suitability") {
+            a.Suitability = true;
         } else if (s == "--recalc") {
             a.Recalc = ParseRecalculation(i + 1 < argc ? argv[++i] : "");
             if (!a.Recalc) {
@@ -334,6 +341,7 @@ int ProcessFiles(const HeadlessArgs& args, std::ostream& out, std::ostream& err,
             // The reports then come from the recalculated table, as after the menu item.
             const int code = RecalculateAfterRun(*args.Recalc, st.files, ui, out);
             if (code != ExitOk) return code;
+            PrintSuitability(args, workDir, out);
             RunReportSteps(args, st, r, r.Outcome == RunOutcome::SeriesDone, out, frames, printer);
             return FeedTheme(args, st, ui);
         }
@@ -344,17 +352,21 @@ int ProcessFiles(const HeadlessArgs& args, std::ostream& out, std::ostream& err,
         std::ostream& paths = results ? err : out;
         switch (r.Outcome) {
             case RunOutcome::Processed:
-                if (results)
+                if (results) {
                     PrintResults(args, runs, false, out);
-                else
+                } else {
                     PrintTable(rtl::Resolve(workDir / "tabl.txt"), out);
+                    PrintSuitability(args, workDir, out);
+                }
                 RunReportSteps(args, st, r, false, paths, frames, printer);
                 return FeedTheme(args, st, ui);
             case RunOutcome::SeriesDone:
-                if (results)
+                if (results) {
                     PrintResults(args, runs, true, out);
-                else
+                } else {
                     PrintTable(rtl::Resolve(workDir / "tabsum.txt"), out);
+                    PrintSuitability(args, workDir, out);
+                }
                 RunReportSteps(args, st, r, true, paths, frames, printer);
                 return FeedTheme(args, st, ui);
             case RunOutcome::NextEmpty:

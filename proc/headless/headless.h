@@ -45,6 +45,7 @@ inline constexpr const char* HeadlessUsage =
     "              (the protocols, and the printouts into PDF files; their paths printed)\n"
     "              [--theme NAME]   (the result added to the database theme NAME)\n"
     "              [--json | --csv]   (the results for other programs instead of the table)\n"
+    "              [--suitability]   (then the suitability table of the last chromatogram)\n"
     "       vdproc --batch FOLDER [--jobs N] [--json | --csv] [--yes]\n"
     "              (every chromatogram under FOLDER as its own run, N at a time)\n"
     "       vdproc --model FILE.mod OUT.hrm   (the model written as a chromatogram)";
@@ -68,6 +69,7 @@ struct HeadlessArgs {
     // Set by the batch for its runs: the name the results give the file, and no pictures.
     std::string FileLabel;
     bool Pictures = true;
+    bool Suitability = false;            // --suitability: "suit.txt" after the table
     std::string Error;  // UTF-8; not empty when the command line is refused
 };
 HeadlessArgs ParseHeadlessArgs(int argc, char** argv);

@@ -475,6 +475,28 @@ TEST(HeadlessSite, ThemeTakesTheResultOfTheRun) {
     EXPECT_EQ(rtl::ReadLines(theme), after);
 }
 
+// --suitability prints the run's suitability table after its table, with the dead time of
+// "suit.dat"; without the option the output is the table alone, though the file is written.
+TEST(HeadlessSite, SuitabilityTableFollowsTheTable) {
+    test::ScratchSite site;
+    const fs::path suit = site.Site() / "suit.txt";
+    const Result plain = Vdproc({"--process", "data/samples/H5a.hrm"}, site.Root() / "e.txt");
+    ASSERT_EQ(plain.status, ExitOk) << plain.err;
+    EXPECT_EQ(plain.out, AsPrinted(site.Site() / "tabl.txt"));
+    ASSERT_TRUE(fs::exists(suit));
+    EXPECT_EQ(rtl::ReadLines(suit).at(1), rtl::W("Время удерживания несорбируемого, мин 0.000"));
+
+    vd::test::WriteBytes(site.Site() / "space" / "suit.dat", "0.5\r\n");
+    const Result r =
+        Vdproc({"--process", "data/samples/H5a.hrm", "--suitability"}, site.Root() / "e.txt");
+    ASSERT_EQ(r.status, ExitOk) << r.err;
+    EXPECT_EQ(r.out, AsPrinted(site.Site() / "tabl.txt") + AsPrinted(suit));
+    const std::vector<std::string> lines = rtl::ReadLines(suit);
+    EXPECT_EQ(lines.at(1), rtl::W("Время удерживания несорбируемого, мин 0.500"));
+    EXPECT_EQ(lines.size(), rtl::ReadLines(site.Site() / "tabl.txt").size() + 1);
+    EXPECT_NE(r.out.find("k'"), std::string::npos);
+}
+
 // Chemists name their sections and chromatograms in Russian: the host keeps such names in
 // UTF-8, the program in cp1251.
 TEST(HeadlessSite, RussianSectionAndFileNames) {

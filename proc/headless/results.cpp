@@ -1,11 +1,14 @@
 #include "proc/headless/results.h"
 
+#include "proc/core/suitability.h"
+
 #include <charconv>
 #include <cmath>
 
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/rtl.h"
 #include "proc/core/lists.h"
+#include "proc/core/suitability.h"
 
 namespace vd::proc {
 
@@ -125,6 +128,7 @@ RunResults CollectRunResults(ProcState& st, const std::string& file, bool inSeri
     r.Conditions = ConditionsOf(st);
     r.Method = MethodOf(st);
     const TableBuild b = PrepareTable(st);
+    const auto suitability = SuitabilityOfRun(st);
     for (int i = 1; i <= st.peaks.Count; ++i) {
         const TableRowNumbers n = RowNumbers(st, b, i);
         const std::string name = st.peaks.Substance[i].str();
@@ -141,6 +145,10 @@ RunResults CollectRunResults(ProcState& st, const std::string& file, bool inSeri
             {"name", Text(name)},
             {"status", inSeries && name == "?" ? ResultValue() : Text(rtl::W("Расчет"))},
         };
+        if (std::size_t(i) <= suitability.size()) {
+            for (const auto& [key, value] : suitability[std::size_t(i) - 1])
+                peak.push_back({std::string(key), value ? Number(*value) : ResultValue()});
+        }
         if (extras) {
             ResultFields more = extras(st, b, i);
             peak.insert(peak.end(), more.begin(), more.end());

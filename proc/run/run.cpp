@@ -17,6 +17,7 @@
 #include "proc/core/plot_frame.h"
 #include "proc/reports/tables.h"
 #include "proc/run/steps.h"
+#include "proc/suitability/suit_table.h"
 
 namespace vd::proc {
 
@@ -227,6 +228,7 @@ RunResult ProcessingRun(ProcState& st, RunUi& ui) {
     Quantify(st);
     if (st.method.QuantMethod == 1) StoreStandardSuffix(st);
     WriteTable(st);
+    WriteSuitabilityTable(st);
     ui.TableWritten(st);
 
     if (f.BatchSize <= 1) {

@@ -17,6 +17,8 @@ import sys
 
 NUMBER = (int, float)
 PEAK_KEYS = ["n", "t", "t_rel", "h", "b", "k_asym", "area", "area_pct", "conc", "name", "status"]
+# System suitability follows the table's keys: a number, or null where it shows "-".
+SUITABILITY_KEYS = ["k_prime", "plates", "resolution", "tailing", "asymmetry"]
 CONDITION_TEXTS = ["detector", "gas", "column", "temp_program", "sm", "note"]
 CONDITION_NUMBERS = ["frequency_hz", "decimation", "points", "duration_s", "range_exponent",
                      "attenuation", "channel_factor"]
@@ -77,7 +79,10 @@ def check_run(run, rows, series, where):
     for i, p in enumerate(peaks):
         at = f"{where}.peaks[{i}]"
         expect(isinstance(p, dict), at + " is not an object")
-        expect(list(p.keys())[:len(PEAK_KEYS)] == PEAK_KEYS, f"{at}: keys {list(p.keys())}")
+        expect(list(p.keys()) == PEAK_KEYS + SUITABILITY_KEYS, f"{at}: keys {list(p.keys())}")
+        for key in SUITABILITY_KEYS:
+            expect(p[key] is None or is_number(p[key]), f"{at}.{key} is {p[key]!r}")
+        expect(i == 0 or p["plates"] is None or p["plates"] > 0, f"{at}.plates is {p['plates']}")
         row = rows[i]
         expect(p["n"] == int(row[0:3]), f"{at}.n is {p['n']}, the table's {row[0:3]}")
         relative = p["t_rel"] is not None

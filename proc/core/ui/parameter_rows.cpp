@@ -2,9 +2,11 @@
 #include "parameter_rows.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/numtext.h"
+#include "proc/core/suitability.h"
 
 namespace vd::proc {
 
@@ -63,6 +65,7 @@ std::array<ParameterRow, kParameterRows> ShowParameterRows(ProcState& st) {
     r[10] = {W("Метод вычисления площади НП"), Item(kArea, m.AreaMethod)};
     r[11] = {st.files.MethodsByChannel ? W("Методика ЖЕСТКО") : W("Методика"),
              UpToPoint(m.MethodName.str())};
+    r[kDeadTimeRow] = {W("Время удерживания несорбируемого, мин"), rtl::Str(st.DeadTimeMin, 8, 3)};
     return r;
 }
 
@@ -130,6 +133,10 @@ void ApplyCellText(ProcState& st, int row, std::string_view text) {
         case 8:
             m.StdPeakNo = static_cast<uint8_t>(rtl::ValInt(text));
             break;
+        case kDeadTimeRow:
+            // To the precision "suit.dat" keeps, so the stored value reads back as typed.
+            st.DeadTimeMin = SaneDeadTime(std::round(rtl::ValReal(text) * 1e4) / 1e4);
+            return;
         case 9: {
             const std::size_t slash = text.find('/');
             m.StdAmount = rtl::ValReal(text.substr(0, slash));

@@ -10,7 +10,9 @@
 
 namespace vd::proc {
 
-inline constexpr int kParameterRows = 12;
+inline constexpr int kParameterRows = 13;
+// The dead time of the suitability table: kept in "suit.dat", not in the method.
+inline constexpr int kDeadTimeRow = 12;
 inline constexpr int kChoiceSlots = 8;
 
 struct ParameterRow {
@@ -29,7 +31,7 @@ std::vector<std::string> ChoiceItems(int row);
 void ApplyChoice(ProcState& st, int row, int index);
 
 // Text typed into a value cell takes effect at once (malformed numbers read as 0); the method
-// is then unnamed. Row 9 is "amount/divisor".
+// is then unnamed. Row 9 is "amount/divisor". The dead time row leaves the method as it is.
 void ApplyCellText(ProcState& st, int row, std::string_view text);
 
 // The method name of a chosen method file: what follows the folder "space" (or the file's

@@ -5,6 +5,7 @@
 #include "platform/rtl/rtl.h"
 #include "platform/vcl/dialogs.h"
 #include "proc/core/method.h"
+#include "proc/core/suitability.h"
 #include "proc/core/ui/parameter_rows.h"
 
 namespace vd::proc {
@@ -23,7 +24,7 @@ constexpr int kNameRow = 11;
 TForm3::TForm3(ProcState& state, ProcWindows& windows)
     : vcl::TForm("Form3", W("Параметры обработки")), st_(state), windows_(windows) {
     SetClientWidth(430);
-    SetClientHeight(350);
+    SetClientHeight(367);
     SetBorderFixed(true);
     SetStaysOnTop(true);
     // Enter ends the naming of a method in the grid's editor.
@@ -51,22 +52,22 @@ TForm3::TForm3(ProcState& state, ProcWindows& windows)
     StringGrid2->SetColWidth(0, 24);
     StringGrid2->SetColWidth(1, 110);
     StringGrid2->ScrollBars = false;
-    StringGrid2->SetBounds(8, 240, 150, 4 * kRowPitch + 20);
+    StringGrid2->SetBounds(8, 257, 150, 4 * kRowPitch + 20);
     const char* channels[] = {"A", "B", "C", "D"};
     for (int r = 0; r < 4; ++r) StringGrid2->SetCell(0, r, channels[r]);
 
     Label1 = new vcl::TLabel(this, "Label1");
-    Label1->SetBounds(170, 242, 110, 18);
+    Label1->SetBounds(170, 259, 110, 18);
     SpeedButton2 = new vcl::TSpeedButton(this, "SpeedButton2", "grd");
     SpeedButton2->SetHint(W("Выбор файла градуировок"));
-    SpeedButton2->SetBounds(290, 240, 40, 22);
+    SpeedButton2->SetBounds(290, 257, 40, 22);
     SpeedButton1 = new vcl::TSpeedButton(this, "SpeedButton1", W("Записать методику"));
-    SpeedButton1->SetBounds(170, 268, 170, 24);
+    SpeedButton1->SetBounds(170, 285, 170, 24);
     SpeedButton3 = new vcl::TSpeedButton(this, "SpeedButton3", W("Привязать"));
     SpeedButton3->SetHint(W("Привязка согласно таблицы внизу"));
-    SpeedButton3->SetBounds(170, 296, 170, 24);
+    SpeedButton3->SetBounds(170, 313, 170, 24);
     SpeedButton4 = new vcl::TSpeedButton(this, "SpeedButton4", "?");
-    SpeedButton4->SetBounds(350, 268, 30, 24);
+    SpeedButton4->SetBounds(350, 285, 30, 24);
     ComboBox1 = new vcl::TComboBox(this, "ComboBox1", vcl::csDropDownList);
     ComboBox1->Hide();
 
@@ -113,8 +114,9 @@ vcl::FileDialogOptions TForm3::SpaceDialog(const char* title, const char* filter
 
 void TForm3::StringGrid1Click() {
     const int row = StringGrid1->Row();
-    // Row 9 is where the standard's amount is typed: a click there alone changes nothing.
-    st_.ParametersChanged = row != 9;
+    // Row 9 is where the standard's amount is typed: a click there alone changes nothing; the
+    // dead time changes no marking.
+    st_.ParametersChanged = row != 9 && row != kDeadTimeRow;
     ComboBox1->Hide();
     if (IsChoiceRow(row)) {
         comboRow_ = row;
@@ -188,12 +190,17 @@ void TForm3::SpeedButton2Click() {
 
 void TForm3::FormActivate() {
     st_.view.SavedHelpTopic = st_.view.HelpTopic;
+    storedDeadTime_ = st_.DeadTimeMin;
     st_.view.HelpTopic = HelpParameters;
 }
 
 // Changed parameters take effect on the shown chromatogram when the window is left.
 void TForm3::FormDeactivate() {
     st_.view.HelpTopic = st_.view.SavedHelpTopic;
+    if (st_.DeadTimeMin != storedDeadTime_) {
+        WriteDeadTime(WorkDirPath(st_.files), st_.DeadTimeMin);
+        storedDeadTime_ = st_.DeadTimeMin;
+    }
     if (st_.view.ViewState == ViewShown && st_.ParametersChanged) {
         st_.ParametersChanged = false;
         if (windows_.Reopen) windows_.Reopen();

@@ -43,6 +43,7 @@ private:
     ProcWindows& windows_;
     bool naming_ = false;
     int comboRow_ = -1;
+    double storedDeadTime_ = 0;  // as "suit.dat" holds it since the window was activated
 };
 
 }  // namespace vd::proc

@@ -7,6 +7,7 @@
 
 #include "platform/rtl/rtl.h"
 #include "platform/vcl/vcl.h"
+#include "proc/core/config.h"
 #include "proc/core/method.h"
 #include "proc/core/ui/parameter_rows.h"
 #include "proc/app/ui_testing.h"
@@ -238,6 +239,36 @@ TEST_F(ParametersForm, MethodsComeFromTheSpaceFolderAndBindToChannels) {
     form->SpeedButton3->Click();
     EXPECT_EQ(p.st->files.MethodsByChannel, !bound);
     EXPECT_EQ(form->StringGrid1->Cell(0, 11), bound ? W("Методика") : W("Методика ЖЕСТКО"));
+    form->Hide();
+}
+
+// The dead time is typed like the method's values but lives in "suit.dat": the method keeps
+// its name, the marking is not redone for it, and the next start reads it back.
+TEST_F(ParametersForm, DeadTimeRowIsKeptBesideTheMethod) {
+    form->Show();
+    form->SimulateActivate();
+    const std::string method = p.st->method.MethodName.str();
+    const std::string treat = rtl::ReadAll(rtl::Resolve(Space("treat.dat")));
+    EXPECT_EQ(form->StringGrid1->Cell(0, kDeadTimeRow), W("Время удерживания несорбируемого, мин"));
+    EXPECT_EQ(form->StringGrid1->Cell(1, kDeadTimeRow), "   0.000");
+    form->StringGrid1->ClickCell(1, kDeadTimeRow);
+    EXPECT_FALSE(p.st->ParametersChanged);
+    form->StringGrid1->OnSetEditText(1, kDeadTimeRow, "1.5");
+    EXPECT_EQ(p.st->DeadTimeMin, 1.5);
+    EXPECT_EQ(p.st->method.MethodName.str(), method);
+    EXPECT_FALSE(rtl::Exists(Space("suit.dat")));
+    form->SimulateDeactivate();
+    EXPECT_EQ(rtl::ReadAll(rtl::Resolve(Space("suit.dat"))), "1.5000\r\n");
+    EXPECT_EQ(rtl::ReadAll(rtl::Resolve(Space("treat.dat"))), treat);
+    form->ShowParameters();
+    EXPECT_EQ(form->StringGrid1->Cell(1, kDeadTimeRow), "   1.500");
+
+    auto again = std::make_unique<ProcState>();
+    ReadConfiguration(*again, work.Site());
+    EXPECT_EQ(again->DeadTimeMin, 1.5);
+    // Garbage typed is no dead time.
+    form->StringGrid1->OnSetEditText(1, kDeadTimeRow, "-2");
+    EXPECT_EQ(p.st->DeadTimeMin, 0);
     form->Hide();
 }
 
