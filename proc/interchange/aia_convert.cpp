@@ -152,28 +152,53 @@ HrmConversion ToHrm(const AiaRun& run) {
     const double perUnit = MvPerUnit(run.DetectorUnit);
     double peak = 0;
     for (double v : run.Values) peak = std::max(peak, std::fabs(v * perUnit));
-    int shift = 0;
-    while (shift <= MaxAttenuationShift &&
-           rtl::Round(peak / (MvPerCountAtOne * double(1 << shift))) > 32767)
-        ++shift;
-    if (shift > MaxAttenuationShift) {
-        out.Refusal = W("сигнал ") + rtl::Str(peak, 0, 1) + W(" мВ больше шкалы хроматограммы (") +
-                      rtl::Str(32767 * MvPerCountAtOne * (1 << MaxAttenuationShift), 0, 1) +
-                      W(" мВ)");
-        return out;
+    formats::HrmParts& p = out.Parts;
+    double perCount = 0;
+    // Our own file carries its conditions; its signal goes back into its own scale when every
+    // value is a whole count of it, so the samples are the very words it was made from.
+    if (run.SourceHeader) {
+        const auto& h = *run.SourceHeader;
+        Chromatogram scale;
+        scale.RangeExponent = static_cast<uint8_t>(h[formats::WordRangeExponent] & 0xFF);
+        scale.Attenuation = h[formats::WordAttenuation] == 0 ? 1 : h[formats::WordAttenuation];
+        const double own = MvPerCount(scale);
+        const bool whole = own > 0 && std::isfinite(own) && std::all_of(run.Values.begin(), run.Values.end(), [&](double v) {
+            const double c = v * perUnit / own;
+            return std::fabs(c) <= 32767.5 && std::fabs(c - std::nearbyint(c)) < 0.01;
+        });
+        for (int w : {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 15, 16}) p.Header[w] = h[w];
+        if (whole) {
+            perCount = own;
+            p.Header[formats::WordAttenuation] = h[formats::WordAttenuation];
+            p.Header[formats::WordRangeExponent] = h[formats::WordRangeExponent];
+        }
     }
-    const double perCount = MvPerCountAtOne * double(1 << shift);
+    if (perCount == 0) {
+        int shift = 0;
+        while (shift <= MaxAttenuationShift &&
+               rtl::Round(peak / (MvPerCountAtOne * double(1 << shift))) > 32767)
+            ++shift;
+        if (shift > MaxAttenuationShift) {
+            out.Refusal = W("сигнал ") + rtl::Str(peak, 0, 1) +
+                          W(" мВ больше шкалы хроматограммы (") +
+                          rtl::Str(32767 * MvPerCountAtOne * (1 << MaxAttenuationShift), 0, 1) +
+                          W(" мВ)");
+            return out;
+        }
+        perCount = MvPerCountAtOne * double(1 << shift);
+        p.Header[formats::WordAttenuation] = static_cast<int16_t>(1 << shift);
+        p.Header[formats::WordRangeExponent] = 0;
+        if (!run.SourceHeader) p.Header[formats::WordKept] = 1;
+    }
     out.Samples.reserve(std::size_t(pad) + run.Values.size());
     const auto count = [&](double v) {
-        return static_cast<int16_t>(std::clamp<int64_t>(rtl::Round(v * perUnit / perCount), -32767, 32767));
+        return static_cast<int16_t>(
+            std::clamp<int64_t>(rtl::Round(v * perUnit / perCount), -32767, 32767));
     };
     out.Samples.assign(std::size_t(pad), count(run.Values.front()));
     for (double v : run.Values) out.Samples.push_back(count(v));
 
-    formats::HrmParts& p = out.Parts;
     p.Header[formats::WordFrequencyCode] = word;
-    p.Header[formats::WordAttenuation] = static_cast<int16_t>(1 << shift);
-    p.Header[formats::WordKept] = 1;
     p.Header[formats::WordZoomAtSave] = 1;
     p.Samples = out.Samples;
     p.RunNote = ImportedRunNote(run);
@@ -226,6 +251,9 @@ AiaRun ExportRun(ProcState& st) {
     const std::time_t written = rtl::ToTimeT(rtl::GetFileTime(path));
     run.InjectionStamp = Stamp(written - static_cast<std::time_t>(std::llround(run.RunTime)));
     run.DatasetStamp = Stamp(std::time(nullptr));
+    std::array<int16_t, 20> words{};
+    std::copy(std::begin(h.Header), std::end(h.Header), words.begin());
+    run.SourceHeader = words;
 
     if (st.view.ViewState >= ViewProcessed) {
         const TableBuild b = PrepareTable(st);

@@ -384,6 +384,14 @@ AiaReadResult ReadAiaBytes(std::string_view bytes) {
     const double length = Scalar(nc, "actual_run_time_length").value_or(0);
     run.RunTime = std::isfinite(length) ? length : 0;
     ReadPeaks(nc, run);
+    nc_type type = 0;
+    std::size_t len = 0;
+    if (nc_inq_att(nc, NC_GLOBAL, AiaSourceHeaderAttribute, &type, &len) == NC_NOERR &&
+        type == NC_SHORT && len == 20) {
+        std::array<int16_t, 20> words{};
+        if (nc_get_att_short(nc, NC_GLOBAL, AiaSourceHeaderAttribute, words.data()) == NC_NOERR)
+            run.SourceHeader = words;
+    }
 
     AiaReadResult res;
     res.Run = std::move(run);
@@ -471,6 +479,10 @@ std::string AiaBytes(const AiaRun& run) {
     PutText(nc, NC_GLOBAL, "raw_data_table_name", run.SampleName);
     if (!run.PeakAmountUnit.empty())
         PutText(nc, NC_GLOBAL, "peak_amount_unit", run.PeakAmountUnit);
+    if (run.SourceHeader)
+        Check(nc_put_att_short(nc, NC_GLOBAL, AiaSourceHeaderAttribute, NC_SHORT, 20,
+                               run.SourceHeader->data()),
+              AiaSourceHeaderAttribute);
 
     int pointDim = -1, peakDim = -1, nameDim = -1;
     Check(nc_def_dim(nc, "point_number", run.Values.size(), &pointDim), "point_number");

@@ -3,6 +3,7 @@
 // the file's names and layout only; the conversion to and from a chromatogram file is in
 // aia_convert.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -37,7 +38,12 @@ struct AiaRun {
     double RunTime = 0;           // seconds
     std::vector<double> Values;   // the detector signal, one per sampling interval
     std::vector<AiaPeak> Peaks;
+    // The 20 header words of the chromatogram file a run was exported from, kept in a global
+    // attribute of our own (other systems pass it over), so that an import of our own file
+    // gets back the conditions the calibrations are chosen by.
+    std::optional<std::array<int16_t, 20>> SourceHeader;
 };
+inline constexpr const char* AiaSourceHeaderAttribute = "vedalit_header_words";
 
 // Why a file is not taken as a run.
 enum class AiaRefusal {
