@@ -2,6 +2,7 @@
 // the named files, the processing run of each, the table on standard output.
 #include "proc/headless/headless.h"
 #include "proc/headless/report_steps.h"
+#include "proc/headless/import_step.h"
 
 #include <exception>
 #include <ostream>
@@ -141,6 +142,21 @@ HeadlessArgs ParseHeadlessArgs(int argc, char** argv) {
                               : s == "--print-table" ? a.PrintTable
                                                      : a.PrintPicture;
             value = argv[++i];
+        } else if (s == "--export-aia") {
+            if (i + 1 >= argc) {
+                a.Error = "vdproc --export-aia: the file name is missing\n" +
+                          std::string(HeadlessUsage);
+                return a;
+            }
+            a.ExportAia = argv[++i];
+        } else if (s == "--import") {
+            if (i + 1 >= argc) {
+                a.Error = "vdproc --import: the file name is missing\n" + std::string(HeadlessUsage);
+                return a;
+            }
+            a.Import = argv[++i];
+            if (i + 1 < argc && std::string_view(argv[i + 1]).substr(0, 2) != "--")
+                a.ImportFolder = argv[++i];
         } else if (s.size() > 2 && s.substr(0, 2) == "--") {
             a.Error = "vdproc --process: unknown option " + std::string(s) + "\n" + HeadlessUsage;
             return a;
@@ -148,10 +164,16 @@ HeadlessArgs ParseHeadlessArgs(int argc, char** argv) {
             a.Files.emplace_back(std::string(s));
         }
     }
-    if (!process) {
+    if (!a.Import.empty()) {
+        if (process || !a.Files.empty())
+            a.Error = "vdproc --import: takes one interchange file and a section folder, "
+                      "without --process\n" + std::string(HeadlessUsage);
+    } else if (!process) {
         a.Error = "vdproc: --process is missing";
     } else if (a.Files.empty()) {
         a.Error = "usage: vdproc --process FILE.hrm [FILE.hrm ...] [--yes]";
+    } else if (!a.ExportAia.empty() && a.Files.size() > 1) {
+        a.Error = "vdproc --export-aia: an interchange file holds one chromatogram";
     } else if (a.Files.size() > std::size_t(MaxBatch)) {
         a.Error = "vdproc --process: a series holds at most " + std::to_string(MaxBatch) +
                   " chromatograms, " + std::to_string(a.Files.size()) + " were given";
@@ -183,6 +205,7 @@ int ProcessFiles(const HeadlessArgs& args, std::ostream& out, std::ostream& err,
         err << args.Error << '\n';
         return ExitRefused;
     }
+    if (!args.Import.empty()) return ImportCommand(args, out, err);
     // The records are large; one instance for the command.
     auto state = std::make_unique<ProcState>();
     ProcState& st = *state;

@@ -38,7 +38,10 @@ inline constexpr const char* HeadlessUsage =
     "              [--recalc average|normalize|modify|normal]   (then the table recalculated)\n"
     "              [--protocol TEMPLATE.htm] [--excel TEMPLATE.xlsx]\n"
     "              [--print-table OUT.pdf] [--print-picture OUT.pdf]\n"
-    "              (the protocols, and the printouts into PDF files; their paths printed)";
+    "              (the protocols, and the printouts into PDF files; their paths printed)\n"
+    "              [--export-aia OUT.cdf]   (one chromatogram as an interchange file)\n"
+    "       vdproc --import FILE.cdf [FOLDER]   (an interchange file into a section, by\n"
+    "              default the section last chosen; the new file's path printed)";
 
 struct HeadlessArgs {
     std::vector<std::filesystem::path> Files;
@@ -48,6 +51,9 @@ struct HeadlessArgs {
     std::filesystem::path Excel;         // --excel: the template of the spreadsheet protocol
     std::filesystem::path PrintTable;    // --print-table: the table and passport printout
     std::filesystem::path PrintPicture;  // --print-picture: the picture printout
+    std::filesystem::path ExportAia;     // --export-aia: the run as an interchange file
+    std::filesystem::path Import;        // --import: an interchange file to take in
+    std::filesystem::path ImportFolder;  // its section; empty: the section last chosen
     std::string Error;  // UTF-8; not empty when the command line is refused
 };
 HeadlessArgs ParseHeadlessArgs(int argc, char** argv);

@@ -9,6 +9,7 @@
 #include "proc/reports/html_protocol.h"
 #include "proc/reports/printouts.h"
 #include "proc/reports/ui/print_pages.h"
+#include "proc/interchange/aia_convert.h"
 
 namespace vd::proc {
 
@@ -57,6 +58,10 @@ void RunReportSteps(const HeadlessArgs& args, ProcState& st, const RunResult& ru
                   [&](PageStream& pages, int dpiX, int) {
                       PrintTableAndPassport(st.files, dpiX, pages, series);
                   }, out);
+    }
+    if (!args.ExportAia.empty() && !series) {
+        ExportAia(st, args.ExportAia);
+        PrintPath(args.ExportAia, out);
     }
     if (!args.PrintPicture.empty()) {
         PrintInto(args.PrintPicture, rtl::W("Изображение"), prepare,
