@@ -169,7 +169,7 @@ HrmConversion ToHrm(const AiaRun& run) {
         for (int w : {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 15, 16}) p.Header[w] = h[w];
         if (whole) {
             perCount = own;
-            p.Header[formats::WordAttenuation] = h[formats::WordAttenuation];
+            p.Header[formats::WordAttenuation] = scale.Attenuation;
             p.Header[formats::WordRangeExponent] = h[formats::WordRangeExponent];
         }
     }

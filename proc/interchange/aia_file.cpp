@@ -465,8 +465,10 @@ std::string AiaBytes(const AiaRun& run) {
     PutText(nc, NC_GLOBAL, "dataset_completeness", run.Peaks.empty() ? "C1" : "C1+C2");
     PutText(nc, NC_GLOBAL, "aia_template_revision", "1.0");
     PutText(nc, NC_GLOBAL, "protocol_template_revision", "1.0");
-    PutText(nc, NC_GLOBAL, "netcdf_revision", nc_inq_libvers());
-    PutText(nc, NC_GLOBAL, "languages", "English");
+    const std::string_view version = nc_inq_libvers();
+    PutText(nc, NC_GLOBAL, "netcdf_revision", version.substr(0, version.find(' ')));
+    // Names and notes are kept in UTF-8, most of them Russian.
+    PutText(nc, NC_GLOBAL, "languages", "English, Russian");
     PutText(nc, NC_GLOBAL, "dataset_origin", "Vedalit-6");
     PutText(nc, NC_GLOBAL, "dataset_date_time_stamp", run.DatasetStamp);
     PutText(nc, NC_GLOBAL, "injection_date_time_stamp", run.InjectionStamp);
