@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     // Printouts need the toolkit's printer: that command, too, is the window program's.
     for (int i = 1; i < argc && !AsksForPrintout(argc, argv); ++i) {
         if (std::strcmp(argv[i], "--process") == 0 || std::strcmp(argv[i], "--model") == 0 ||
-            std::strcmp(argv[i], "--batch") == 0)
+            std::strcmp(argv[i], "--batch") == 0 || std::strcmp(argv[i], "--import") == 0)
             return RunHeadless(argc, argv);
     }
     try {

@@ -6,6 +6,7 @@
 
 #include "common/help_window.h"
 #include "platform/rtl/rtl.h"
+#include "proc/app/interchange_ui.h"
 #include "proc/calib/entry.h"
 #include "proc/core/config.h"
 #include "proc/core/loading.h"
@@ -92,6 +93,8 @@ void TForm1::CreateMenu() {
         vcl::ShellOpen(ExportTableText(st_.files).string());
     };
     file.Add("N19", W("Изображения"), ctrl('I')).OnClick = [this] { ShowForm(windows_.Form14); };
+    file.Add("AiaImport1", W("Импорт AIA")).OnClick = [this] { ImportInterchangeFile(*this); };
+    file.Add("AiaExport1", W("Экспорт AIA")).OnClick = [this] { ExportInterchangeFile(*this); };
     MainMenu1->Add("N8", W("Параметры обработки"), ctrl('R')).OnClick = [this] {
         ShowForm(windows_.Form3);
     };

@@ -4,6 +4,7 @@
 #include "proc/headless/report_steps.h"
 #include "proc/headless/batch.h"
 #include "proc/headless/results.h"
+#include "proc/headless/import_step.h"
 
 #include <charconv>
 #include <exception>
@@ -223,6 +224,21 @@ HeadlessArgs ParseHeadlessArgs(int argc, char** argv) {
                 return a;
             }
             a.Jobs = jobs;
+        } else if (s == "--export-aia") {
+            if (i + 1 >= argc) {
+                a.Error = "vdproc --export-aia: the file name is missing\n" +
+                          std::string(HeadlessUsage);
+                return a;
+            }
+            a.ExportAia = argv[++i];
+        } else if (s == "--import") {
+            if (i + 1 >= argc) {
+                a.Error = "vdproc --import: the file name is missing\n" + std::string(HeadlessUsage);
+                return a;
+            }
+            a.Import = argv[++i];
+            if (i + 1 < argc && std::string_view(argv[i + 1]).substr(0, 2) != "--")
+                a.ImportFolder = argv[++i];
         } else if (s.size() > 2 && s.substr(0, 2) == "--") {
             a.Error = "vdproc --process: unknown option " + std::string(s) + "\n" + HeadlessUsage;
             return a;
@@ -231,8 +247,13 @@ HeadlessArgs ParseHeadlessArgs(int argc, char** argv) {
         }
     }
     const bool reports = a.Recalc || !a.Protocol.empty() || !a.Excel.empty() ||
-                         !a.PrintTable.empty() || !a.PrintPicture.empty() || !a.Theme.empty();
-    if (a.Model) {
+                         !a.PrintTable.empty() || !a.PrintPicture.empty() || !a.Theme.empty() ||
+                         !a.ExportAia.empty();
+    if (!a.Import.empty()) {
+        if (process || !a.Files.empty())
+            a.Error = "vdproc --import: takes one interchange file and a section folder, "
+                      "without --process\n" + std::string(HeadlessUsage);
+    } else if (a.Model) {
         if (process || !a.Files.empty() || a.Yes)
             a.Error = "vdproc --model: the model is written alone\n" + std::string(HeadlessUsage);
     } else if (a.Json && a.Csv) {
@@ -250,6 +271,8 @@ HeadlessArgs ParseHeadlessArgs(int argc, char** argv) {
         a.Error = "vdproc: --process is missing";
     } else if (a.Files.empty()) {
         a.Error = "usage: vdproc --process FILE.hrm [FILE.hrm ...] [--yes]";
+    } else if (!a.ExportAia.empty() && a.Files.size() > 1) {
+        a.Error = "vdproc --export-aia: an interchange file holds one chromatogram";
     } else if (a.Files.size() > std::size_t(MaxBatch)) {
         a.Error = "vdproc --process: a series holds at most " + std::to_string(MaxBatch) +
                   " chromatograms, " + std::to_string(a.Files.size()) + " were given";
@@ -295,6 +318,7 @@ int ProcessFiles(const HeadlessArgs& args, std::ostream& out, std::ostream& err,
     }
     if (args.Model) return WriteModelCommand(args.ModelFile, args.ModelOut, err);
     if (!args.Batch.empty()) return RunBatch(args, out, err, frames);
+    if (!args.Import.empty()) return ImportCommand(args, out, err);
     // The records are large; one instance for the command.
     auto state = std::make_unique<ProcState>();
     ProcState& st = *state;

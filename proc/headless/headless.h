@@ -46,6 +46,9 @@ inline constexpr const char* HeadlessUsage =
     "              [--theme NAME]   (the result added to the database theme NAME)\n"
     "              [--json | --csv]   (the results for other programs instead of the table)\n"
     "              [--suitability]   (then the suitability table of the last chromatogram)\n"
+    "              [--export-aia OUT.cdf]   (one chromatogram as an interchange file)\n"
+    "       vdproc --import FILE.cdf [FOLDER]   (an interchange file into a section, by\n"
+    "              default the section last chosen; the new file's path printed)\n"
     "       vdproc --batch FOLDER [--jobs N] [--json | --csv] [--yes]\n"
     "              (every chromatogram under FOLDER as its own run, N at a time)\n"
     "       vdproc --model FILE.mod OUT.hrm   (the model written as a chromatogram)";
@@ -70,6 +73,9 @@ struct HeadlessArgs {
     std::string FileLabel;
     bool Pictures = true;
     bool Suitability = false;            // --suitability: "suit.txt" after the table
+    std::filesystem::path ExportAia;     // --export-aia: the run as an interchange file
+    std::filesystem::path Import;        // --import: an interchange file to take in
+    std::filesystem::path ImportFolder;  // its section; empty: the section last chosen
     std::string Error;  // UTF-8; not empty when the command line is refused
 };
 HeadlessArgs ParseHeadlessArgs(int argc, char** argv);

@@ -295,6 +295,52 @@ TEST_F(Headless, ModelChromatogramIsProcessedWithItsPeaksAtTheirTimes) {
     EXPECT_FALSE(fs::exists(site.Data() / "H6A.HRM"));
 }
 
+TEST_F(Headless, ExportedInterchangeFileImportsIntoTheSectionAndGivesTheSameTable) {
+    const Result first = Run({"data/H1a.hrm", "--export-aia", "out.cdf"});
+    ASSERT_EQ(first.status, ExitOk) << first.err;
+    const std::string table = AsPrinted(site.Work() / "tabl.txt");
+    EXPECT_EQ(first.out, table + "out.cdf\n");
+    ASSERT_TRUE(fs::exists(site.Work() / "out.cdf"));
+
+    // By default into the section last chosen; a folder named takes it instead.
+    const Result imported = Vdproc({"--import", "out.cdf"}, site.Work() / ".." / "stderr.txt");
+    ASSERT_EQ(imported.status, ExitOk) << imported.err;
+    EXPECT_EQ(imported.out, (rtl::Resolve(site.Data()) / "H2a.hrm").string() + "\n");
+    fs::create_directories(site.Data() / "other");
+    const Result named =
+        Vdproc({"--import", "out.cdf", "data/other"}, site.Work() / ".." / "stderr.txt");
+    ASSERT_EQ(named.status, ExitOk) << named.err;
+    EXPECT_TRUE(fs::exists(site.Data() / "other" / "H1a.hrm"));
+
+    const Result again = Run({"data/H2a.hrm"});
+    ASSERT_EQ(again.status, ExitOk) << again.err;
+    const auto rows = [](const std::string& t) { return t.substr(t.find("\n  1 ")); };
+    EXPECT_EQ(rows(again.out), rows(table));
+
+    rtl::WriteAll(site.Work() / "bad.cdf", "garbage");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{"--import", "bad.cdf"}, ExitDeclined, "Файл bad.cdf не принят: это не файл netCDF"},
+        {{"--import", "missing.cdf"}, ExitInOut, "missing.cdf"},
+        {{"--import"}, ExitRefused, "the file name is missing"},
+        {{"--import", "out.cdf", "--process", "data/H1a.hrm"}, ExitRefused, "without --process"},
+        {{"--process", "data/H1a.hrm", "data/H2a.hrm", "--export-aia", "x.cdf"}, ExitRefused,
+         "one chromatogram"},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(testing::PrintToString(tc.args));
+        const Result r = Vdproc(tc.args, site.Work() / ".." / "stderr.txt");
+        EXPECT_EQ(r.status, tc.status) << r.err;
+        EXPECT_NE(r.err.find(tc.err), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_FALSE(fs::exists(site.Data() / "H3a.hrm"));
+}
+
 // Files another program is busy with: the folder kept by another run (waited for, then
 // refused), a chromatogram still being recorded. Nothing is written either way.
 TEST_F(Headless, BusyFolderAndRecordingInProgressAreRefused) {

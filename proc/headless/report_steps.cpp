@@ -10,6 +10,7 @@
 #include "proc/reports/excel_protocol.h"
 #include "proc/reports/html_protocol.h"
 #include "proc/reports/printouts.h"
+#include "proc/interchange/aia_convert.h"
 
 namespace vd::proc {
 
@@ -56,6 +57,10 @@ void RunReportSteps(const HeadlessArgs& args, ProcState& st, const RunResult& ru
                   [&](PageStream& pages, int dpiX, int) {
                       PrintTableAndPassport(st.files, dpiX, pages, series);
                   }, out);
+    }
+    if (!args.ExportAia.empty() && !series) {
+        ExportAia(st, args.ExportAia);
+        PrintPath(args.ExportAia, out);
     }
     if (!args.PrintPicture.empty()) {
         PrintInto(args.PrintPicture, rtl::W("Изображение"), frames, printer,

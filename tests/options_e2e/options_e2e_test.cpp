@@ -83,8 +83,8 @@ TEST(CommandLine, EveryProgramRefusesAnUnknownOptionWithItsUsage) {
         std::vector<std::string> args;
         const char* says;
     } cases[] = {
-        {{"vdproc", "--import", "x"}, "unknown option --import"},
-        {{"vdproc", "--process", "H1a.hrm", "--import"}, "unknown option --import"},
+        {{"vdproc", "--no-such-option", "x"}, "unknown option --no-such-option"},
+        {{"vdproc", "--process", "H1a.hrm", "--no-such-option"}, "unknown option --no-such-option"},
         {{"vdproc", "x.hrm"}, "unexpected argument x.hrm"},
         {{"vdacq", "--bogus"}, "unknown option --bogus"},
         {{"vdacq", "--grab", "a.png"}, "--grab takes 2 values"},
