@@ -12,9 +12,11 @@
 int main(int argc, char** argv) {
     using namespace vd;
     using namespace vd::proc;
+    rtl::StartAuditTrail("vdproc", rtl::CurrentDir());
     // Processing without windows: no window may be created before this.
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--process") == 0) return RunHeadless(argc, argv);
+        if (std::strcmp(argv[i], "--process") == 0 || std::strcmp(argv[i], "--audit") == 0)
+            return RunHeadless(argc, argv);
     }
     if (!rtl::OptionsKnown(argc, argv, {}, true, HeadlessUsage)) return rtl::ExitUnknownOption;
     // The records are large; one instance for the program's life. They and the set of

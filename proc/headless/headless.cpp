@@ -2,6 +2,7 @@
 // the named files, the processing run of each, the table on standard output.
 #include "proc/headless/headless.h"
 #include "proc/headless/report_steps.h"
+#include "proc/headless/audit_list.h"
 
 #include <exception>
 #include <ostream>
@@ -122,6 +123,10 @@ HeadlessArgs ParseHeadlessArgs(int argc, char** argv) {
             process = true;
         } else if (s == "--yes") {
             a.Yes = true;
+        } else if (s == "--audit") {
+            a.Audit = true;
+            if (i + 1 < argc && std::string_view(argv[i + 1]).substr(0, 2) != "--")
+                a.AuditFile = argv[++i];
         } else if (s == "--recalc") {
             a.Recalc = ParseRecalculation(i + 1 < argc ? argv[++i] : "");
             if (!a.Recalc) {
@@ -148,7 +153,9 @@ HeadlessArgs ParseHeadlessArgs(int argc, char** argv) {
             a.Files.emplace_back(std::string(s));
         }
     }
-    if (!process) {
+    if (a.Audit && !process && a.Files.empty()) {
+        // The log alone.
+    } else if (!process) {
         a.Error = "vdproc: --process is missing";
     } else if (a.Files.empty()) {
         a.Error = "usage: vdproc --process FILE.hrm [FILE.hrm ...] [--yes]";
@@ -177,12 +184,9 @@ pictures::Bitmap HeadlessUi::CapturePicture(ProcState& st) {
     return CropFrame(RenderPaintBox(st, HeadlessPaintBoxWidth, HeadlessPaintBoxHeight), st.view);
 }
 
-int ProcessFiles(const HeadlessArgs& args, std::ostream& out, std::ostream& err,
-                 const PrepareDrawing& prepare) {
-    if (!args.Error.empty()) {
-        err << args.Error << '\n';
-        return ExitRefused;
-    }
+namespace {
+int RunFiles(const HeadlessArgs& args, std::ostream& out, std::ostream& err,
+             const PrepareDrawing& prepare) {
     // The records are large; one instance for the command.
     auto state = std::make_unique<ProcState>();
     ProcState& st = *state;
@@ -242,6 +246,21 @@ int ProcessFiles(const HeadlessArgs& args, std::ostream& out, std::ostream& err,
         err << e.what() << '\n';
         return ExitInOut;
     }
+}
+
+}  // namespace
+
+int ProcessFiles(const HeadlessArgs& args, std::ostream& out, std::ostream& err,
+                 const PrepareDrawing& prepare) {
+    if (!args.Error.empty()) {
+        err << args.Error << '\n';
+        return ExitRefused;
+    }
+    if (!args.Files.empty()) {
+        const int code = RunFiles(args, out, err, prepare);
+        if (code != ExitOk || !args.Audit) return code;
+    }
+    return PrintAuditReview(rtl::CurrentDir(), args.AuditFile, out, err);
 }
 
 }  // namespace vd::proc

@@ -38,7 +38,9 @@ inline constexpr const char* HeadlessUsage =
     "              [--recalc average|normalize|modify|normal]   (then the table recalculated)\n"
     "              [--protocol TEMPLATE.htm] [--excel TEMPLATE.xlsx]\n"
     "              [--print-table OUT.pdf] [--print-picture OUT.pdf]\n"
-    "              (the protocols, and the printouts into PDF files; their paths printed)";
+    "              (the protocols, and the printouts into PDF files; their paths printed)\n"
+    "       vdproc --audit [FILE]   (the log of changes, newest first, of FILE or of all files;\n"
+    "              exit 1 when a file was changed outside the programs)";
 
 struct HeadlessArgs {
     std::vector<std::filesystem::path> Files;
@@ -48,6 +50,8 @@ struct HeadlessArgs {
     std::filesystem::path Excel;         // --excel: the template of the spreadsheet protocol
     std::filesystem::path PrintTable;    // --print-table: the table and passport printout
     std::filesystem::path PrintPicture;  // --print-picture: the picture printout
+    bool Audit = false;                  // --audit: the log of changes listed and checked
+    std::filesystem::path AuditFile;     // --audit FILE: of that file only
     std::string Error;  // UTF-8; not empty when the command line is refused
 };
 HeadlessArgs ParseHeadlessArgs(int argc, char** argv);
