@@ -408,7 +408,7 @@ std::string AuditEntryLine(const AuditEntry& e) {
     std::string mark = "  ";
     if (e.Flagged) mark = e.Current == NoFileHash ? "! " : "* ";
     return mark + r.Time + "  " + Shown(r.Program) + "  " + Shown(r.User) + "  " + r.Kind +
-           "  " + ShortHash(r.Before) + " -> " + ShortHash(r.After) + "  " + Shown(r.File);
+           "  " + Shown(r.File) + "  " + ShortHash(r.Before) + " -> " + ShortHash(r.After);
 }
 
 std::vector<std::string> AuditReviewLines(const AuditReview& review) {

@@ -110,7 +110,8 @@ AuditReview ReviewAuditLog(const std::filesystem::path& log, const std::string& 
 // The review as text lines (UTF-8, names decoded from the log's escapes), as --audit prints it
 // and the viewer lists it.
 std::vector<std::string> AuditReviewLines(const AuditReview& review);
-// One line of the review: flag mark, time, program, user, kind, file, hashes.
+// One line of the review: flag mark ("* " changed, "! " gone), time, program, user, kind,
+// file, the first digits of the hashes before and after.
 std::string AuditEntryLine(const AuditEntry& e);
 
 }  // namespace vd::rtl
