@@ -31,6 +31,9 @@ inline constexpr std::string_view Settings = "settings";
 inline constexpr std::string_view Database = "database";
 inline constexpr std::string_view RunFile = "run-file";
 inline constexpr std::string_view BoardCalibration = "board-calibration";
+// A file erased, or moved away from (after "-") and to (before "-") a name.
+inline constexpr std::string_view Removed = "removed";
+inline constexpr std::string_view Moved = "moved";
 }  // namespace ChangeKind
 
 inline constexpr std::string_view AuditLogName = "audit.log";
