@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
 
     acq::AcqState st;
     st.WorkDir = rtl::CurrentDir();
+    rtl::StartAuditTrail("vdacq", st.WorkDir);
     std::unique_ptr<machine::Pc> pc;
     std::unique_ptr<board::BoardPorts> ports;
     try {

@@ -223,6 +223,10 @@ fs::path MoveToFreeName(const AcqState& st, int c) {
         if (RenameNoReplace(from, to)) {
             // Makes the new name durable; the run is already safe under it.
             rtl::SyncFolder(folder);
+            // A run file is new under its name, whatever the temporary held before.
+            if (rtl::CurrentAuditTrail())
+                rtl::RecordChange(to, rtl::ChangeKind::RunFile, rtl::NoFileHash,
+                                  rtl::Sha256OfFile(to));
             return to;
         }
     }

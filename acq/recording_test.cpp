@@ -184,6 +184,36 @@ TEST_F(Recording, LeftoverRunIsNumberedNotTruncated) {
     EXPECT_EQ(CloseRunFile(st, 0), folderA / "H6A.HRM");
 }
 
+// Each run file, numbered at its end or left over from a killed run, is a new file in the log
+// of changes, and so is the board's calibration.
+TEST_F(Recording, RunFilesAndTheCalibrationAreLoggedAsNewContent) {
+    const fs::path log = site.Site() / "audit.log";
+    rtl::SetAuditTrail(rtl::AuditTrail{"vdacq", log, "lab"});
+    OpenRunFile(st, 0);
+    const fs::path first = CloseRunFile(st, 0);
+    test::WriteBytes(folderA / "HA.HR", "left over");
+    OpenRunFile(st, 0);
+    st.RunFile[0].reset();
+    WritePers(st);
+    rtl::SetAuditTrail(std::nullopt);
+    const rtl::AuditLog l = rtl::ReadAuditLog(log);
+    ASSERT_EQ(l.Records.size(), 3u);
+    const struct {
+        fs::path file;
+        const char* kind;
+    } expected[] = {{first, "run-file"},
+                    {folderA / "H2A.HRM", "run-file"},
+                    {site.Site() / "space" / "pers", "board-calibration"}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(l.Records[i].Program, "vdacq");
+        EXPECT_EQ(l.Records[i].Kind, expected[i].kind) << i;
+        EXPECT_EQ(l.Records[i].File, rtl::AuditPathOf(expected[i].file)) << i;
+        EXPECT_EQ(l.Records[i].After, rtl::Sha256OfFile(expected[i].file)) << i;
+    }
+    EXPECT_EQ(l.Records[0].Before, rtl::NoFileHash);
+    EXPECT_EQ(l.Records[1].Before, rtl::NoFileHash);
+}
+
 // Runs left under the temporary name: killed while recording (no note, no tail; also halfway
 // through a word, and with a note since shortened), or complete already (a failed rename).
 TEST_F(Recording, LeftoverRunGetsTheNoteAndTailItLacks) {

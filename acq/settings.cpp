@@ -42,7 +42,8 @@ std::string Join(const std::vector<std::string>& lines) {
 }
 
 void Replace(const fs::path& p, const std::vector<std::string>& lines) {
-    rtl::ReplaceFileAtomically(rtl::Resolve(p), Join(lines), rtl::Durability::Flush);
+    rtl::ReplaceFileAtomically(rtl::Resolve(p), Join(lines), rtl::Durability::Flush, false,
+                               rtl::ChangeKind::Settings);
 }
 
 // Runs the reader, and gives the state what it read also when the file ends early.
@@ -94,6 +95,7 @@ void WritePers(AcqState& st) {
     // calibration stored.
     rtl::AtomicFile a(rtl::Resolve(st.Space() / "pers"), rtl::Durability::Flush,
                       rtl::AtomicFile::Backup::AddBak);
+    a.SetChangeKind(rtl::ChangeKind::BoardCalibration);
     rtl::WriteAll(a.TempPath(), Join(PersLines(st.Site, st.Calibration.Gain)));
     a.Commit();
 }
@@ -174,7 +176,7 @@ int AppendListItem(const AcqState& st, int row, const std::string& text) {
         all += "\r\n";
     all += text + "\r\n";
     // Replaced whole, never appended in place: no half item after a full disk, no link followed.
-    rtl::ReplaceFileAtomically(p, all, rtl::Durability::Flush);
+    rtl::ReplaceFileAtomically(p, all, rtl::Durability::Flush, false, rtl::ChangeKind::Settings);
     return n;
 }
 
@@ -355,6 +357,7 @@ void DeleteMethod(AcqState& st, const std::string& name) {
     const fs::path metn = rtl::Resolve(st.Space() / "metn");
     rtl::AtomicFile a(metn, rtl::Durability::Flush,
                       rtl::AtomicFile::Backup::AddBak);  // the old list stays as metn.bak
+    a.SetChangeKind(rtl::ChangeKind::Method);
     {
         rtl::TextWriter out(a);
         formats::CopyMetnWithout(name, metn, out);

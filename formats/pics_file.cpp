@@ -52,6 +52,7 @@ void WritePicsSection(const fs::path& path, const std::string& header,
                       std::span<const PicsPeak> peaks) {
     const std::string_view key = Key(header);
     rtl::AtomicFile target(path, rtl::Durability::Flush);
+    target.SetChangeKind(rtl::ChangeKind::Marking);
     rtl::TextWriter w(target);
     w.WriteLine(header);
     for (const PicsPeak& p : peaks) w.WriteLine(PicsLine(p));

@@ -9,15 +9,19 @@
 #include <exception>
 #include <iostream>
 
+#include "platform/rtl/audit.h"
 #include "platform/rtl/files.h"
+#include "platform/rtl/paths.h"
 #include "proc/headless/headless.h"
 
 int main(int argc, char** argv) {
     using namespace vd::proc;
+    vd::rtl::StartAuditTrail("vdproc", vd::rtl::CurrentDir());
     // Printouts need the toolkit's printer: that command, too, is the window program's.
     for (int i = 1; i < argc && !AsksForPrintout(argc, argv); ++i) {
         if (std::strcmp(argv[i], "--process") == 0 || std::strcmp(argv[i], "--model") == 0 ||
-            std::strcmp(argv[i], "--batch") == 0 || std::strcmp(argv[i], "--import") == 0)
+            std::strcmp(argv[i], "--batch") == 0 || std::strcmp(argv[i], "--import") == 0 ||
+            std::strcmp(argv[i], "--audit") == 0)
             return RunHeadless(argc, argv);
     }
     try {

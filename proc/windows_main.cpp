@@ -13,9 +13,11 @@
 int main(int argc, char** argv) {
     using namespace vd;
     using namespace vd::proc;
+    rtl::StartAuditTrail("vdproc", rtl::CurrentDir());
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--process") == 0 || std::strcmp(argv[i], "--model") == 0 ||
-            std::strcmp(argv[i], "--batch") == 0 || std::strcmp(argv[i], "--import") == 0)
+            std::strcmp(argv[i], "--batch") == 0 || std::strcmp(argv[i], "--import") == 0 ||
+            std::strcmp(argv[i], "--audit") == 0)
             return RunHeadless(argc, argv, PrintPdf);
     }
     if (!rtl::OptionsKnown(argc, argv, {}, true, HeadlessUsage)) return rtl::ExitUnknownOption;

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <random>
 
+#include "audit.h"
 #include "codepage.h"
 #include "lock.h"
 #include "numtext.h"
@@ -215,12 +216,11 @@ bool IsUtf8(std::string_view s) {
     return true;
 }
 
-// Names the program made from its own texts are cp1251 bytes on disk; the message is shown as
-// UTF-8, so such a name is converted for it (FileName() keeps the bytes).
-std::string ShownName(const std::string& name) {
-    return IsUtf8(name) ? name : Cp1251ToUtf8(name);
-}
 }  // namespace
+
+std::string ShownName(std::string_view name) {
+    return IsUtf8(name) ? std::string(name) : Cp1251ToUtf8(name);
+}
 
 InOutError::InOutError(std::string fileName, int errnoCode, std::string operation)
     : std::runtime_error(OperationPhrase(operation) + " " + ShownName(fileName) + ": " +
@@ -684,6 +684,9 @@ void AtomicFile::Commit() {
     // The name must still be the file written: one put in its place is not renamed over the
     // target.
     if (!SameFile(fd_, temp_)) throw InOutError(temp_.string(), ENOENT, "rename");
+    const bool audited = flush && CurrentAuditTrail();
+    const std::string before = audited ? Sha256OfFile(target_) : std::string();
+    const std::string after = audited ? Sha256OfDescriptor(fd_, temp_) : std::string();
     struct stat old {};
     if (backup_ != Backup::None && ::stat(target_.c_str(), &old) == 0) {
         // The old file is copied, not moved, so the target never goes missing: if the rename
@@ -711,6 +714,7 @@ void AtomicFile::Commit() {
     ::close(fd_);
     fd_ = -1;
     if (flush) SyncFolder(FolderOfTarget(target_));
+    if (audited) RecordChange(target_, kind_, before, after);
 }
 
 void CopyFileStart(const fs::path& source, int toFd, int64_t bytes, const fs::path& toName) {
@@ -766,9 +770,10 @@ void CopyFileStart(const fs::path& source, int toFd, int64_t bytes, const fs::pa
 }
 
 void ReplaceFileAtomically(const fs::path& target, std::string_view bytes, Durability durability,
-                           bool keepBak) {
+                           bool keepBak, std::string_view changeKind) {
     AtomicFile a(target, durability,
                  keepBak ? AtomicFile::Backup::AddBak : AtomicFile::Backup::None);
+    a.SetChangeKind(changeKind);
     TextWriter w(a);
     w.Write(bytes);
     w.Close();

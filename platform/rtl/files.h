@@ -38,6 +38,10 @@ private:
     std::string op_;
 };
 
+// A host name as text for a person (UTF-8): names the program made from its own texts are
+// cp1251 bytes on disk and are converted, others are shown as they are.
+std::string ShownName(std::string_view name);
+
 // Every reader opens regular files only: a FIFO, device or socket put where a chromatogram,
 // script or settings file belongs is refused (NotRegular) instead of hanging the program on
 // an endless or blocking read; a folder gives EISDIR.
@@ -194,6 +198,9 @@ public:
     // The file that Commit replaces: the target with its links followed.
     const std::filesystem::path& Target() const { return target_; }
     int Descriptor() const { return fd_; }  // the open temporary file (read and write)
+    // What the replacement changes, for the audit trail (rtl/audit.h), which records every
+    // committed Durability::Flush replacement; without it the change is ChangeKind::Changed.
+    void SetChangeKind(std::string_view kind) { kind_ = kind; }
     // Renames the temporary file over the target; with Durability::Flush after an fsync of
     // it, and the folder synced after the rename.
     void Commit();
@@ -202,6 +209,7 @@ private:
     std::filesystem::path target_, temp_;
     Durability durability_;
     Backup backup_;
+    std::string kind_;
     int fd_ = -1;
     bool done_ = false;
 };
@@ -222,7 +230,8 @@ int RemoveLeftoverTemporaries(const std::filesystem::path& dir,
 bool IsTemporaryName(std::string_view name);
 // Text shortcut: whole content replaced atomically.
 void ReplaceFileAtomically(const std::filesystem::path& target, std::string_view bytes,
-                           Durability durability, bool keepBak = false);
+                           Durability durability, bool keepBak = false,
+                           std::string_view changeKind = {});
 
 // ---- file dates -------------------------------------------------------------------------
 std::string DateDDMMYYYY(std::filesystem::file_time_type t);  // "05.03.2003"

@@ -1,6 +1,7 @@
 // The run-time layer in one include.
 #pragma once
 #include "codepage.h"
+#include "audit.h"
 #include "files.h"
 #include "lock.h"
 #include "numtext.h"

@@ -5,6 +5,7 @@
 #include "proc/calib/ui/calib_archive.h"
 #include "proc/calib/ui/calib_graphs.h"
 #include "proc/chooser/ui/files33.h"
+#include "proc/core/ui/audit_window.h"
 #include "proc/core/ui/parameters.h"
 #include "proc/core/ui/pasport3.h"
 #include "proc/database/ui/base3.h"
@@ -62,6 +63,7 @@ TForm1& CreateProcWindows(vcl::Application& app, ProcState& st, ProcWindows& win
     spreadsheet.ShowHelp = [&windows](int topic) { windows.Form2->ShowTopic(topic); };
     auto& chooser = app.CreateForm<TForm17>(st, windows);
     windows.Form17 = &chooser;
+    windows.Form18 = &app.CreateForm<TForm18>(st);
     windows.ChooserFolder = [&chooser] { return chooser.ShownFolder(); };
     windows.AcceptSelection = [&form1] { form1.AcceptSelection(); };
     windows.Reopen = [&form1] { OpenChromatogram(form1.State(), form1.Ui()); };

@@ -130,6 +130,7 @@ void TForm1::CreateMenu() {
     more.Add("Y1", W("Поверка Y"), ctrl('Y')).OnClick = [this] {
         if (st_.view.ViewState > ViewGroups) ShowForm(windows_.Form8);
     };
+    more.Add("N22", W("Журнал изменений")).OnClick = [this] { ShowForm(windows_.Form18); };
     MainMenu1->Add("N9", W("Помощь"), vcl::VK_F1).OnClick = [this] { ShowHelp(); };
     SetMenu(MainMenu1);
 }

@@ -230,6 +230,7 @@ void SaveArchive(CalibArchive& a, const ProgramFiles& files) {
     // The new archive is completed beside the old one and renamed over it, so the calibration
     // is never missing and a failed write leaves the previous one in place.
     rtl::AtomicFile out(grd, rtl::Durability::Flush);
+    out.SetChangeKind(rtl::ChangeKind::Calibration);
     {
         rtl::TextWriter w(out);
         int firstHeader = a.Tables.empty() ? a.EndLine : a.Tables[0].LineNo;
@@ -271,7 +272,8 @@ void SaveArchive(CalibArchive& a, const ProgramFiles& files) {
     fs::path bak = rtl::EntryOf(folder, files.CalibFileName.str() + ".bak");
     std::error_code ec;
     if (fs::exists(grd, ec))
-        rtl::ReplaceFileAtomically(bak, rtl::ReadAll(grd), rtl::Durability::Flush);
+        rtl::ReplaceFileAtomically(bak, rtl::ReadAll(grd), rtl::Durability::Flush, false,
+                                   rtl::ChangeKind::Calibration);
     out.Commit();
     int shown = a.Shown, stdRow = a.StdRow;
     LoadArchive(a, files);

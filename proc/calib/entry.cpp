@@ -46,7 +46,8 @@ EntryOutcome AppendToCalibration(const ProgramFiles& files, const Chromatogram& 
         file += "\r\n";
     }
     file += FinalLine;
-    rtl::ReplaceFileAtomically(grd, file, rtl::Durability::Flush);
+    rtl::ReplaceFileAtomically(grd, file, rtl::Durability::Flush, false,
+                               rtl::ChangeKind::Calibration);
     return EntryOutcome::Appended;
 }
 

@@ -189,7 +189,7 @@ PanelValues ReadPanelValues(const ProgramFiles& files, Recalculation r) {
 void WritePanelValues(const ProgramFiles& files, Recalculation r, PanelValues v) {
     rtl::ReplaceFileAtomically(
         PanelFile(files, r), rtl::ExpStr(v.First, 23) + "\r\n" + rtl::ExpStr(v.Second, 23) + "\r\n",
-        rtl::Durability::Flush);
+        rtl::Durability::Flush, false, rtl::ChangeKind::Settings);
 }
 
 std::array<std::string, 2> PanelTexts(PanelValues v) {

@@ -26,16 +26,42 @@ bool EntryExists(const fs::path& p) {
     return ::lstat(p.c_str(), &s) == 0;
 }
 
+// Erasing, renaming and moving chromatograms change the results too: the log of changes
+// records the content that leaves a name and that arrives at one. Empty without a log.
+std::string HashBeforeChange(const fs::path& p) {
+    struct stat s {};
+    if (!rtl::CurrentAuditTrail() || ::lstat(p.c_str(), &s) != 0 || !S_ISREG(s.st_mode))
+        return {};
+    return rtl::Sha256OfFile(p);
+}
+
+void RecordMove(const fs::path& from, const fs::path& to, const std::string& hash) {
+    if (hash.empty()) return;
+    rtl::RecordChange(from, rtl::ChangeKind::Moved, hash, rtl::NoFileHash);
+    rtl::RecordChange(to, rtl::ChangeKind::Moved, rtl::NoFileHash, hash);
+}
+
+void Erase(const fs::path& p) {
+    const std::string hash = HashBeforeChange(p);
+    if (::unlink(p.c_str()) != 0) throw rtl::InOutError(p.string(), errno, "erase");
+    if (!hash.empty()) rtl::RecordChange(p, rtl::ChangeKind::Removed, hash, rtl::NoFileHash);
+}
+
 // A rename that never replaces what is at the target: where the file system cannot refuse
 // a replacement itself, the target is looked at first.
 void RenameNoReplace(const fs::path& from, const fs::path& to) {
+    const std::string hash = HashBeforeChange(from);
 #ifdef RENAME_NOREPLACE
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        RecordMove(from, to, hash);
+        return;
+    }
     if (errno != EINVAL && errno != ENOSYS) throw rtl::InOutError(from.string(), errno, "rename");
 #endif
     if (EntryExists(to)) throw rtl::InOutError(to.string(), EEXIST, "rename");
     if (::rename(from.c_str(), to.c_str()) != 0)
         throw rtl::InOutError(from.string(), errno, "rename");
+    RecordMove(from, to, hash);
 }
 
 // The existing file of dir named name (case aside); InOutError when there is none.
@@ -137,7 +163,7 @@ void DeleteSection(const fs::path& dataDir, std::string_view name) {
     for (const std::string& file : rtl::ListFolder(*found, "*.*", true, false)) {
         if (file.empty() || file[0] == '.') continue;
         const fs::path p = *found / file;
-        if (::unlink(p.c_str()) != 0) throw rtl::InOutError(p.string(), errno, "erase");
+        Erase(p);
     }
     if (::rmdir(found->c_str()) != 0) throw rtl::InOutError(found->string(), errno, "rmdir");
 }
@@ -145,7 +171,7 @@ void DeleteSection(const fs::path& dataDir, std::string_view name) {
 void DeleteFiles(const fs::path& dataDir, const std::vector<std::string>& names) {
     for (const std::string& name : names) {
         const fs::path p = ExistingFile(dataDir, name);
-        if (::unlink(p.c_str()) != 0) throw rtl::InOutError(p.string(), errno, "erase");
+        Erase(p);
     }
 }
 

@@ -135,6 +135,43 @@ TEST_F(Sections, DeleteFilesErasesOnlyTheNamedOnes) {
     EXPECT_TRUE(fs::exists(tmp / "outside.hrm"));
 }
 
+// Erased, renamed and moved chromatograms leave the log of changes agreeing with the folder:
+// nothing is flagged as changed outside the programs.
+TEST_F(Sections, ErasedRenamedAndMovedFilesAreLogged) {
+    const fs::path log = tmp / "audit.log";
+    rtl::SetAuditTrail(rtl::AuditTrail{"vdproc", log, "lab"});
+    for (const char* name : {"H1a.hrm", "H2a.hrm", "H3a.hrm"})
+        rtl::ReplaceFileAtomically(data / name, name, rtl::Durability::Flush);
+    DeleteFiles(data, {"H1a.hrm"});
+    ASSERT_TRUE(RenameFile(data, "H2a.hrm", "H9a.hrm"));
+    MoveFile(data, "H3a.hrm", tmp.path(), "H3a.hrm");
+    rtl::SetAuditTrail(std::nullopt);
+
+    const rtl::AuditLog l = rtl::ReadAuditLog(log);
+    ASSERT_EQ(l.Records.size(), 8u);
+    const struct {
+        fs::path file;
+        const char* kind;
+        const char* before;  // content, or "" for none
+        const char* after;
+    } expected[] = {{data / "H1a.hrm", "removed", "H1a.hrm", ""},
+                    {data / "H2a.hrm", "moved", "H2a.hrm", ""},
+                    {data / "H9a.hrm", "moved", "", "H2a.hrm"},
+                    {data / "H3a.hrm", "moved", "H3a.hrm", ""},
+                    {tmp / "H3a.hrm", "moved", "", "H3a.hrm"}};
+    auto hash = [](std::string_view content) {
+        return content.empty() ? std::string(rtl::NoFileHash) : rtl::Sha256Hex(content);
+    };
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const rtl::AuditRecord& r = l.Records[3 + i];
+        EXPECT_EQ(r.File, rtl::AuditPathOf(expected[i].file)) << i;
+        EXPECT_EQ(r.Kind, expected[i].kind) << i;
+        EXPECT_EQ(r.Before, hash(expected[i].before)) << i;
+        EXPECT_EQ(r.After, hash(expected[i].after)) << i;
+    }
+    EXPECT_EQ(rtl::ReviewAuditLog(log).FlaggedFiles, 0);
+}
+
 TEST_F(Sections, RenameNeverReplacesAFile) {
     Put(data / "H1a.hrm", "one");
     Put(data / "H2a.hrm", "two");

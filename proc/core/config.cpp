@@ -25,8 +25,8 @@ fs::path SpaceFile(const fs::path& workDir, std::string_view name) {
 }
 
 void RewriteTextFile(const fs::path& file, const std::vector<std::string>& lines,
-                     rtl::Durability durability) {
-    rtl::ReplaceFileAtomically(file, JoinCrLf(lines), durability);
+                     rtl::Durability durability, std::string_view changeKind) {
+    rtl::ReplaceFileAtomically(file, JoinCrLf(lines), durability, false, changeKind);
 }
 
 PictureFormats ParsePictFormats(std::string_view line) {

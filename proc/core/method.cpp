@@ -31,11 +31,11 @@ std::vector<std::string> TreatDatLines(const ProcState& st) {
 }
 
 void WriteTreatDat(const ProcState& st, const fs::path& file) {
-    RewriteTextFile(file, TreatDatLines(st), rtl::Durability::Flush);
+    RewriteTextFile(file, TreatDatLines(st), rtl::Durability::Flush, rtl::ChangeKind::Method);
 }
 
 void WriteMethodFile(const ProcessingMethod& m, const fs::path& file) {
-    RewriteTextFile(file, MethodFileLines(m), rtl::Durability::Flush);
+    RewriteTextFile(file, MethodFileLines(m), rtl::Durability::Flush, rtl::ChangeKind::Method);
 }
 
 fs::path MethodFilePath(const ProcState& st) {

@@ -72,7 +72,7 @@ void AppendLine(const fs::path& p, const std::string& line) {
     std::string text = rtl::ReadAll(p);
     if (!text.empty() && text.back() != '\n') text += "\r\n";
     text += line + "\r\n";
-    rtl::ReplaceFileAtomically(p, text, rtl::Durability::Flush);
+    rtl::ReplaceFileAtomically(p, text, rtl::Durability::Flush, false, rtl::ChangeKind::Database);
 }
 
 }  // namespace
@@ -109,7 +109,7 @@ void WriteBaseDat(const Theme& t, const fs::path& workDir) {
     rtl::ReplaceFileAtomically(SpaceDir(workDir) / "base.dat",
                                Joined({rtl::Str(int64_t(t.ThemeKind)), t.ThemeName.str(),
                                        t.ThemeTimeUnit.str(), rtl::Str(t.ThemeNumber, 5, 1)}),
-                               rtl::Durability::Flush);
+                               rtl::Durability::Flush, false, rtl::ChangeKind::Settings);
 }
 
 void LoadTheme(Theme& t, const fs::path& workDir) {
@@ -155,7 +155,7 @@ void SaveTheme(const Theme& t, const fs::path& workDir) {
     }
     lines.insert(lines.end(), t.RowsBeyond.begin(), t.RowsBeyond.end());
     rtl::ReplaceFileAtomically(ThemePath(workDir, t.ThemeName.str()), Joined(lines),
-                               rtl::Durability::Flush);
+                               rtl::Durability::Flush, false, rtl::ChangeKind::Database);
 }
 
 void ToggleRowDeletion(std::string& firstCell, uint8_t& active, uint8_t& changed) {
@@ -270,7 +270,8 @@ bool CreateThemeFile(Theme& t, const fs::path& workDir, std::string_view name, u
     }
     lines.emplace_back(ThemeSeparator);
     lines.push_back(RowCut(std::move(first)));
-    rtl::ReplaceFileAtomically(file, Joined(lines), rtl::Durability::Flush);
+    rtl::ReplaceFileAtomically(file, Joined(lines), rtl::Durability::Flush, false,
+                               rtl::ChangeKind::Database);
     t.ThemeName = name;
     t.ThemeKind = kind;
     return true;

@@ -19,6 +19,7 @@
 #include <ostream>
 #include <thread>
 
+#include "platform/rtl/audit.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/paths.h"
 #include "proc/core/config.h"
@@ -193,6 +194,12 @@ void BatchRun::Child(const fs::path& workDir, const fs::path& jobDir, const fs::
     try {
         // Made here rather than in the parent: the copies of all the runs go on at once.
         const PrivateSite site(workDir, jobDir / "site");
+        // The site's log keeps the changes of the archive's chromatograms, not of the copy.
+        if (const rtl::AuditTrail* trail = rtl::CurrentAuditTrail()) {
+            rtl::AuditTrail own = *trail;
+            own.Unrecorded = jobDir;
+            rtl::SetAuditTrail(own);
+        }
         HeadlessArgs a;
         a.Files = {file};
         a.Yes = args_.Yes;

@@ -5,6 +5,7 @@
 #include "proc/headless/batch.h"
 #include "proc/headless/results.h"
 #include "proc/headless/import_step.h"
+#include "proc/headless/audit_list.h"
 
 #include <charconv>
 #include <exception>
@@ -166,6 +167,10 @@ HeadlessArgs ParseHeadlessArgs(int argc, char** argv) {
             a.Yes = true;
         } else if (s == "--suitability") {
             a.Suitability = true;
+        } else if (s == "--audit") {
+            a.Audit = true;
+            if (i + 1 < argc && std::string_view(argv[i + 1]).substr(0, 2) != "--")
+                a.AuditFile = argv[++i];
         } else if (s == "--recalc") {
             a.Recalc = ParseRecalculation(i + 1 < argc ? argv[++i] : "");
             if (!a.Recalc) {
@@ -249,7 +254,10 @@ HeadlessArgs ParseHeadlessArgs(int argc, char** argv) {
     const bool reports = a.Recalc || !a.Protocol.empty() || !a.Excel.empty() ||
                          !a.PrintTable.empty() || !a.PrintPicture.empty() || !a.Theme.empty() ||
                          !a.ExportAia.empty();
-    if (!a.Import.empty()) {
+    if (a.Audit && !process && a.Files.empty() && a.Batch.empty() && a.Import.empty() &&
+        !a.Model) {
+        // The log alone.
+    } else if (!a.Import.empty()) {
         if (process || !a.Files.empty())
             a.Error = "vdproc --import: takes one interchange file and a section folder, "
                       "without --process\n" + std::string(HeadlessUsage);
@@ -310,15 +318,10 @@ bool AsksForPrintout(int argc, char** argv) {
     return false;
 }
 
-int ProcessFiles(const HeadlessArgs& args, std::ostream& out, std::ostream& err,
-                 const FrameSource& frames, const PdfPrinter& printer) {
-    if (!args.Error.empty()) {
-        err << args.Error << '\n';
-        return ExitRefused;
-    }
-    if (args.Model) return WriteModelCommand(args.ModelFile, args.ModelOut, err);
-    if (!args.Batch.empty()) return RunBatch(args, out, err, frames);
-    if (!args.Import.empty()) return ImportCommand(args, out, err);
+namespace {
+
+int RunFiles(const HeadlessArgs& args, std::ostream& out, std::ostream& err,
+             const FrameSource& frames, const PdfPrinter& printer) {
     // The records are large; one instance for the command.
     auto state = std::make_unique<ProcState>();
     ProcState& st = *state;
@@ -410,6 +413,24 @@ int ProcessFiles(const HeadlessArgs& args, std::ostream& out, std::ostream& err,
         err << e.what() << '\n';
         return ExitInOut;
     }
+}
+
+}  // namespace
+
+int ProcessFiles(const HeadlessArgs& args, std::ostream& out, std::ostream& err,
+                 const FrameSource& frames, const PdfPrinter& printer) {
+    if (!args.Error.empty()) {
+        err << args.Error << '\n';
+        return ExitRefused;
+    }
+    if (args.Model) return WriteModelCommand(args.ModelFile, args.ModelOut, err);
+    if (!args.Batch.empty()) return RunBatch(args, out, err, frames);
+    if (!args.Import.empty()) return ImportCommand(args, out, err);
+    if (!args.Files.empty()) {
+        const int code = RunFiles(args, out, err, frames, printer);
+        if (code != ExitOk || !args.Audit) return code;
+    }
+    return PrintAuditReview(rtl::CurrentDir(), args.AuditFile, out, err);
 }
 
 }  // namespace vd::proc

@@ -51,7 +51,9 @@ inline constexpr const char* HeadlessUsage =
     "              default the section last chosen; the new file's path printed)\n"
     "       vdproc --batch FOLDER [--jobs N] [--json | --csv] [--yes]\n"
     "              (every chromatogram under FOLDER as its own run, N at a time)\n"
-    "       vdproc --model FILE.mod OUT.hrm   (the model written as a chromatogram)";
+    "       vdproc --model FILE.mod OUT.hrm   (the model written as a chromatogram)\n"
+    "       vdproc --audit [FILE]   (the log of changes, newest first, of FILE or of all files;\n"
+    "              exit 1 when a file was changed outside the programs)";
 
 struct HeadlessArgs {
     std::vector<std::filesystem::path> Files;
@@ -76,6 +78,8 @@ struct HeadlessArgs {
     std::filesystem::path ExportAia;     // --export-aia: the run as an interchange file
     std::filesystem::path Import;        // --import: an interchange file to take in
     std::filesystem::path ImportFolder;  // its section; empty: the section last chosen
+    bool Audit = false;                  // --audit: the log of changes listed and checked
+    std::filesystem::path AuditFile;     // --audit FILE: of that file only
     std::string Error;  // UTF-8; not empty when the command line is refused
 };
 HeadlessArgs ParseHeadlessArgs(int argc, char** argv);

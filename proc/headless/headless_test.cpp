@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "platform/pictures/pictures.h"
+#include "platform/rtl/audit.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/lock.h"
@@ -790,6 +791,39 @@ TEST(HeadlessReports, SpreadsheetLayoutsReadBackBySpreadsheetProgram) {
     const auto z = SheetAsCsv(site.Site() / "doc/zreestr.xlsx", site.Root());
     ASSERT_GE(z->size(), 5u);
     EXPECT_EQ((*z)[4], ",,радуировочная,Г,смесь," + date + ",0,0.12,0.25,0.31,0.18,0.15");
+}
+
+}  // namespace
+}  // namespace vd::proc
+
+namespace vd::proc {
+namespace {
+
+// The log the program keeps of its changes, listed and checked by --audit.
+TEST_F(Headless, AuditListsTheRunsChangesAndFlagsAChromatogramChangedByHand) {
+    ASSERT_EQ(Run({"data/H1a.hrm"}).status, ExitOk);
+    const fs::path err = site.Work() / ".." / "stderr.txt";
+    const Result all = Vdproc({"--audit"}, err);
+    EXPECT_EQ(all.status, 0) << all.err;
+    EXPECT_NE(all.out.find("marking"), std::string::npos) << all.out;
+    EXPECT_EQ(all.out.find("Изменён вне системы"), std::string::npos) << all.out;
+
+    const fs::path chrom = site.Data() / "H1a.hrm";
+    std::string bytes = test::ReadBytes(chrom);
+    bytes[300] ^= 1;
+    test::WriteBytes(chrom, bytes);
+    const Result one = Vdproc({"--audit", "data/H1a.hrm"}, err);
+    EXPECT_EQ(one.status, 1) << one.err;
+    const std::string flagged = "Изменён вне системы: " + rtl::AuditPathOf(chrom);
+    EXPECT_NE(one.out.find(flagged), std::string::npos) << one.out;
+    // Only the chromatogram's records: its marking, newest first, marked as changed since.
+    EXPECT_EQ(one.out.rfind("* ", 0), 0u) << one.out;
+    EXPECT_EQ(one.out.find("pics"), std::string::npos) << one.out;
+
+    // Both in one command: the run's own marking record makes the file agree again.
+    const Result both = Vdproc({"--process", "data/H1a.hrm", "--audit", "data/H1a.hrm"}, err);
+    EXPECT_EQ(both.status, 0) << both.err;
+    EXPECT_EQ(both.out.find("Изменён вне системы"), std::string::npos) << both.out;
 }
 
 }  // namespace

@@ -89,6 +89,7 @@ ExcelSettings ReadExcelSettings(const fs::path& workDir) {
 
 void WriteExcelSettings(const fs::path& workDir, const ExcelSettings& s) {
     rtl::AtomicFile out(InFolder(workDir, "protex.dat"), rtl::Durability::Flush);
+    out.SetChangeKind(rtl::ChangeKind::Settings);
     rtl::TextWriter w(out);
     w.WriteLine(s.Template.str());
     w.WriteLine(rtl::Str(s.Number));

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/audit.h"
 #include "platform/rtl/files.h"
 #include "proc/core/hrm_file.h"
 #include "tests/support/testsupport.h"
@@ -143,6 +144,13 @@ TEST(Batch, AnArchiveGivesTheSameResultsWhateverTheNumberOfJobs) {
         for (const fs::path& f : files)
             EXPECT_FALSE(proc::ReadHrmFile(fs::path("archive") / f).Marks.empty()) << f;
         EXPECT_TRUE(fs::is_empty(tmp));
+        // The site's log holds the archive's chromatograms, never the runs' private copies.
+        bool archiveMarked = false;
+        for (const rtl::AuditRecord& rec : rtl::ReadAuditLog("audit.log").Records) {
+            EXPECT_FALSE(rec.File.starts_with(rtl::AuditPathOf(tmp))) << rec.File;
+            archiveMarked |= rec.Kind == "marking" && rec.File.find("/archive/set") != std::string::npos;
+        }
+        EXPECT_TRUE(archiveMarked);
         runs[jobs] = r;
     }
     oldTmp ? ::setenv("TMPDIR", savedTmp.c_str(), 1) : ::unsetenv("TMPDIR");

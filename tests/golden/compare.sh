@@ -61,7 +61,14 @@ snapshot() {
     local f
     while IFS= read -r f; do named["$f"]=1; done < <(grep -rlF "$W" site c || true)
     join -t $'\t' -o 0,1.2,2.2,1.3 "$TMP/files" "$TMP/sums" | while IFS=$'\t' read -r p s h t; do
-      if [ -n "${named[$p]:-}" ]; then
+      if [ "$p" = site/audit.log ]; then
+        # The log of changes holds the time, the user and sums of files that name the scratch
+        # folder: what is compared is which program made which kind of change to which file.
+        awk -F'\t' -v OFS='\t' '{ print $2, $4, ($5 == "-" ? "-" : "sum"), ($6 == "-" ? "-" : "sum"), $7 }' "$p" |
+          sed "s|$W|<scratch>|g" > "$TMP/named.file"
+        s="$(stat -c %s "$TMP/named.file")"
+        h="$(sha256sum < "$TMP/named.file" | cut -d' ' -f1) <log>"
+      elif [ -n "${named[$p]:-}" ]; then
         sed "s|$W|<scratch>|g" "$p" > "$TMP/named.file"
         s="$(stat -c %s "$TMP/named.file")"
         h="$(sha256sum < "$TMP/named.file" | cut -d' ' -f1) <scratch>"

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/rtl/audit.h"
 #include "tests/support/testsupport.h"
 
 extern char** environ;
@@ -32,13 +33,16 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-// Every regular file below a folder, by its path relative to it.
+// Every regular file below a folder, by its path relative to it. The log of changes is no
+// replaced file but one that only grows, by records with their times: it is looked at apart.
 using Files = std::map<fs::path, std::string>;
+const fs::path kAuditLog = fs::path("site") / "audit.log";
 
 Files Snapshot(const fs::path& root) {
     Files files;
     for (const auto& e : fs::recursive_directory_iterator(root)) {
         if (e.is_symlink() || !e.is_regular_file()) continue;
+        if (fs::relative(e.path(), root) == kAuditLog) continue;
         files[fs::relative(e.path(), root)] = ReadBytes(e.path());
     }
     return files;
@@ -198,6 +202,10 @@ TEST(KillHarness, RunsKilledAtRandomMomentsLeaveOldOrNewFilesAndNoTemporary) {
     for (const auto& [path, n] : torn)
         tornText += " " + path.string() + " (" + std::to_string(n) + ")";
     EXPECT_TRUE(torn.empty()) << "neither old nor new after a kill:" << tornText;
+    // Each kill may cut one record of the log; the runs after it still append whole ones.
+    const rtl::AuditLog log = rtl::ReadAuditLog(root / kAuditLog);
+    EXPECT_LE(log.Damaged, killed);
+    EXPECT_GT(log.Records.size(), std::size_t(tries - killed));
     EXPECT_TRUE(leftAfterNextStart.empty())
         << "left after the next start:" << Describe(leftAfterNextStart)
         << "; after the kills:" << Describe(leftAfterKill);

@@ -45,6 +45,7 @@ struct ProcWindows {
     TForm15* Form15 = nullptr;        // group modeling
     vcl::TForm* Form16 = nullptr;     // spreadsheet protocol settings
     vcl::TForm* Form17 = nullptr;     // chooser
+    vcl::TForm* Form18 = nullptr;     // log of changes
     // The folder the chooser's folder list shows; the data folder kept at exit when a
     // chromatogram is open.
     std::function<std::filesystem::path()> ChooserFolder;
