@@ -17,7 +17,8 @@
 int main(int argc, char** argv) {
     using namespace vd::proc;
     vd::rtl::StartAuditTrail("vdproc", vd::rtl::CurrentDir());
-    // Printouts need the toolkit's printer: that command, too, is the window program's.
+    // Printouts and interchange files need libraries vdproc does not map: such a command is
+    // the window program's too.
     for (int i = 1; i < argc && !AsksForPrintout(argc, argv); ++i) {
         if (std::strcmp(argv[i], "--process") == 0 || std::strcmp(argv[i], "--model") == 0 ||
             std::strcmp(argv[i], "--batch") == 0 || std::strcmp(argv[i], "--import") == 0 ||

@@ -8,7 +8,9 @@
 #include "proc/app/app_windows.h"
 #include "proc/core/state.h"
 #include "proc/headless/headless.h"
+#include "proc/headless/import_step.h"
 #include "proc/headless/print_pdf.h"
+#include "proc/interchange/aia_convert.h"
 
 int main(int argc, char** argv) {
     using namespace vd;
@@ -18,7 +20,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--process") == 0 || std::strcmp(argv[i], "--model") == 0 ||
             std::strcmp(argv[i], "--batch") == 0 || std::strcmp(argv[i], "--import") == 0 ||
             std::strcmp(argv[i], "--audit") == 0)
-            return RunHeadless(argc, argv, PrintPdf);
+            return RunHeadless(argc, argv, {PrintPdf, ImportCommand, ExportAia});
     }
     if (!rtl::OptionsKnown(argc, argv, {}, true, HeadlessUsage)) return rtl::ExitUnknownOption;
     // The records are large; one instance for the program's life. They and the set of

@@ -4,7 +4,6 @@
 #include "proc/headless/report_steps.h"
 #include "proc/headless/batch.h"
 #include "proc/headless/results.h"
-#include "proc/headless/import_step.h"
 #include "proc/headless/audit_list.h"
 
 #include <charconv>
@@ -313,7 +312,9 @@ pictures::Bitmap HeadlessUi::CapturePicture(ProcState& st) {
 bool AsksForPrintout(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view s = argv[i];
-        if (s == "--print-table" || s == "--print-picture") return true;
+        if (s == "--print-table" || s == "--print-picture" || s == "--import" ||
+            s == "--export-aia")
+            return true;
     }
     return false;
 }
@@ -321,7 +322,7 @@ bool AsksForPrintout(int argc, char** argv) {
 namespace {
 
 int RunFiles(const HeadlessArgs& args, std::ostream& out, std::ostream& err,
-             const FrameSource& frames, const PdfPrinter& printer) {
+             const FrameSource& frames, const HeadlessExtras& extras) {
     // The records are large; one instance for the command.
     auto state = std::make_unique<ProcState>();
     ProcState& st = *state;
@@ -369,7 +370,7 @@ int RunFiles(const HeadlessArgs& args, std::ostream& out, std::ostream& err,
             const int code = RecalculateAfterRun(*args.Recalc, st.files, ui, out);
             if (code != ExitOk) return code;
             PrintSuitability(args, workDir, out);
-            RunReportSteps(args, st, r, r.Outcome == RunOutcome::SeriesDone, out, frames, printer);
+            RunReportSteps(args, st, r, r.Outcome == RunOutcome::SeriesDone, out, frames, extras);
             return FeedTheme(args, st, ui);
         }
         // A single file without marked peaks has results all the same: no peaks.
@@ -385,7 +386,7 @@ int RunFiles(const HeadlessArgs& args, std::ostream& out, std::ostream& err,
                     PrintTable(rtl::Resolve(workDir / "tabl.txt"), out);
                     PrintSuitability(args, workDir, out);
                 }
-                RunReportSteps(args, st, r, false, paths, frames, printer);
+                RunReportSteps(args, st, r, false, paths, frames, extras);
                 return FeedTheme(args, st, ui);
             case RunOutcome::SeriesDone:
                 if (results) {
@@ -394,7 +395,7 @@ int RunFiles(const HeadlessArgs& args, std::ostream& out, std::ostream& err,
                     PrintTable(rtl::Resolve(workDir / "tabsum.txt"), out);
                     PrintSuitability(args, workDir, out);
                 }
-                RunReportSteps(args, st, r, true, paths, frames, printer);
+                RunReportSteps(args, st, r, true, paths, frames, extras);
                 return FeedTheme(args, st, ui);
             case RunOutcome::NextEmpty:
                 return ExitEmptyFile;
@@ -418,16 +419,22 @@ int RunFiles(const HeadlessArgs& args, std::ostream& out, std::ostream& err,
 }  // namespace
 
 int ProcessFiles(const HeadlessArgs& args, std::ostream& out, std::ostream& err,
-                 const FrameSource& frames, const PdfPrinter& printer) {
+                 const FrameSource& frames, const HeadlessExtras& extras) {
     if (!args.Error.empty()) {
         err << args.Error << '\n';
         return ExitRefused;
     }
     if (args.Model) return WriteModelCommand(args.ModelFile, args.ModelOut, err);
     if (!args.Batch.empty()) return RunBatch(args, out, err, frames);
-    if (!args.Import.empty()) return ImportCommand(args, out, err);
+    if (!args.Import.empty()) {
+        if (!extras.Import) {
+            err << "vdproc: --import is done by the window program vdprocw\n";
+            return ExitInOut;
+        }
+        return extras.Import(args, out, err);
+    }
     if (!args.Files.empty()) {
-        const int code = RunFiles(args, out, err, frames, printer);
+        const int code = RunFiles(args, out, err, frames, extras);
         if (code != ExitOk || !args.Audit) return code;
     }
     return PrintAuditReview(rtl::CurrentDir(), args.AuditFile, out, err);

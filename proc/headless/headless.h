@@ -96,7 +96,16 @@ class PageStream;
 using PdfPrinter = std::function<fs::path(const fs::path& pdf, std::string_view titleCp1251,
                                           const std::function<void(PageStream&, int dpiX,
                                                                    int dpiY)>& draw)>;
-// Whether the command line asks for a printout, which only vdprocw can make.
+// What only vdprocw can do, since it needs libraries the lean vdproc does not map (the
+// toolkit's printer, the netCDF library): vdproc hands such a command line to vdprocw.
+struct HeadlessExtras {
+    PdfPrinter Print;
+    // --import: the interchange file into its section; prints the new file's path on out.
+    std::function<int(const HeadlessArgs&, std::ostream& out, std::ostream& err)> Import;
+    // --export-aia: the processed chromatogram as an interchange file.
+    std::function<void(ProcState&, const fs::path&)> ExportAia;
+};
+// Whether the command line asks for one of those (a printout, --import, --export-aia).
 bool AsksForPrintout(int argc, char** argv);
 
 // The boxes of the run: information to err (UTF-8), confirmations answered by yes.
@@ -128,13 +137,13 @@ pictures::Bitmap RenderPaintBox(const FrameToolkit& toolkit, ProcState& st, int 
 // The whole command in the current folder as the working folder; the table goes to out and
 // every box and error to err, both UTF-8; frames gives the toolkit for the first frame.
 int ProcessFiles(const HeadlessArgs& args, std::ostream& out, std::ostream& err,
-                 const FrameSource& frames, const PdfPrinter& printer = {});
+                 const FrameSource& frames, const HeadlessExtras& extras = {});
 
 // Entry from vdproc's main: runs ProcessFiles on stdout and stderr. The frame module beside
 // the program is loaded when the settings tick a picture format (on a thread of its own,
 // beside the run), and its application for the fonts made when the first picture is drawn;
 // both come first of all when the command line may hold the toolkit's own options.
-int RunHeadless(int argc, char** argv, const PdfPrinter& printer = {});
+int RunHeadless(int argc, char** argv, const HeadlessExtras& extras = {});
 
 // The folder of the running program, where its modules and the window program lie; throws
 // rtl::InOutError when the system does not tell it.

@@ -127,7 +127,7 @@ bool MayHoldToolkitOptions(int argc, char** argv) {
 
 }  // namespace
 
-int RunHeadless(int argc, char** argv, const PdfPrinter& printer) {
+int RunHeadless(int argc, char** argv, const HeadlessExtras& extras) {
     FrameSession frames(argc, argv);
     if (MayHoldToolkitOptions(argc, argv)) {
         try {
@@ -140,7 +140,7 @@ int RunHeadless(int argc, char** argv, const PdfPrinter& printer) {
         frames.LoadAhead();
     }
     return ProcessFiles(ParseHeadlessArgs(argc, argv), std::cout, std::cerr,
-                        [&]() -> const FrameToolkit& { return frames.Started(); }, printer);
+                        [&]() -> const FrameToolkit& { return frames.Started(); }, extras);
 }
 
 }  // namespace vd::proc

@@ -10,7 +10,6 @@
 #include "proc/reports/excel_protocol.h"
 #include "proc/reports/html_protocol.h"
 #include "proc/reports/printouts.h"
-#include "proc/interchange/aia_convert.h"
 
 namespace vd::proc {
 
@@ -39,7 +38,8 @@ void PrintInto(const fs::path& pdf, std::string_view title, const FrameSource& f
 }  // namespace
 
 void RunReportSteps(const HeadlessArgs& args, ProcState& st, const RunResult& run, bool series,
-                    std::ostream& out, const FrameSource& frames, const PdfPrinter& printer) {
+                    std::ostream& out, const FrameSource& frames, const HeadlessExtras& extras) {
+    const PdfPrinter& printer = extras.Print;
     const fs::path workDir = WorkDirPath(st.files);
     if (!args.Protocol.empty()) {
         const ProtocolInput in{GridRows(st, series), st.chrom.RunNote.str(), run.PictureName};
@@ -59,7 +59,9 @@ void RunReportSteps(const HeadlessArgs& args, ProcState& st, const RunResult& ru
                   }, out);
     }
     if (!args.ExportAia.empty() && !series) {
-        ExportAia(st, args.ExportAia);
+        if (!extras.ExportAia)
+            throw std::runtime_error("vdproc: --export-aia is done by the window program vdprocw");
+        extras.ExportAia(st, args.ExportAia);
         PrintPath(args.ExportAia, out);
     }
     if (!args.PrintPicture.empty()) {
