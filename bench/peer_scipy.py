@@ -60,7 +60,9 @@ def main():
         sys.exit(f"no {a.bench}: configure with -DVD_BENCH=ON and build bench_engine")
     with tempfile.TemporaryDirectory() as tmp:
         path = os.path.join(tmp, "H1a.hrm")
-        subprocess.run([a.bench, "--write", path, str(a.samples)], check=True)
+        # The benchmark finds the sample site beside its build folder.
+        build = os.path.dirname(os.path.dirname(os.path.abspath(a.bench)))
+        subprocess.run([a.bench, "--write", path, str(a.samples)], check=True, cwd=build)
         # The engine's decimation for a filter time of 1000 ms at 8 Hz, grown as it grows
         # for a file longer than 32768 points.
         d = 8 if a.samples / 8 <= 32768 else min(255, a.samples // 32768 + 1)
@@ -70,7 +72,7 @@ def main():
             found, _areas = pipeline(path, d)
             times.append((time.perf_counter() - t0) * 1000)
         scipy_ms = statistics.median(times)
-        out = subprocess.run([a.bench, "--time", path], check=True, capture_output=True,
+        out = subprocess.run([a.bench, "--time", path], check=True, capture_output=True, cwd=build,
                              text=True).stdout
         engine_ms = float(out.split()[-1])
     print(f"{a.samples} samples, D {d}, scipy found {found} peaks")
