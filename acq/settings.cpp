@@ -93,11 +93,9 @@ void WritePers(AcqState& st) {
     // The new pers is on disk before it takes the name, and pers is never missing on the way:
     // the old one is copied to pers.bak. A fresh installation without pers.bak still gets its
     // calibration stored.
-    rtl::AtomicFile a(rtl::Resolve(st.Space() / "pers"), rtl::Durability::Flush,
-                      rtl::AtomicFile::Backup::AddBak);
-    a.SetChangeKind(rtl::ChangeKind::BoardCalibration);
-    rtl::WriteAll(a.TempPath(), Join(PersLines(st.Site, st.Calibration.Gain)));
-    a.Commit();
+    rtl::ReplaceFileAtomically(rtl::Resolve(st.Space() / "pers"),
+                               Join(PersLines(st.Site, st.Calibration.Gain)), rtl::Durability::Flush,
+                               true, rtl::ChangeKind::BoardCalibration);
 }
 
 void WriteRegAdc(AcqState& st) {

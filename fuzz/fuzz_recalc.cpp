@@ -16,12 +16,7 @@ using namespace vd::proc;
 using vd::fuzz::Check;
 
 const fs::path& Site() {
-    static const fs::path& dir = []() -> const fs::path& {
-        const fs::path& d = vd::fuzz::Scratch("recalc");
-        fs::create_directories(d / "space");
-        return d;
-    }();
-    return dir;
+    return vd::fuzz::ScratchSite("recalc");
 }
 
 }  // namespace

@@ -29,6 +29,16 @@ inline const std::filesystem::path& Scratch(const char* name) {
     return folder.path;
 }
 
+// The scratch folder as a working folder: with its space/ beside it.
+inline const std::filesystem::path& ScratchSite(const char* name) {
+    static const std::filesystem::path& dir = [name]() -> const std::filesystem::path& {
+        const std::filesystem::path& d = Scratch(name);
+        std::filesystem::create_directories(d / "space");
+        return d;
+    }();
+    return dir;
+}
+
 // A broken invariant stops the run where the fuzzer sees it.
 inline void Check(bool ok) {
     if (!ok) __builtin_trap();

@@ -18,12 +18,7 @@ namespace fs = std::filesystem;
 using namespace vd::proc;
 
 const fs::path& Site() {
-    static const fs::path& dir = []() -> const fs::path& {
-        const fs::path& d = vd::fuzz::Scratch("tables");
-        fs::create_directories(d / "space");
-        return d;
-    }();
-    return dir;
+    return vd::fuzz::ScratchSite("tables");
 }
 
 }  // namespace

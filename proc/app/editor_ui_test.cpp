@@ -16,27 +16,16 @@
 namespace vd::proc {
 namespace {
 
-using test::Program;
-using test::WorkFolder;
 
-// The main window at its designed size with the sample "H5a.hrm" opened from the chooser.
-class EditorWindow : public ::testing::Test {
+// The main window at its designed size with the sample "H5a.hrm" opened from the chooser,
+// marked automatically.
+class EditorWindow : public test::OpenedSample {
 protected:
+    void BeforeOpening() override { p.st->method.MarkingMode = MarkAuto; }
     void SetUp() override {
-        if (!work.Installed()) GTEST_SKIP() << "needs the installed site's samples";
-        form = &p.CreateMain();
-        ASSERT_TRUE(form->StartedUp());
-        form->Show();
-        form->SetBounds(0, 0, 800, 600);
-        p.app.ProcessMessages();
-        p.st->method.MarkingMode = MarkAuto;
-        p.st->files.DataDir = (work.Site() / "data" / "samples").string();
-        p.st->files.ChromFileName = "H5a.hrm";
-        ASSERT_TRUE(AcceptChooserSelection(*p.st, form->Ui()));
+        OpenedSample::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         ASSERT_GE(pk().Count, 3);
-    }
-    void TearDown() override {
-        if (form) form->Hide();
     }
 
     PeakTable& pk() { return p.st->peaks; }
@@ -58,10 +47,6 @@ protected:
     std::vector<int> Starts() {
         return std::vector<int>(pk().Start + 1, pk().Start + 1 + pk().Count);
     }
-
-    WorkFolder work;
-    Program p;
-    TForm1* form = nullptr;
 };
 
 TEST_F(EditorWindow, KeysAndButtonsSwitchThePanels) {

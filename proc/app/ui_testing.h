@@ -108,10 +108,13 @@ protected:
         form->Show();
         form->SetBounds(0, 0, 800, 600);
         p.app.ProcessMessages();
+        BeforeOpening();
         p.st->files.DataDir = (work.Site() / "data" / "samples").string();
         p.st->files.ChromFileName = "H5a.hrm";
         ASSERT_TRUE(AcceptChooserSelection(*p.st, form->Ui()));
     }
+    // Settings a fixture wants in force when the sample is opened.
+    virtual void BeforeOpening() {}
     void TearDown() override {
         if (form) form->Hide();
     }

@@ -59,6 +59,22 @@ vcl::TSpeedButton* Button(QWidget* parent, const char* name, const char* caption
     return b;
 }
 
+// Buttons put on a panel from the left, one step apart.
+class ButtonRow {
+public:
+    ButtonRow(QWidget* panel, int step) : panel_(panel), step_(step) {}
+    vcl::TSpeedButton* operator()(const char* name, const char* caption, const char* hint) {
+        auto* b = Button(panel_, name, caption, hint, left_);
+        left_ += step_;
+        return b;
+    }
+
+private:
+    QWidget* panel_;
+    int step_;
+    int left_ = 2;
+};
+
 }  // namespace
 
 TForm1::TForm1(ProcState& state, ProcWindows& windows)
@@ -185,12 +201,7 @@ void TForm1::CreateControls() {
 
     Panel1 = new vcl::TPanel(this, "Panel1");
     Panel1->SetBounds(0, kToolTop, kPanel2MinLeft, kToolHeight);
-    int x = 2;
-    auto tool = [&](const char* name, const char* caption, const char* hint) {
-        auto* b = Button(Panel1, name, caption, hint, x);
-        x += kButton - 2;
-        return b;
-    };
+    ButtonRow tool(Panel1, kButton - 2);
     SpeedButton1 = tool("SpeedButton1", "+", "Больше в 2 раза");
     SpeedButton2 = tool("SpeedButton2", "-", "Меньше в 2 раза");
     SpeedButton3 = tool("SpeedButton3", "M", "Исходный масштаб (M)");
@@ -240,12 +251,7 @@ void TForm1::CreateControls() {
 
     Panel4 = new vcl::TPanel(this, "Panel4");
     Panel4->SetBounds(kPanel2MinLeft, kToolTop, kPanel2Width, kToolHeight);
-    x = 2;
-    auto edit = [&](const char* name, const char* caption, const char* hint) {
-        auto* b = Button(Panel4, name, caption, hint, x);
-        x += kButton;
-        return b;
-    };
+    ButtonRow edit(Panel4, kButton);
     SpeedButton18 = edit("SpeedButton18", "D", "Удалить");
     SpeedButton19 = edit("SpeedButton19", "I", "Вставить");
     SpeedButton20 = edit("SpeedButton20", "C", "Исправить границы");
@@ -261,12 +267,7 @@ void TForm1::CreateControls() {
 
     Panel5 = new vcl::TPanel(this, "Panel5");
     Panel5->SetBounds(kPanel2MinLeft + 8, kToolTop, 3 * kButton + 4, kToolHeight);
-    x = 2;
-    auto extra = [&](const char* name, const char* caption, const char* hint) {
-        auto* b = Button(Panel5, name, caption, hint, x);
-        x += kButton;
-        return b;
-    };
+    ButtonRow extra(Panel5, kButton);
     SpeedButton26 = extra("SpeedButton26", "-", "Инвертировать (-)");
     SpeedButton4 = extra("SpeedButton4", "Pr", "Настройка принера");
     SpeedButton28 = extra("SpeedButton28", "U", "Вкл/вык графика температуры (U)");

@@ -86,7 +86,7 @@ bool PrepareDocumentsFolder(ProcState& st, const fs::path& workDir) {
     fs::create_directories(doc, ec);
     if (ec) throw rtl::InOutError(doc.string(), ec.value(), "mkdir");
     fs::path picture = rtl::Resolve(workDir / "doc" / "lab3.gif");
-    rtl::WriteAll(doc / "lab3.gif", rtl::ReadAll(picture));
+    rtl::ReplaceFileAtomically(doc / "lab3.gif", rtl::ReadAll(picture), rtl::Durability::Derived);
     st.files.DataDir = rtl::Cp1251NameOf(workDir / "data" / "samples");
     st.files.ChromFileName = "H5a.hrm";
     return true;

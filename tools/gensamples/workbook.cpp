@@ -3,6 +3,7 @@
 #include <zip.h>
 
 #include <cerrno>
+#include <initializer_list>
 #include <map>
 
 #include "platform/rtl/rtl.h"
@@ -183,6 +184,25 @@ std::vector<std::pair<std::string, std::string>> ReadWorkbookParts(
     return parts;
 }
 
+namespace {
+
+struct LayoutValue {
+    const char* Utf8;
+    bool IsNumber = false;
+};
+
+// The second sheet of a protocol template: where the block goes and how it is laid out, the
+// names in row 1 and the values in row 2.
+Sheet LayoutSheet(std::initializer_list<LayoutValue> values) {
+    Sheet s{"Параметры",
+            {{1, 1, "Столбец"}, {1, 2, "Строка"}, {1, 3, "Столбцов"}, {1, 4, "Строк"}, {1, 5, "Вид"}}};
+    int column = 1;
+    for (const LayoutValue& v : values) s.Cells.push_back({2, column++, v.Utf8, v.IsNumber});
+    return s;
+}
+
+}  // namespace
+
 std::vector<Sheet> ProtocolTemplate() {
     Sheet protocol{"Протокол",
                    {{1, 1, "Протокол хроматографического анализа"},
@@ -193,18 +213,7 @@ std::vector<Sheet> ProtocolTemplate() {
                     {6, 3, "t, мин"},
                     {6, 4, "h, мВ"},
                     {6, 5, "S, мВ.с"}}};
-    Sheet params{"Параметры",
-                 {{1, 1, "Столбец"},
-                  {1, 2, "Строка"},
-                  {1, 3, "Столбцов"},
-                  {1, 4, "Строк"},
-                  {1, 5, "Вид"},
-                  {2, 1, "1", true},
-                  {2, 2, "7", true},
-                  {2, 3, "6", true},
-                  {2, 4, "n"},
-                  {2, 5, "Таблица"}}};
-    return {protocol, params};
+    return {protocol, LayoutSheet({{"1", true}, {"7", true}, {"6", true}, {"n"}, {"Таблица"}})};
 }
 
 std::vector<Sheet> JournalTemplate() {
@@ -219,18 +228,7 @@ std::vector<Sheet> JournalTemplate() {
                    {3, 7, "толуол"},
                    {3, 8, "этилбензол"},
                    {3, 9, "о-ксилол"}}};
-    Sheet params{"Параметры",
-                 {{1, 1, "Столбец"},
-                  {1, 2, "Строка"},
-                  {1, 3, "Столбцов"},
-                  {1, 4, "Строк"},
-                  {1, 5, "Вид"},
-                  {2, 1, "1", true},
-                  {2, 2, "4", true},
-                  {2, 3, "10", true},
-                  {2, 4, "1", true},
-                  {2, 5, "Строка"}}};
-    return {journal, params};
+    return {journal, LayoutSheet({{"1", true}, {"4", true}, {"10", true}, {"1", true}, {"Строка"}})};
 }
 
 std::vector<Sheet> RegisterTemplate() {

@@ -116,12 +116,12 @@ void TForm5::CreateControls() {
     Panel3 = new vcl::TPanel(this, "Panel3");
     Panel3->SetBevelOuter(vcl::bvNone);
     Panel3->SetBounds(rowsLeft, below, kRowsWidth + 8 + kAttrWidth, kButton + 2);
-    struct Spec {
+    struct RowCommand {
         vcl::TSpeedButton** slot;
         const char *name, *caption, *hint;
         void (TForm5::*click)();
     };
-    const Spec buttons[] = {
+    const RowCommand buttons[] = {
         {&SpeedButton3, "SpeedButton3", "M", "\"Выравнивание\" по стандарту",
          &TForm5::SpeedButton3Click},
         {&SpeedButton4, "SpeedButton4", "S*", "Коэффициент для площади",
@@ -137,7 +137,7 @@ void TForm5::CreateControls() {
         {&SpeedButton10, "SpeedButton10", "D", "Удаление строки", &TForm5::SpeedButton10Click},
     };
     int left = 0;
-    for (const Spec& s : buttons) {
+    for (const RowCommand& s : buttons) {
         *s.slot = Button(Panel3, s.name, s.caption, s.hint, left, 0);
         (*s.slot)->OnClick = [this, click = s.click] { (this->*click)(); };
         left += kButton + 2;
