@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "formats/change_kinds.h"
 #include "acq/adc.h"
 #include "acq/settings.h"
 #include "formats/bufadr.h"
@@ -225,7 +226,7 @@ fs::path MoveToFreeName(const AcqState& st, int c) {
             rtl::SyncFolder(folder);
             // A run file is new under its name, whatever the temporary held before.
             if (rtl::CurrentAuditTrail())
-                rtl::RecordChange(to, rtl::ChangeKind::RunFile, rtl::NoFileHash,
+                rtl::RecordChange(to, formats::ChangeKind::RunFile, rtl::NoFileHash,
                                   rtl::Sha256OfFile(to));
             return to;
         }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "formats/change_kinds.h"
 #include "formats/acq_settings.h"
 #include "platform/rtl/rtl.h"
 
@@ -43,7 +44,7 @@ std::string Join(const std::vector<std::string>& lines) {
 
 void Replace(const fs::path& p, const std::vector<std::string>& lines) {
     rtl::ReplaceFileAtomically(rtl::Resolve(p), Join(lines), rtl::Durability::Flush, false,
-                               rtl::ChangeKind::Settings);
+                               formats::ChangeKind::Settings);
 }
 
 // Runs the reader, and gives the state what it read also when the file ends early.
@@ -95,7 +96,7 @@ void WritePers(AcqState& st) {
     // calibration stored.
     rtl::ReplaceFileAtomically(rtl::Resolve(st.Space() / "pers"),
                                Join(PersLines(st.Site, st.Calibration.Gain)), rtl::Durability::Flush,
-                               true, rtl::ChangeKind::BoardCalibration);
+                               true, formats::ChangeKind::BoardCalibration);
 }
 
 void WriteRegAdc(AcqState& st) {
@@ -174,7 +175,7 @@ int AppendListItem(const AcqState& st, int row, const std::string& text) {
         all += "\r\n";
     all += text + "\r\n";
     // Replaced whole, never appended in place: no half item after a full disk, no link followed.
-    rtl::ReplaceFileAtomically(p, all, rtl::Durability::Flush, false, rtl::ChangeKind::Settings);
+    rtl::ReplaceFileAtomically(p, all, rtl::Durability::Flush, false, formats::ChangeKind::Settings);
     return n;
 }
 
@@ -355,7 +356,7 @@ void DeleteMethod(AcqState& st, const std::string& name) {
     const fs::path metn = rtl::Resolve(st.Space() / "metn");
     rtl::AtomicFile a(metn, rtl::Durability::Flush,
                       rtl::AtomicFile::Backup::AddBak);  // the old list stays as metn.bak
-    a.SetChangeKind(rtl::ChangeKind::Method);
+    a.SetChangeKind(formats::ChangeKind::Method);
     {
         rtl::TextWriter out(a);
         formats::CopyMetnWithout(name, metn, out);

@@ -1,5 +1,6 @@
 #include "formats/acq_settings.h"
 
+#include "formats/change_kinds.h"
 #include "formats/text_fields.h"
 
 namespace vd::formats {
@@ -285,7 +286,7 @@ void AppendMetnEntry(const MetnEntry& e, const fs::path& file) {
     std::string all = rtl::Exists(file) ? rtl::ReadAll(file) : std::string();
     for (const std::string& l : w.lines) all += l + "\r\n";
     all += "#";
-    rtl::ReplaceFileAtomically(file, all, rtl::Durability::Flush, false, rtl::ChangeKind::Method);
+    rtl::ReplaceFileAtomically(file, all, rtl::Durability::Flush, false, formats::ChangeKind::Method);
 }
 
 void CopyMetnWithout(const std::string& name, const fs::path& file, rtl::TextWriter& out) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "formats/change_kinds.h"
 #include "platform/rtl/rtl.h"
 
 namespace vd::formats {
@@ -228,7 +229,7 @@ void SaveRunNote(const fs::path& path, std::string_view note) {
     // Built beside the old file and renamed over it: a failure on the way (full disk, power)
     // leaves the old chromatogram whole instead of one cut at its note.
     rtl::AtomicFile out(path, rtl::Durability::Flush);
-    out.SetChangeKind(rtl::ChangeKind::Passport);
+    out.SetChangeKind(formats::ChangeKind::Passport);
     {
         rtl::CopyFileStart(path, out.Descriptor(), 2 * h.NoteStart(), out.TempPath());
         rtl::WordFile z(out);
@@ -256,7 +257,7 @@ void SaveMarking(const fs::path& path, std::span<const MarkRecord> marks, double
     // Everything up to the marks stays as it is and is copied by the kernel (or shared with
     // the old file): only two header words and the tail change.
     rtl::AtomicFile out(path, rtl::Durability::Flush);
-    out.SetChangeKind(rtl::ChangeKind::Marking);
+    out.SetChangeKind(formats::ChangeKind::Marking);
     {
         rtl::CopyFileStart(path, out.Descriptor(), 2 * h.MarksStart(), out.TempPath());
         rtl::WordFile z(out);
@@ -277,7 +278,7 @@ void InvertHrmFile(const fs::path& path) {
     rtl::KeepFileTime keep(path);
     HrmFile h = LayoutForRewrite(path);
     rtl::AtomicFile out(path, rtl::Durability::Flush);
-    out.SetChangeKind(rtl::ChangeKind::Inversion);
+    out.SetChangeKind(formats::ChangeKind::Inversion);
     {
         rtl::WordFile z(out);
         CopyRecords(path, z, [](int64_t i, int16_t w) -> int16_t {
@@ -299,7 +300,7 @@ void WriteHrmCopy(const fs::path& source, const fs::path& target,
                   const int16_t (&header)[HrmHeaderWords], int64_t sampleCount,
                   std::string_view note, std::span<const MarkRecord> marks, int16_t tail) {
     rtl::AtomicFile out(target, rtl::Durability::Flush);
-    out.SetChangeKind(rtl::ChangeKind::PassportCopy);
+    out.SetChangeKind(formats::ChangeKind::PassportCopy);
     {
         // The samples keep their places, so the source's start is copied whole by the kernel
         // and its header written over.

@@ -1,5 +1,6 @@
 #include "formats/pics_file.h"
 
+#include "formats/change_kinds.h"
 #include "platform/rtl/rtl.h"
 
 namespace vd::formats {
@@ -52,7 +53,7 @@ void WritePicsSection(const fs::path& path, const std::string& header,
                       std::span<const PicsPeak> peaks) {
     const std::string_view key = Key(header);
     rtl::AtomicFile target(path, rtl::Durability::Flush);
-    target.SetChangeKind(rtl::ChangeKind::Marking);
+    target.SetChangeKind(formats::ChangeKind::Marking);
     rtl::TextWriter w(target);
     w.WriteLine(header);
     for (const PicsPeak& p : peaks) w.WriteLine(PicsLine(p));

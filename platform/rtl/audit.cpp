@@ -323,7 +323,7 @@ void RecordChange(const fs::path& file, std::string_view kind, std::string_view 
         if (path.starts_with(below)) return;
     }
     AppendAuditRecord(t->Log, AuditRecord{UtcNow(), t->Program, t->User,
-                                          std::string(kind.empty() ? ChangeKind::Changed : kind),
+                                          std::string(kind.empty() ? UnnamedChange : kind),
                                           std::string(beforeHash), std::string(afterHash), path});
 }
 

@@ -18,23 +18,9 @@
 
 namespace vd::rtl {
 
-// The kinds of change, as the writers know them.
-namespace ChangeKind {
-inline constexpr std::string_view Changed = "changed";
-inline constexpr std::string_view Marking = "marking";
-inline constexpr std::string_view Passport = "passport";
-inline constexpr std::string_view Inversion = "inversion";
-inline constexpr std::string_view Calibration = "calibration";
-inline constexpr std::string_view Method = "method";
-inline constexpr std::string_view PassportCopy = "passport-copy";
-inline constexpr std::string_view Settings = "settings";
-inline constexpr std::string_view Database = "database";
-inline constexpr std::string_view RunFile = "run-file";
-inline constexpr std::string_view BoardCalibration = "board-calibration";
-// A file erased, or moved away from (after "-") and to (before "-") a name.
-inline constexpr std::string_view Removed = "removed";
-inline constexpr std::string_view Moved = "moved";
-}  // namespace ChangeKind
+// The kind of a change whose writer names none; the writers' own kinds are the programs'
+// business.
+inline constexpr std::string_view UnnamedChange = "changed";
 
 inline constexpr std::string_view AuditLogName = "audit.log";
 // What the hash fields hold for a file that did not exist.

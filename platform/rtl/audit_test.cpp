@@ -96,7 +96,7 @@ TEST(AuditLog, FlushedReplacementsAreRecordedWithTheirHashes) {
     ReplaceFileAtomically(f, "untracked", Durability::Flush);  // no trail yet
     {
         TrailInTest trail(log);
-        ReplaceFileAtomically(f, "one", Durability::Flush, false, ChangeKind::Method);
+        ReplaceFileAtomically(f, "one", Durability::Flush, false, "method");
         ReplaceFileAtomically(t / "tabl.txt", "derived", Durability::Derived);
         AtomicFile a(t / "new.grd", Durability::Flush);
         WriteAll(a.TempPath(), "grd");

@@ -199,7 +199,7 @@ public:
     const std::filesystem::path& Target() const { return target_; }
     int Descriptor() const { return fd_; }  // the open temporary file (read and write)
     // What the replacement changes, for the audit trail (rtl/audit.h), which records every
-    // committed Durability::Flush replacement; without it the change is ChangeKind::Changed.
+    // committed Durability::Flush replacement; without it the change is UnnamedChange.
     void SetChangeKind(std::string_view kind) { kind_ = kind; }
     // Renames the temporary file over the target; with Durability::Flush after an fsync of
     // it, and the folder synced after the rename.

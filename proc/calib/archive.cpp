@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "formats/change_kinds.h"
 #include "calib_file.h"
 #include "platform/rtl/rtl.h"
 
@@ -230,7 +231,7 @@ void SaveArchive(CalibArchive& a, const ProgramFiles& files) {
     // The new archive is completed beside the old one and renamed over it, so the calibration
     // is never missing and a failed write leaves the previous one in place.
     rtl::AtomicFile out(grd, rtl::Durability::Flush);
-    out.SetChangeKind(rtl::ChangeKind::Calibration);
+    out.SetChangeKind(formats::ChangeKind::Calibration);
     {
         rtl::TextWriter w(out);
         int firstHeader = a.Tables.empty() ? a.EndLine : a.Tables[0].LineNo;
@@ -273,7 +274,7 @@ void SaveArchive(CalibArchive& a, const ProgramFiles& files) {
     std::error_code ec;
     if (fs::exists(grd, ec))
         rtl::ReplaceFileAtomically(bak, rtl::ReadAll(grd), rtl::Durability::Flush, false,
-                                   rtl::ChangeKind::Calibration);
+                                   formats::ChangeKind::Calibration);
     out.Commit();
     int shown = a.Shown, stdRow = a.StdRow;
     LoadArchive(a, files);

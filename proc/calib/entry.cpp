@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "formats/change_kinds.h"
 #include "calib_file.h"
 #include "platform/rtl/rtl.h"
 #include "proc/core/conditions.h"
@@ -47,7 +48,7 @@ EntryOutcome AppendToCalibration(const ProgramFiles& files, const Chromatogram& 
     }
     file += FinalLine;
     rtl::ReplaceFileAtomically(grd, file, rtl::Durability::Flush, false,
-                               rtl::ChangeKind::Calibration);
+                               formats::ChangeKind::Calibration);
     return EntryOutcome::Appended;
 }
 

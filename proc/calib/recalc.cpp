@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 
+#include "formats/change_kinds.h"
 #include "platform/rtl/rtl.h"
 #include "proc/calib/calib_file.h"
 
@@ -189,7 +190,7 @@ PanelValues ReadPanelValues(const ProgramFiles& files, Recalculation r) {
 void WritePanelValues(const ProgramFiles& files, Recalculation r, PanelValues v) {
     rtl::ReplaceFileAtomically(
         PanelFile(files, r), rtl::ExpStr(v.First, 23) + "\r\n" + rtl::ExpStr(v.Second, 23) + "\r\n",
-        rtl::Durability::Flush, false, rtl::ChangeKind::Settings);
+        rtl::Durability::Flush, false, formats::ChangeKind::Settings);
 }
 
 std::array<std::string, 2> PanelTexts(PanelValues v) {

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 
+#include "formats/change_kinds.h"
 #include "platform/rtl/lock.h"
 #include "platform/rtl/rtl.h"
 
@@ -37,14 +38,14 @@ std::string HashBeforeChange(const fs::path& p) {
 
 void RecordMove(const fs::path& from, const fs::path& to, const std::string& hash) {
     if (hash.empty()) return;
-    rtl::RecordChange(from, rtl::ChangeKind::Moved, hash, rtl::NoFileHash);
-    rtl::RecordChange(to, rtl::ChangeKind::Moved, rtl::NoFileHash, hash);
+    rtl::RecordChange(from, formats::ChangeKind::Moved, hash, rtl::NoFileHash);
+    rtl::RecordChange(to, formats::ChangeKind::Moved, rtl::NoFileHash, hash);
 }
 
 void Erase(const fs::path& p) {
     const std::string hash = HashBeforeChange(p);
     if (::unlink(p.c_str()) != 0) throw rtl::InOutError(p.string(), errno, "erase");
-    if (!hash.empty()) rtl::RecordChange(p, rtl::ChangeKind::Removed, hash, rtl::NoFileHash);
+    if (!hash.empty()) rtl::RecordChange(p, formats::ChangeKind::Removed, hash, rtl::NoFileHash);
 }
 
 // A rename that never replaces what is at the target: where the file system cannot refuse

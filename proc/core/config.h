@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/change_kinds.h"
 #include "platform/rtl/audit.h"
 #include "platform/rtl/files.h"
 #include "proc/core/state.h"
@@ -23,7 +24,7 @@ fs::path SpaceFile(const fs::path& workDir, std::string_view name);
 // Rewrites a text file as CR LF lines through a temporary file renamed over it.
 void RewriteTextFile(const fs::path& file, const std::vector<std::string>& lines,
                      rtl::Durability durability,
-                     std::string_view changeKind = rtl::ChangeKind::Settings);
+                     std::string_view changeKind = formats::ChangeKind::Settings);
 
 // "pictfms": the formats named anywhere in the line; written "bmp", "jpg", "gif" in order.
 PictureFormats ParsePictFormats(std::string_view line);

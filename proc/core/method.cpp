@@ -1,5 +1,6 @@
 #include "proc/core/method.h"
 
+#include "formats/change_kinds.h"
 #include "platform/rtl/rtl.h"
 #include "proc/core/config.h"
 
@@ -31,11 +32,11 @@ std::vector<std::string> TreatDatLines(const ProcState& st) {
 }
 
 void WriteTreatDat(const ProcState& st, const fs::path& file) {
-    RewriteTextFile(file, TreatDatLines(st), rtl::Durability::Flush, rtl::ChangeKind::Method);
+    RewriteTextFile(file, TreatDatLines(st), rtl::Durability::Flush, formats::ChangeKind::Method);
 }
 
 void WriteMethodFile(const ProcessingMethod& m, const fs::path& file) {
-    RewriteTextFile(file, MethodFileLines(m), rtl::Durability::Flush, rtl::ChangeKind::Method);
+    RewriteTextFile(file, MethodFileLines(m), rtl::Durability::Flush, formats::ChangeKind::Method);
 }
 
 fs::path MethodFilePath(const ProcState& st) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "formats/change_kinds.h"
 #include "formats/hrm_file.h"
 #include "platform/rtl/rtl.h"
 
@@ -72,7 +73,7 @@ void AppendLine(const fs::path& p, const std::string& line) {
     std::string text = rtl::ReadAll(p);
     if (!text.empty() && text.back() != '\n') text += "\r\n";
     text += line + "\r\n";
-    rtl::ReplaceFileAtomically(p, text, rtl::Durability::Flush, false, rtl::ChangeKind::Database);
+    rtl::ReplaceFileAtomically(p, text, rtl::Durability::Flush, false, formats::ChangeKind::Database);
 }
 
 }  // namespace
@@ -109,7 +110,7 @@ void WriteBaseDat(const Theme& t, const fs::path& workDir) {
     rtl::ReplaceFileAtomically(SpaceDir(workDir) / "base.dat",
                                Joined({rtl::Str(int64_t(t.ThemeKind)), t.ThemeName.str(),
                                        t.ThemeTimeUnit.str(), rtl::Str(t.ThemeNumber, 5, 1)}),
-                               rtl::Durability::Flush, false, rtl::ChangeKind::Settings);
+                               rtl::Durability::Flush, false, formats::ChangeKind::Settings);
 }
 
 void LoadTheme(Theme& t, const fs::path& workDir) {
@@ -155,7 +156,7 @@ void SaveTheme(const Theme& t, const fs::path& workDir) {
     }
     lines.insert(lines.end(), t.RowsBeyond.begin(), t.RowsBeyond.end());
     rtl::ReplaceFileAtomically(ThemePath(workDir, t.ThemeName.str()), Joined(lines),
-                               rtl::Durability::Flush, false, rtl::ChangeKind::Database);
+                               rtl::Durability::Flush, false, formats::ChangeKind::Database);
 }
 
 void ToggleRowDeletion(std::string& firstCell, uint8_t& active, uint8_t& changed) {
@@ -271,7 +272,7 @@ bool CreateThemeFile(Theme& t, const fs::path& workDir, std::string_view name, u
     lines.emplace_back(ThemeSeparator);
     lines.push_back(RowCut(std::move(first)));
     rtl::ReplaceFileAtomically(file, Joined(lines), rtl::Durability::Flush, false,
-                               rtl::ChangeKind::Database);
+                               formats::ChangeKind::Database);
     t.ThemeName = name;
     t.ThemeKind = kind;
     return true;

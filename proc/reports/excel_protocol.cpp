@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "formats/change_kinds.h"
 #include "platform/rtl/rtl.h"
 #include "platform/spreadsheet/workbook.h"
 
@@ -89,7 +90,7 @@ ExcelSettings ReadExcelSettings(const fs::path& workDir) {
 
 void WriteExcelSettings(const fs::path& workDir, const ExcelSettings& s) {
     rtl::AtomicFile out(InFolder(workDir, "protex.dat"), rtl::Durability::Flush);
-    out.SetChangeKind(rtl::ChangeKind::Settings);
+    out.SetChangeKind(formats::ChangeKind::Settings);
     rtl::TextWriter w(out);
     w.WriteLine(s.Template.str());
     w.WriteLine(rtl::Str(s.Number));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "formats/change_kinds.h"
 #include "platform/rtl/rtl.h"
 
 namespace vd::proc {
@@ -336,7 +337,7 @@ ProtocolSettings ReadProtocolSettings(const fs::path& workDir) {
 
 void WriteProtocolSettings(const fs::path& workDir, const ProtocolSettings& s) {
     rtl::AtomicFile out(InFolder(workDir, "prot.dat"), rtl::Durability::Flush);
-    out.SetChangeKind(rtl::ChangeKind::Settings);
+    out.SetChangeKind(formats::ChangeKind::Settings);
     rtl::TextWriter w(out);
     w.WriteLine("v");
     w.WriteLine(s.Medium.str());
@@ -387,7 +388,7 @@ std::string LimitRowText(const LimitRow& row, std::size_t media) {
 
 void WriteMediaLimits(const fs::path& workDir, const MediaLimits& m) {
     rtl::AtomicFile out(InFolder(workDir, "komp.dat"), rtl::Durability::Flush);
-    out.SetChangeKind(rtl::ChangeKind::Settings);
+    out.SetChangeKind(formats::ChangeKind::Settings);
     rtl::TextWriter w(out);
     for (const std::string& medium : m.Media) w.WriteLine(medium);
     w.WriteLine(std::string(13, '-'));
@@ -405,7 +406,7 @@ SelectiveMask ReadMask(const fs::path& workDir) {
 
 void WriteMask(const fs::path& workDir, const SelectiveMask& m) {
     rtl::AtomicFile out(InFolder(workDir, "mask.dat"), rtl::Durability::Flush);
-    out.SetChangeKind(rtl::ChangeKind::Settings);
+    out.SetChangeKind(formats::ChangeKind::Settings);
     rtl::TextWriter w(out);
     for (int d = 1; d <= MaskRows; ++d) w.WriteLine(m[d].substr(0, SelectiveSums));
     w.Close();
