@@ -307,42 +307,6 @@ TEST_F(MainMenu, PrintButtonsPrintTheTableAndThePicture) {
     }
 }
 
-// Commands whose windows or work come later say so in one box; nothing else happens.
-TEST_F(MainMenu, CommandsNotBuiltYetSaySoInOneBox) {
-    struct Pending : vcl::TForm, PendingWindow {
-        Pending() : vcl::TForm("Pending") {}
-    };
-    auto& pending = p.app.CreateForm<Pending>();
-    ProcWindows& w = p.windows;
-    for (vcl::TForm** slot : {&w.Form5, &w.Form6, &w.Form7, &w.Form8, &w.Form9, &w.Form10,
-                              &w.Form16})
-        *slot = &pending;
-    form->SendChar('\r');
-    ASSERT_EQ(view().ViewState, ViewProcessed);
-    struct Case {
-        const char* command;
-        std::function<void()> run;
-    };
-    auto item = [&](const char* name) { return [this, name] { Item(name).Click(); }; };
-    const Case cases[] = {
-        {"N5", item("N5")},
-        {"N13", item("N13")},
-        {"N7", item("N7")},
-        {"HTML1", item("HTML1")},
-        {"Excel1", item("Excel1")},
-        {"X1", item("X1")},
-        {"Y1", item("Y1")},
-    };
-    for (const Case& c : cases) {
-        const std::size_t asked = p.answers.Asked().size();
-        c.run();
-        ASSERT_EQ(p.answers.Asked().size(), asked + 1) << c.command;
-        EXPECT_EQ(p.answers.Asked().back().kind, vcl::BoxKind::Information) << c.command;
-        EXPECT_EQ(p.answers.Asked().back().text, NotYetAvailableText()) << c.command;
-        EXPECT_FALSE(pending.Visible()) << c.command;
-    }
-}
-
 // A file the desktop cannot open, or one that is not there, is told in a box with its name.
 TEST_F(MainMenu, AFileThatCannotBeOpenedIsToldInABox) {
     form->SendChar('\r');

@@ -1098,10 +1098,7 @@ void TForm1::CloseTable() {
 }
 
 void TForm1::ShowForm(vcl::TForm* form) {
-    if (dynamic_cast<PendingWindow*>(form))
-        SayNotYetAvailable();
-    else if (form)
-        form->Show();
+    if (form) form->Show();
 }
 
 void TForm1::ShowHelp() {

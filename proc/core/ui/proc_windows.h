@@ -18,16 +18,6 @@ class TForm3;
 class TForm4;
 class TForm15;
 
-// Marks a window whose content comes with later work: the main window says so in a box
-// instead of showing the window empty. A window loses the mark when it is built.
-struct PendingWindow {
-    virtual ~PendingWindow() = default;
-};
-
-// The one box of every command not available yet (cp1251 text).
-std::string NotYetAvailableText();
-void SayNotYetAvailable();
-
 struct ProcWindows {
     common::TForm2* Form2 = nullptr;  // help
     TForm3* Form3 = nullptr;          // processing parameters
