@@ -251,6 +251,10 @@ TEST_F(Headless, ModelChromatogramIsProcessedWithItsPeaksAtTheirTimes) {
     const HrmFile f = ReadHrmFile(site.Data() / "H5A.HRM");
     EXPECT_EQ(f.SampleCount, 1923 * 5);
     EXPECT_EQ(f.TailFilterTime, 312);
+    // The same model gives the same chromatogram, noise included.
+    ASSERT_EQ(Vdproc({"--model", "three.mod", "again.hrm"}, err).status, ExitOk);
+    EXPECT_EQ(rtl::ReadAll(site.Work() / "again.hrm"), rtl::ReadAll(site.Data() / "H5A.HRM"));
+    fs::remove(site.Work() / "again.hrm");
 
     // The file repeats each model point for its samples: a filter time of at least a point
     // keeps the steps between them out of the detection's slope test.

@@ -12,6 +12,18 @@
 
 namespace vd::proc {
 
+namespace {
+
+// The noise of the command follows from the model file alone, so the same model gives the
+// same chromatogram each time: a file for checking a method can be made again.
+uint32_t SeedOf(std::string_view bytes) {
+    uint32_t h = 2166136261u;
+    for (const char c : bytes) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return h;
+}
+
+}  // namespace
+
 int WriteModelCommand(const std::filesystem::path& modelFile, const std::filesystem::path& out,
                       std::ostream& err) {
     try {
@@ -22,7 +34,7 @@ int WriteModelCommand(const std::filesystem::path& modelFile, const std::filesys
             err << rtl::Cp1251ToUtf8(FixRowText(row)) << '\n';
             return ExitEmptyFile;
         }
-        WriteModelHrm(*m, out, ClockSeed());
+        WriteModelHrm(*m, out, SeedOf(rtl::ReadAll(rtl::Resolve(modelFile))));
         return ExitOk;
     } catch (const rtl::InOutError& e) {
         err << e.what() << '\n';

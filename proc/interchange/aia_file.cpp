@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <cfloat>
 #include <limits>
 #include <memory>
 
@@ -421,6 +422,13 @@ void Check(int status, const char* what) {
         throw std::runtime_error(std::string("netCDF: ") + what + ": " + nc_strerror(status));
 }
 
+// The variables are floats: what a float cannot hold (from a file read with doubles) is
+// written as missing, as the standard marks a value it does not have, rather than failing
+// the whole file.
+double FloatOrMissing(double x) {
+    return std::isfinite(x) && std::fabs(x) <= FLT_MAX ? x : NC_FILL_FLOAT;
+}
+
 void PutText(int nc, int var, const char* name, std::string_view text) {
     Check(nc_put_att_text(nc, var, name, text.size(), text.data()), name);
 }
@@ -523,6 +531,7 @@ std::string AiaBytes(const AiaRun& run) {
         hi = std::max(hi, v);
     }
     const auto put = [&](int var, double v, const char* name) {
+        v = FloatOrMissing(v);
         Check(nc_put_var_double(nc, var, &v), name);
     };
     put(maxVar, hi, "detector_maximum_value");
@@ -530,11 +539,13 @@ std::string AiaBytes(const AiaRun& run) {
     put(runVar, run.RunTime, "actual_run_time_length");
     put(delayVar, run.DelayTime, "actual_delay_time");
     put(intervalVar, run.SamplingInterval, "actual_sampling_interval");
-    Check(nc_put_var_double(nc, ordinate, run.Values.data()), "ordinate_values");
+    std::vector<double> values(run.Values.size());
+    std::transform(run.Values.begin(), run.Values.end(), values.begin(), FloatOrMissing);
+    Check(nc_put_var_double(nc, ordinate, values.data()), "ordinate_values");
     if (!run.Peaks.empty()) {
         const auto column = [&](int var, auto get, const char* name) {
             std::vector<double> v;
-            for (const AiaPeak& p : run.Peaks) v.push_back(get(p));
+            for (const AiaPeak& p : run.Peaks) v.push_back(FloatOrMissing(get(p)));
             Check(nc_put_var_double(nc, var, v.data()), name);
         };
         column(rtVar, [](const AiaPeak& p) { return p.RetentionTime; }, "peak_retention_time");
